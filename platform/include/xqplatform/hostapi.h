@@ -1,0 +1,13 @@
+// Everything the library takes from its host, in one include. Library code includes this,
+// never xqhost.h (the seam itself).
+#pragma once
+
+#include "xqplatform/orbos.h"
+#include "xqplatform/rwcstring.h"
+#include "xqplatform/xqcodeset.h"
+#include "xqplatform/xqconfig.h"
+#include "xqplatform/xqtask.h"
+#include "xqplatform/xqtrace.h"
+#include "xqplatform/xqutil.h"
+#include "xqplatform/xqvalue.h"
+#include "xqplatform/xqxml.h"

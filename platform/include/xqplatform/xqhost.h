@@ -1,0 +1,132 @@
+// The host seam: every service the library takes from the server's framework, behind one
+// interface that a server (or a test) replaces.
+//
+// The library never calls the operating system for these services directly: its free host
+// functions (XQTrace, ORB_OS::fopen, OrbCodeSetConvert, GetSysTime, ...) forward to the host
+// that is current when they are called. XQPosixHost is the default: plain POSIX, iconv, the
+// configuration files below the installation root, standard error for traces. It belongs to
+// the library and is never destroyed, so it is usable during static construction and
+// destruction.
+//
+// To plug in a server's own services derive from XQHostWrapper (which forwards every call to
+// a target host) and override what differs; install it with SetHost or, for one scope (a
+// test), with XQScopedHost. The host must outlive its installation. Installing is meant for
+// start-up and tests; calls on other threads then see either the old or the new host.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "xqplatform/export.h"
+#include "xqplatform/xqtask.h"
+
+namespace NSXQ_util {
+
+class XQ_API XQHost {
+public:
+    virtual ~XQHost() = default;
+
+    // Tracing: one finished line (no trailing line feed needed) / debug output with a level.
+    virtual void Trace(const std::string& line) = 0;
+    virtual void Debug(int level, const std::string& text) = 0;
+
+    // The installation root without the XQ_ROOT override; must end in "/".
+    virtual std::string RootPath() = 0;
+    // A value of a `key = value` file (section empty) or of an INI section.
+    virtual bool ConfigValue(const std::string& file, const std::string& section,
+                             const std::string& key, std::string& value) = 0;
+    // A value of the user configuration (conf/usercfg.ini by default).
+    virtual bool UserConfig(const std::string& section, const std::string& key, std::string& value) = 0;
+
+    // The calling thread's task context (the innermost XQTaskScope by default) or null.
+    virtual XQTaskContext* TaskContext() = 0;
+    virtual bool IsLoadDataThread() = 0;
+
+    // Files and directories; results as the POSIX calls give them.
+    virtual FILE* OpenFile(const std::string& path, const char* mode) = 0;
+    virtual int MakeDir(const std::string& path, unsigned int mode) = 0;
+    virtual DIR* OpenDir(const std::string& path) = 0;
+    virtual struct dirent* ReadDir(DIR* dir) = 0;
+    virtual int CloseDir(DIR* dir) = 0;
+    virtual int Stat(const std::string& path, struct stat* st) = 0;
+    virtual int Rename(const std::string& from, const std::string& to) = 0;
+    virtual int Unlink(const std::string& path) = 0;
+
+    // Code sets: 0 and the whole converted text, or non-zero with `out` unchanged.
+    virtual int CodeSetConvert(const std::string& from, const std::string& to,
+                               const std::string& in, std::string& out) = 0;
+
+    // Time, random numbers, sleeping.
+    virtual int64_t Now() = 0;                    // seconds since the epoch, UTC
+    virtual bool LocalTime(int64_t seconds, struct tm& out) = 0;
+    virtual int64_t UtcOffset(int64_t seconds) = 0;  // local minus UTC, in seconds
+    virtual int Rand() = 0;                      // 0 to 32767
+    virtual void SeedRand(unsigned int seed) = 0;
+    virtual void SleepMs(unsigned int milliseconds) = 0;
+};
+
+// Forwards every call to a target host; derive and override one call to change it.
+class XQ_API XQHostWrapper : public XQHost {
+public:
+    explicit XQHostWrapper(XQHost* target) : m_pTarget(target) {}
+    XQHost* Target() const { return m_pTarget; }
+
+    void Trace(const std::string& line) override { m_pTarget->Trace(line); }
+    void Debug(int level, const std::string& text) override { m_pTarget->Debug(level, text); }
+    std::string RootPath() override { return m_pTarget->RootPath(); }
+    bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
+                     std::string& value) override {
+        return m_pTarget->ConfigValue(file, section, key, value);
+    }
+    bool UserConfig(const std::string& section, const std::string& key, std::string& value) override {
+        return m_pTarget->UserConfig(section, key, value);
+    }
+    XQTaskContext* TaskContext() override { return m_pTarget->TaskContext(); }
+    bool IsLoadDataThread() override { return m_pTarget->IsLoadDataThread(); }
+    FILE* OpenFile(const std::string& path, const char* mode) override { return m_pTarget->OpenFile(path, mode); }
+    int MakeDir(const std::string& path, unsigned int mode) override { return m_pTarget->MakeDir(path, mode); }
+    DIR* OpenDir(const std::string& path) override { return m_pTarget->OpenDir(path); }
+    struct dirent* ReadDir(DIR* dir) override { return m_pTarget->ReadDir(dir); }
+    int CloseDir(DIR* dir) override { return m_pTarget->CloseDir(dir); }
+    int Stat(const std::string& path, struct stat* st) override { return m_pTarget->Stat(path, st); }
+    int Rename(const std::string& from, const std::string& to) override { return m_pTarget->Rename(from, to); }
+    int Unlink(const std::string& path) override { return m_pTarget->Unlink(path); }
+    int CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
+                       std::string& out) override {
+        return m_pTarget->CodeSetConvert(from, to, in, out);
+    }
+    int64_t Now() override { return m_pTarget->Now(); }
+    bool LocalTime(int64_t seconds, struct tm& out) override { return m_pTarget->LocalTime(seconds, out); }
+    int64_t UtcOffset(int64_t seconds) override { return m_pTarget->UtcOffset(seconds); }
+    int Rand() override { return m_pTarget->Rand(); }
+    void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
+    void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
+
+private:
+    XQHost* m_pTarget;
+};
+
+// The default host; belongs to the library, never destroyed.
+XQ_API XQHost* DefaultHost();
+// The host the library's calls go to now.
+XQ_API XQHost* CurrentHost();
+// Installs `host` (null restores the default) and returns the previous one.
+XQ_API XQHost* SetHost(XQHost* host);
+
+// Installs a host for the scope's lifetime and restores the previous one after.
+class XQ_API XQScopedHost {
+public:
+    explicit XQScopedHost(XQHost* host) : m_pPrevious(SetHost(host)) {}
+    ~XQScopedHost() { SetHost(m_pPrevious); }
+    XQScopedHost(const XQScopedHost&) = delete;
+    XQScopedHost& operator=(const XQScopedHost&) = delete;
+
+private:
+    XQHost* m_pPrevious;
+};
+
+}  // namespace NSXQ_util
