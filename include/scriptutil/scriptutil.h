@@ -1,0 +1,8 @@
+// The whole public interface of libxq_scriptutil.
+#pragma once
+
+#include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/mmlcmd.h"
+#include "scriptutil/mmlparser.h"
+#include "xqplatform/hostapi.h"
+#include "xqplatform/xqhost.h"

@@ -1,0 +1,154 @@
+#include "xqplatform/xqhost.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <iconv.h>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "xqplatform/xqconfig.h"
+
+#ifndef XQ_DEFAULT_ROOT
+#define XQ_DEFAULT_ROOT "/usr/local/share/xq_scriptutil/"
+#endif
+
+namespace NSXQ_util {
+namespace detail {
+extern thread_local XQTaskContext* t_pTaskContext;
+extern thread_local bool t_bLoadDataThread;
+}  // namespace detail
+
+namespace {
+
+// iconv names for the code sets the library uses.
+const char* IconvName(const std::string& name) {
+    if (name == "ISO8859-1" || name == "ISO-8859-1") return "ISO-8859-1";
+    if (name == "UTF-8" || name == "UTF8") return "UTF-8";
+    if (name == "GBK") return "GBK";
+    return nullptr;
+}
+
+int IconvConvert(const std::string& from, const std::string& to, const std::string& in, std::string& out) {
+    const char* src = IconvName(from);
+    const char* dst = IconvName(to);
+    if (!src || !dst) return -1;
+    iconv_t cd = ::iconv_open(dst, src);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+    std::string result;
+    result.resize(in.size() * 2 + 16);
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    size_t used = 0;
+    int rc = 0;
+    while (true) {
+        char* outPtr = &result[used];
+        size_t outLeft = result.size() - used;
+        size_t r = ::iconv(cd, inLeft ? &inPtr : nullptr, &inLeft, &outPtr, &outLeft);
+        used = result.size() - outLeft;
+        if (r != static_cast<size_t>(-1)) {
+            if (inLeft == 0) break;
+            continue;
+        }
+        if (errno == E2BIG) {
+            result.resize(result.size() * 2);
+            continue;
+        }
+        rc = -1;  // EILSEQ or EINVAL: invalid or cut-off input
+        break;
+    }
+    ::iconv_close(cd);
+    if (rc != 0) return rc;
+    result.resize(used);
+    out.swap(result);
+    return 0;
+}
+
+class XQPosixHost final : public XQHost {
+public:
+    void Trace(const std::string& line) override {
+        std::lock_guard<std::mutex> guard(m_ioLock);
+        std::fprintf(stderr, "%s%s", line.c_str(), (!line.empty() && line.back() == '\n') ? "" : "\n");
+    }
+    void Debug(int, const std::string& text) override {
+        std::lock_guard<std::mutex> guard(m_ioLock);
+        std::fputs(text.c_str(), stderr);
+    }
+    std::string RootPath() override { return XQ_DEFAULT_ROOT; }
+    bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
+                     std::string& value) override {
+        return ReadConfigValue(file, section, key, value);
+    }
+    bool UserConfig(const std::string& section, const std::string& key, std::string& value) override {
+        return ReadConfigValue(GetORBRootPath() + "conf/usercfg.ini", section, key, value);
+    }
+    XQTaskContext* TaskContext() override { return detail::t_pTaskContext; }
+    bool IsLoadDataThread() override { return detail::t_bLoadDataThread; }
+    FILE* OpenFile(const std::string& path, const char* mode) override { return std::fopen(path.c_str(), mode); }
+    int MakeDir(const std::string& path, unsigned int mode) override {
+        return ::mkdir(path.c_str(), static_cast<mode_t>(mode));
+    }
+    DIR* OpenDir(const std::string& path) override { return ::opendir(path.c_str()); }
+    struct dirent* ReadDir(DIR* dir) override { return ::readdir(dir); }
+    int CloseDir(DIR* dir) override { return ::closedir(dir); }
+    int Stat(const std::string& path, struct stat* st) override { return ::stat(path.c_str(), st); }
+    int Rename(const std::string& from, const std::string& to) override { return std::rename(from.c_str(), to.c_str()); }
+    int Unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+    int CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
+                       std::string& out) override {
+        return IconvConvert(from, to, in, out);
+    }
+    int64_t Now() override {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    }
+    bool LocalTime(int64_t seconds, struct tm& out) override {
+        time_t t = static_cast<time_t>(seconds);
+        return ::localtime_r(&t, &out) != nullptr;
+    }
+    int64_t UtcOffset(int64_t seconds) override {
+        struct tm local {};
+        time_t t = static_cast<time_t>(seconds);
+        if (!::localtime_r(&t, &local)) return 0;
+        return local.tm_gmtoff;
+    }
+    int Rand() override {
+        std::lock_guard<std::mutex> guard(m_randLock);
+        return static_cast<int>(m_rand() % 32768u);
+    }
+    void SeedRand(unsigned int seed) override {
+        std::lock_guard<std::mutex> guard(m_randLock);
+        m_rand.seed(seed);
+    }
+    void SleepMs(unsigned int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+private:
+    std::mutex m_ioLock;
+    std::mutex m_randLock;
+    std::minstd_rand m_rand{1};
+};
+
+std::atomic<XQHost*> g_pCurrentHost{nullptr};
+
+}  // namespace
+
+XQHost* DefaultHost() {
+    static XQHost* s_pHost = new XQPosixHost;  // never destroyed: usable during static destruction
+    return s_pHost;
+}
+
+XQHost* CurrentHost() {
+    XQHost* host = g_pCurrentHost.load(std::memory_order_acquire);
+    return host ? host : DefaultHost();
+}
+
+XQHost* SetHost(XQHost* host) {
+    XQHost* previous = g_pCurrentHost.exchange(host, std::memory_order_acq_rel);
+    return previous ? previous : DefaultHost();
+}
+
+}  // namespace NSXQ_util

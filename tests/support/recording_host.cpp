@@ -1,0 +1,80 @@
+#include "recording_host.h"
+
+namespace xqtest {
+
+void RecordingHost::Trace(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_traces.push_back(line);
+}
+
+void RecordingHost::Debug(int, const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_debugs.push_back(text);
+}
+
+bool RecordingHost::UserConfig(const std::string& section, const std::string& key, std::string& value) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_userCfg.find(section + "\n" + key);
+        if (it != m_userCfg.end()) {
+            value = it->second;
+            return true;
+        }
+    }
+    return Target()->UserConfig(section, key, value);
+}
+
+void RecordingHost::SleepMs(unsigned int milliseconds) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_ulSleptMs += milliseconds;  // tests never really sleep
+}
+
+std::vector<std::string> RecordingHost::Traces() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_traces;
+}
+
+std::vector<std::string> RecordingHost::Debugs() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_debugs;
+}
+
+bool RecordingHost::Traced(const std::string& text) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (const auto& line : m_traces)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool FaultingHost::Hit(int failAt, int& count, bool sticky) {
+    if (failAt <= 0) return false;
+    ++count;
+    return sticky ? count >= failAt : count == failAt;
+}
+
+FILE* FaultingHost::OpenFile(const std::string& path, const char* mode) {
+    if (Hit(m_iOpenFailAt, m_iOpens, m_bOpenSticky)) {
+        ++m_iFaults;
+        return nullptr;
+    }
+    return RecordingHost::OpenFile(path, mode);
+}
+
+int FaultingHost::Rename(const std::string& from, const std::string& to) {
+    if (Hit(m_iRenameFailAt, m_iRenames, false)) {
+        ++m_iFaults;
+        return -1;
+    }
+    return RecordingHost::Rename(from, to);
+}
+
+int FaultingHost::CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
+                                 std::string& out) {
+    if (Hit(m_iConvertFailAt, m_iConverts, false)) {
+        ++m_iFaults;
+        return -1;
+    }
+    return RecordingHost::CodeSetConvert(from, to, in, out);
+}
+
+}  // namespace xqtest

@@ -1,0 +1,73 @@
+// Test doubles of the host layer.
+//
+// RecordingHost captures trace and debug lines, serves settings from maps, fixes the clock and
+// roots the installation in a directory of the test. FaultingHost fails the Nth file open,
+// rename or code-set conversion. Install either with NSXQ_util::XQScopedHost.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "xqplatform/xqhost.h"
+
+namespace xqtest {
+
+class RecordingHost : public NSXQ_util::XQHostWrapper {
+public:
+    RecordingHost() : XQHostWrapper(NSXQ_util::DefaultHost()) {}
+
+    void Trace(const std::string& line) override;
+    void Debug(int level, const std::string& text) override;
+    std::string RootPath() override { return m_strRoot.empty() ? Target()->RootPath() : m_strRoot; }
+    bool UserConfig(const std::string& section, const std::string& key, std::string& value) override;
+    int64_t Now() override { return m_iNow >= 0 ? m_iNow : Target()->Now(); }
+    void SleepMs(unsigned int milliseconds) override;
+
+    void SetRoot(const std::string& root) { m_strRoot = root; }
+    void SetUserConfig(const std::string& section, const std::string& key, const std::string& value) {
+        m_userCfg[section + "\n" + key] = value;
+    }
+    void FixClock(int64_t seconds) { m_iNow = seconds; }
+
+    std::vector<std::string> Traces() const;
+    std::vector<std::string> Debugs() const;
+    // True when some trace line contains `text`.
+    bool Traced(const std::string& text) const;
+    unsigned long SleptMs() const { return m_ulSleptMs; }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_traces;
+    std::vector<std::string> m_debugs;
+    std::map<std::string, std::string> m_userCfg;
+    std::string m_strRoot;
+    int64_t m_iNow = -1;
+    unsigned long m_ulSleptMs = 0;
+};
+
+class FaultingHost : public RecordingHost {
+public:
+    // 0 turns a fault off; n fails the nth call from now on (once, or every call from then on
+    // when `sticky`).
+    void FailOpenAt(int n, bool sticky = false) { m_iOpenFailAt = n; m_iOpens = 0; m_bOpenSticky = sticky; }
+    void FailRenameAt(int n) { m_iRenameFailAt = n; m_iRenames = 0; }
+    void FailConvertAt(int n) { m_iConvertFailAt = n; m_iConverts = 0; }
+    int Faults() const { return m_iFaults; }
+
+    FILE* OpenFile(const std::string& path, const char* mode) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
+                       std::string& out) override;
+
+private:
+    static bool Hit(int failAt, int& count, bool sticky);
+    int m_iOpenFailAt = 0, m_iOpens = 0;
+    bool m_bOpenSticky = false;
+    int m_iRenameFailAt = 0, m_iRenames = 0;
+    int m_iConvertFailAt = 0, m_iConverts = 0;
+    int m_iFaults = 0;
+};
+
+}  // namespace xqtest
