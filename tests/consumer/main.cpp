@@ -1,11 +1,9 @@
 // Parses one command text and lists its parameters, using only the installed interface.
 #include <cstdio>
 
-#include <ace/Init_ACE.h>
 #include <scriptutil/scriptutil.h>
 
 int main() {
-    ACE::init();
     NSXQ_script::MMLCmdStruct cmd;
     int rc = NSXQ_script::AnalyseOneCommand(":cfg-nepara:{neid=1,device=3&&4,name=\"x y\"};", cmd);
     std::printf("rc=%d name=%s\n", rc, cmd.cmdName.data());
@@ -14,6 +12,5 @@ int main() {
         for (const auto& value : para.paraValues) std::printf(" %s", value.asString().data());
         std::printf("\n");
     }
-    ACE::fini();
     return rc;
 }

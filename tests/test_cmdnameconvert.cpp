@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scriptutil/cmdnameconvert.h"
+
+using NSXQ_script::CmdNameConvert;
+
+namespace {
+
+// The registry is process-wide; each test uses codes of its own range and removes them.
+class CmdNames : public testing::Test {
+protected:
+    void TearDown() override {
+        for (unsigned long code : m_codes) CmdNameConvert::RemoveCmdNameIDMap(code);
+    }
+    void Add(const char* name, unsigned long code) {
+        CmdNameConvert::AddCmdNameIDMap(name, code);
+        m_codes.push_back(code);
+    }
+    std::vector<unsigned long> m_codes;
+};
+
+TEST_F(CmdNames, NameToCodeIsExact) {
+    Add("cfg-nepara", 0x10001);
+    unsigned long code = 0;
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID("cfg-nepara", code));
+    EXPECT_EQ(code, 0x10001u);
+    code = 77;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("CFG-NEPARA", code));
+    EXPECT_EQ(code, 77u);
+}
+
+TEST_F(CmdNames, FirstRegistrationOfACodeWins) {
+    Add("first-a", 0x70005);
+    Add("first-b", 0x70005);
+    std::string name;
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdName(name, 0x70005));
+    EXPECT_EQ(name, "first-a");
+    unsigned long code = 0;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("first-b", code));
+}
+
+TEST_F(CmdNames, SharedNameGivesSmallestCode) {
+    Add("shared", 0x70007);
+    Add("shared", 0x70003);
+    unsigned long code = 0;
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID("shared", code));
+    EXPECT_EQ(code, 0x70003u);
+    CmdNameConvert::RemoveCmdNameIDMap(0x70003);
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID("shared", code));
+    EXPECT_EQ(code, 0x70007u);
+}
+
+TEST_F(CmdNames, RemovalLeavesTheOutputAlone) {
+    Add("gone", 0x70010);
+    CmdNameConvert::RemoveCmdNameIDMap(0x70010);
+    std::string name = "unchanged";
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdName(name, 0x70010));
+    EXPECT_EQ(name, "unchanged");
+    CmdNameConvert::RemoveCmdNameIDMap(0x70010);  // a second removal does nothing
+    unsigned long code = 0;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("gone", code));
+}
+
+TEST_F(CmdNames, RegistryCopiesTheName) {
+    char buffer[] = "copied-name";
+    Add(buffer, 0x70020);
+    buffer[0] = 'X';
+    std::string name;
+    ASSERT_TRUE(CmdNameConvert::GetCorrespondCmdName(name, 0x70020));
+    EXPECT_EQ(name, "copied-name");
+}
+
+TEST_F(CmdNames, NullNamesAreHarmless) {
+    CmdNameConvert::AddCmdNameIDMap(nullptr, 0x70030);
+    std::string name;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdName(name, 0x70030));
+    unsigned long code = 0;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID(nullptr, code));
+}
+
+TEST_F(CmdNames, EmptyNameAndCaseArePreserved) {
+    Add("", 0x70040);
+    Add("MiXed", 0x70041);
+    unsigned long code = 0;
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID("", code));
+    EXPECT_EQ(code, 0x70040u);
+    EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID("MiXed", code));
+    EXPECT_EQ(code, 0x70041u);
+}
+
+TEST_F(CmdNames, ConcurrentRegistrationKeepsEveryEntry) {
+    const unsigned long base = 0x710000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, base] {
+            for (unsigned long i = 0; i < 500; ++i) {
+                unsigned long code = base + static_cast<unsigned long>(t) * 1000 + i;
+                CmdNameConvert::AddCmdNameIDMap(("n" + std::to_string(code)).c_str(), code);
+                unsigned long found = 0;
+                CmdNameConvert::GetCorrespondCmdID(("n" + std::to_string(code)).c_str(), found);
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < 4; ++t)
+        for (unsigned long i = 0; i < 500; ++i) {
+            unsigned long code = base + static_cast<unsigned long>(t) * 1000 + i;
+            m_codes.push_back(code);
+            std::string name;
+            ASSERT_TRUE(CmdNameConvert::GetCorrespondCmdName(name, code));
+            EXPECT_EQ(name, "n" + std::to_string(code));
+        }
+}
+
+}  // namespace
