@@ -1,6 +1,7 @@
 // The library's process-wide objects, built in one place so that their order of construction
 // (and the reverse order of destruction at unload) is fixed: the command name registry first,
-// then the locks and registries that later subsystems add below it.
+// then the enumeration converter's lock and the enumeration store's registrations with the
+// host, then the locks and registries that later subsystems add below them.
 #pragma once
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
 namespace NSXQ_script {
@@ -19,8 +21,20 @@ struct CmdNameRegistry {
     std::map<std::string, std::set<unsigned long>> byName;
 };
 
+// Registers the enumeration store as static-data manager "xq_scriptutil" and its interpreter
+// as "script_enum_interpreter"; withdraws the store at unload, so a host that outlives the
+// library never calls into it.
+struct EnumStoreRegistration {
+    EnumStoreRegistration();
+    ~EnumStoreRegistration();
+    EnumStoreRegistration(const EnumStoreRegistration&) = delete;
+    EnumStoreRegistration& operator=(const EnumStoreRegistration&) = delete;
+};
+
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
+    ACE_RW_Thread_Mutex enumLock;     // the enumeration converter's table and flags
+    EnumStoreRegistration enumStore;  // after enumLock: loads may reach the converter
     ACE_Thread_Mutex parseLock;  // no two parses touch the same parser state
 };
 
