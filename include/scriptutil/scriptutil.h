@@ -2,7 +2,12 @@
 #pragma once
 
 #include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/datamap.h"
+#include "scriptutil/expatimpl.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptenumcfg.h"
+#include "scriptutil/scriptfuncid.h"
+#include "scriptutil/xqscriptenummgr.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
