@@ -338,6 +338,8 @@ std::vector<ErrorCase> ErrorCases() {
          "unexpected \"}\", expected value or \"{\""},
         {"StringToken", ":c:{a=1 \"q r\"};", MMLParseError::Syntax, 8, 1, 9, "\"\"q r\"\"",
          "\"&\", \"&&\", \",\" or \"}\"", "unexpected \"\"q r\"\", expected \"&\", \"&&\", \",\" or \"}\""},
+        {"TokenOnOneLine", ":c:{a=1 \"x\ny\r\"};", MMLParseError::Syntax, 8, 1, 9, "\"\"x\\ny\\x0d\"\"",
+         "\"&\", \"&&\", \",\" or \"}\"", "unexpected \"\"x\\ny\\x0d\"\", expected \"&\", \"&&\", \",\" or \"}\""},
         {"LongTokenCut", ":c:{a=1 " + std::string(100, 'b') + "};", MMLParseError::Syntax, 8, 1, 9,
          "\"" + std::string(40, 'b') + "...\"", "\"&\", \"&&\", \",\" or \"}\"",
          "unexpected \"" + std::string(40, 'b') + "...\", expected \"&\", \"&&\", \",\" or \"}\""},
@@ -395,7 +397,9 @@ TEST(ParserThreads, ConcurrentParsesKeepTheirOwnResults) {
             for (int round = 0; round < kRounds; ++round) {
                 MMLCmdStruct cmd;
                 MMLParseError error;
-                if (AnalyseOneCommandEx(good, cmd, error) != 0 || Dump(cmd) != want) ++mismatches;
+                // Both entry points; the plain one prints nothing for an accepted text.
+                const int rc = round % 2 ? AnalyseOneCommandEx(good, cmd, error) : AnalyseOneCommand(good, cmd);
+                if (rc != 0 || Dump(cmd) != want) ++mismatches;
                 if (AnalyseOneCommandEx(bad, cmd, error) != 1 || Dump(cmd) != "b" + n + ":{\"x" + n + "\"=1}" ||
                     error.offset != bad.find('y') || error.unexpected != "\"" + std::string(t + 1, 'y') + "\"") {
                     ++mismatches;

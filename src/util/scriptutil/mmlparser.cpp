@@ -21,7 +21,6 @@
 #include "scriptutil/mmlparser.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
@@ -119,14 +118,27 @@ private:
     bool m_bAfterNumber = false;           // the last name or value was a single NUMBER
 };
 
+// A token as it stands in the text, in double quotes, cut after kMaxQuotedToken bytes, with
+// control characters written as escapes so that the message stays on one line.
 std::string Quote(const char* text, size_t length) {
+    static const char kHex[] = "0123456789abcdef";
     std::string out = "\"";
-    if (length > kMaxQuotedToken) {
-        out.append(text, kMaxQuotedToken);
-        out += "...";
-    } else {
-        out.append(text, length);
+    const size_t shown = length > kMaxQuotedToken ? kMaxQuotedToken : length;
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
     }
+    if (shown < length) out += "...";
     out += '"';
     return out;
 }
