@@ -60,7 +60,9 @@ struct XQ_API MMLParseError {
     std::string message;        // one line: "unexpected X, expected Y", or what bound was hit
 };
 
-// As AnalyseOneCommand, but prints nothing and describes a refusal in `error`.
+// As AnalyseOneCommand, but prints nothing and describes a refusal in `error` (reset to kind
+// None when the text is accepted). A range or command beyond its bound is kind Syntax with
+// the range as `unexpected`; nesting beyond kMaxNestingDepth is StackOverflow.
 XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error);
 
 // A check or rewrite applied to every parsed command by the script readers.
@@ -74,7 +76,9 @@ public:
     AutoRegisterPostAnalyseFunc& operator=(const AutoRegisterPostAnalyseFunc&) { return *this; }
 };
 
-// Runs the registered functions in order; false as soon as one returns false.
+// Runs the registered functions in order; false as soon as one returns false (the later ones
+// are not called), true when all return true or none is registered. A null entry is skipped.
+// The script readers call it outside the parse lock.
 XQ_API bool RunPostAnalyseFuncs(MMLCmdStruct& cmd);
 
 }  // namespace NSXQ_script
