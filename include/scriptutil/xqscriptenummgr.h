@@ -67,7 +67,7 @@ using XQEnumPairList = std::vector<XQEnumPair>;
 using XQEnumMap = std::multimap<XQEnumMapKey, XQEnumPairList>;
 
 // The same conversions through XQScriptEnumMgr::Instance(); they never load the table and
-// return false when it is not loaded.
+// return false when it is not loaded (the RWCString ValueC2S then sets `text` empty).
 XQ_API bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
                      int extendId);
 XQ_API bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName,
@@ -116,6 +116,7 @@ public:
 
     private:
         int m_iResult;
+        bool m_bCounted;  // Init ran, so the destructor owes a Release
     };
 
     XQScriptEnumMgr(const XQScriptEnumMgr&) = delete;
@@ -158,7 +159,8 @@ private:
     static bool m_bLoaded;
     static unsigned char m_refCnt;  // outstanding Init references, at most 255
     static XQEnumMap* m_pEnumMap;
-    static std::vector<std::string> m_loadedFiles;  // full paths loaded since the table was last freed
+    // Full paths loaded since the table was last freed, in load order (kept with the lock).
+    static std::vector<std::string>& LoadedFiles();
 };
 
 // Adds the entries of `source` (null: nothing) whose command code is `cmdFilter` (0: every

@@ -8,6 +8,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
@@ -33,7 +34,8 @@ struct EnumStoreRegistration {
 
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
-    ACE_RW_Thread_Mutex enumLock;     // the enumeration converter's table and flags
+    ACE_RW_Thread_Mutex enumLock;           // the enumeration converter's table and flags
+    std::vector<std::string> enumFiles;     // enumeration files in the table; under enumLock
     EnumStoreRegistration enumStore;  // after enumLock: loads may reach the converter
     ACE_Thread_Mutex parseLock;  // no two parses touch the same parser state
 };

@@ -49,7 +49,6 @@ std::atomic<XQScriptEnumMgr*> XQScriptEnumMgr::m_pInstance{nullptr};
 bool XQScriptEnumMgr::m_bLoaded = false;
 unsigned char XQScriptEnumMgr::m_refCnt = 0;
 XQEnumMap* XQScriptEnumMgr::m_pEnumMap = nullptr;
-std::vector<std::string> XQScriptEnumMgr::m_loadedFiles;
 
 bool XQEnumMapKey::operator<(const XQEnumMapKey& other) const {
     if (cmdid != other.cmdid) return cmdid < other.cmdid;
@@ -59,6 +58,8 @@ bool XQEnumMapKey::operator<(const XQEnumMapKey& other) const {
 }
 
 ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return LibStatics().enumLock; }
+
+std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return LibStatics().enumFiles; }
 
 XQScriptEnumMgr* XQScriptEnumMgr::Instance() {
     XQScriptEnumMgr* instance = m_pInstance.load(std::memory_order_acquire);
@@ -82,7 +83,7 @@ void XQScriptEnumMgr::ResetLocked() {
     m_pEnumMap = nullptr;
     m_bLoaded = false;
     m_refCnt = 0;
-    m_loadedFiles.clear();
+    LoadedFiles().clear();
 }
 
 void XQScriptEnumMgr::Destroy() {
@@ -120,7 +121,8 @@ int XQScriptEnumMgr::DoInit(const char* path) {
         XQTRACE("XQScriptEnumMgr::Init more than 255 outstanding references");
     try {
         std::string fullPath = NSXQ_util::GetORBRootPath() + (path && *path ? path : kDefaultEnumFile);
-        bool known = std::find(m_loadedFiles.begin(), m_loadedFiles.end(), fullPath) != m_loadedFiles.end();
+        std::vector<std::string>& files = LoadedFiles();
+        bool known = std::find(files.begin(), files.end(), fullPath) != files.end();
         if (known && m_bLoaded && m_pEnumMap) return 0;
         if (!m_pEnumMap) m_pEnumMap = new XQEnumMap;
         if (!known) {
@@ -133,7 +135,7 @@ int XQScriptEnumMgr::DoInit(const char* path) {
                 return -1;
             }
             for (auto& entry : fresh) m_pEnumMap->emplace(entry.first, std::move(entry.second));
-            m_loadedFiles.push_back(fullPath);
+            files.push_back(fullPath);
         }
         for (const UserCfgEntry& cfg : kUserCfgEntries) {
             std::string text;
@@ -158,7 +160,7 @@ int XQScriptEnumMgr::DoInit(const char* path) {
         m_bLoaded = false;
         delete m_pEnumMap;
         m_pEnumMap = nullptr;
-        m_loadedFiles.clear();
+        LoadedFiles().clear();
         XQTRACE("XQScriptEnumMgr::Init failed: exception while loading");
         return -1;
     }
@@ -174,7 +176,7 @@ void XQScriptEnumMgr::DoRelease() {
             delete m_pEnumMap;
             m_pEnumMap = nullptr;
             m_bLoaded = false;
-            m_loadedFiles.clear();
+            LoadedFiles().clear();
         }
     }
     if (unused) DestroyIfUnused();
@@ -239,11 +241,15 @@ bool XQScriptEnumMgr::ValueC2S(RWCString& text, int code, unsigned long cmdCode,
 }
 
 // The static forms: another thread's last Release may retire the instance at any moment.
-XQScriptEnumMgr::Loader::Loader(const char* path) : m_iResult(-1) {
-    if (XQScriptEnumMgr::Instance()) m_iResult = DoInit(path);
+XQScriptEnumMgr::Loader::Loader(const char* path) : m_iResult(-1), m_bCounted(false) {
+    if (!XQScriptEnumMgr::Instance()) return;
+    m_iResult = DoInit(path);
+    m_bCounted = true;
 }
 
-XQScriptEnumMgr::Loader::~Loader() { DoRelease(); }
+XQScriptEnumMgr::Loader::~Loader() {
+    if (m_bCounted) DoRelease();
+}
 
 // The conversions read class-wide state only; the instance just has to be obtainable.
 bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName, int extendId) {
