@@ -7,6 +7,24 @@
 namespace NSXQ_script {
 namespace {
 
+const char kRootMap[] = "S102";
+
+// The placement lies in the root view or in a map under it.
+bool UnderRoot(const std::map<std::string, SubmapStruct>& submaps, const NodeStruct& node) {
+    if (node.m_strSubmapId == kRootMap) return true;
+    auto it = submaps.find(node.m_strSubmapId);
+    if (it == submaps.end()) return false;
+    for (const auto& id : it->second.m_vecParentIds)
+        if (id == kRootMap) return true;
+    return false;
+}
+
+void AppendGroup(std::string& text, const SubmapStruct& map) {
+    std::string group;
+    NSXQ_util::XQFormat(group, "%s,%d,%d/", map.m_strName.c_str(), map.m_iX, map.m_iY);
+    text += group;
+}
+
 // A signed decimal number from the start of `text`: leading blanks and a sign allowed, reading
 // stops at the first other character, no digits give 0, too large a number gives the limit.
 int LeadingInt(const std::string& text) {
@@ -43,6 +61,44 @@ void ReadCoordinates(const std::string& part, SubNetInfo& info) {
 }
 
 }  // namespace
+
+unsigned long AddDevTopoCmd(TScriptCmd& cmd, unsigned int devId) {
+    CPaxCommDBEngine* engine = CPaxCommDBEngine::Instance(CPaxCommDBEngine::GetModuleName());
+    if (!engine) return 0;
+    std::map<unsigned int, stDevProperty> devices;
+    int retval = engine->GetBulkDevInfo(std::vector<unsigned int>{devId}, devices);
+    auto dev = devices.find(devId);
+    if (retval < 0 || dev == devices.end()) return 0;
+    std::map<std::string, SubmapStruct> submaps;
+    retval = engine->GetBulkSubmapInfo(std::vector<std::string>(), submaps);
+    if (retval < 0) {
+        XQ_ASSERT(retval >= 0);
+        return 0;
+    }
+    for (const auto& node : dev->second.m_vecNodes) {
+        if (!UnderRoot(submaps, node)) continue;
+        AddSubnetCmd(cmd, submaps, node);
+        break;
+    }
+    return 0;
+}
+
+unsigned long AddSubnetCmd(TScriptCmd& cmd, std::map<std::string, SubmapStruct>& submaps, const NodeStruct& node) {
+    std::string pos;
+    NSXQ_util::XQFormat(pos, "%d&%d", node.m_iX, node.m_iY);
+    cmd.AddPara("pos", pos.c_str(), false, false);
+    if (node.m_strSubmapId == kRootMap) return 0;
+    std::string text = "/";
+    const SubmapStruct& own = submaps[node.m_strSubmapId];
+    for (const auto& id : own.m_vecParentIds) {
+        if (id == kRootMap) continue;
+        auto parent = submaps.find(id);
+        AppendGroup(text, parent != submaps.end() ? parent->second : SubmapStruct());
+    }
+    AppendGroup(text, own);
+    cmd.AddPara("subnet", text.c_str(), true, false);
+    return 0;
+}
 
 void ParseSubnet(const std::string& text, std::vector<SubNetInfo>& out) {
     out.clear();
