@@ -4,5 +4,7 @@
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptassist_password.h"
+#include "scriptutil/scriptassist_topo.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "xqplatform/commdbengine.h"
 #include "xqplatform/xqconfig.h"
 
 #ifndef XQ_DEFAULT_ROOT
@@ -125,6 +126,7 @@ public:
     void SleepMs(unsigned int milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    CPaxCommDBEngine* CommDBEngine(const std::string&) override { return DefaultCommDBEngine(); }
 
 private:
     std::mutex m_ioLock;

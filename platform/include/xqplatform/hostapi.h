@@ -2,6 +2,8 @@
 // never xqhost.h (the seam itself).
 #pragma once
 
+#include "xqplatform/commdbengine.h"
+#include "xqplatform/orbaescipher.h"
 #include "xqplatform/orbos.h"
 #include "xqplatform/rwcstring.h"
 #include "xqplatform/xqcodeset.h"

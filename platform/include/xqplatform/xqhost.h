@@ -24,6 +24,8 @@
 #include "xqplatform/export.h"
 #include "xqplatform/xqtask.h"
 
+class CPaxCommDBEngine;
+
 namespace NSXQ_util {
 
 class XQ_API XQHost {
@@ -67,6 +69,10 @@ public:
     virtual int Rand() = 0;                      // 0 to 32767
     virtual void SeedRand(unsigned int seed) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
+
+    // The common database engine for a module (the topology); null when there is none. The
+    // engine belongs to the host. The default host's engine reads a SQLite file.
+    virtual CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) = 0;
 };
 
 // Forwards every call to a target host; derive and override one call to change it.
@@ -105,6 +111,9 @@ public:
     int Rand() override { return m_pTarget->Rand(); }
     void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
     void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
+    CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) override {
+        return m_pTarget->CommDBEngine(moduleName);
+    }
 
 private:
     XQHost* m_pTarget;
