@@ -2,7 +2,11 @@
 #pragma once
 
 #include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptresult.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
