@@ -41,7 +41,8 @@ XQ_API bool SendIncreaseGauge(unsigned long ulWillSend, const char* detail);
 // Reports the absolute `percent` (values above 100 as 100) when it is at least one above the
 // last report. Result: whether the task is canceled (then nothing is sent).
 XQ_API bool SendGuageAndGetCancelOperation(float percent, const char* detail);
-// Reports the last sent percentage (-1 when none since the reset) with a new detail text.
+// Reports the last sent percentage (-1 when none since the reset; the position then stays) with
+// a new detail text.
 XQ_API void SendDetail(const char* detail);
 
 enum StepFlag { STEP_NE = 0, STEP_PORT = 1, STEP_NET = 2 };

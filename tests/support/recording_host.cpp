@@ -42,6 +42,12 @@ void RecordingListener::OnProgress(const OrbTask* task, int percent, const std::
     m_events.push_back({task, percent, detail});
 }
 
+bool RecordingListener::IsCancelRequested(const OrbTask*) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_iQuestions;
+    return m_bCancel;
+}
+
 std::vector<RecordingListener::Event> RecordingListener::Events() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_events;

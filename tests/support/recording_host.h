@@ -67,9 +67,10 @@ public:
         std::string detail;
     };
     void OnProgress(const OrbTask* task, int percent, const std::string& detail) override;
-    bool IsCancelRequested(const OrbTask*) override { return m_bCancel; }
+    bool IsCancelRequested(const OrbTask*) override;
 
-    void RequestCancel() { m_bCancel = true; }
+    void SetCancel(bool cancel) { m_bCancel = cancel; }
+    int CancelQuestions() const { return m_iQuestions; }
     std::vector<Event> Events() const;
     std::vector<int> Percents() const;  // the percentages in arrival order
     void Clear();
@@ -78,6 +79,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<Event> m_events;
     bool m_bCancel = false;
+    int m_iQuestions = 0;
 };
 
 class FaultingHost : public RecordingHost {

@@ -48,7 +48,9 @@ bool AskCanceled() {
 }
 
 void Report(int percent, const char* detail) {
-    g_gauge.fCurPercent = static_cast<float>(percent);
+    // -1 only carries a detail text before anything was sent; as a position it would start the
+    // next span below 0, so that the gauge could never reach 100.
+    if (percent >= 0) g_gauge.fCurPercent = static_cast<float>(percent);
     ReportToHost(percent, detail);
 }
 
