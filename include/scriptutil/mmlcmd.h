@@ -52,7 +52,59 @@ public:
     // Number of parameters of the viewed list; 0 for a null list.
     int GetSize() const;
     // Copies the record at `index` into `out`. False (out unchanged) when there is none.
-    bool GetPara(unsigned int index, MMLParaStruct& out) const;
+    bool GetPara(unsigned int index, MMLParaStruct& out);
+    // A literal index such as 0 would otherwise pick the by-name reader (0 is a null name).
+    bool GetPara(int index, MMLParaStruct& out) {
+        return index >= 0 && GetPara(static_cast<unsigned int>(index), out);
+    }
+
+    // Typed reading. All return true when the output is valid. By-name readers find the first
+    // parameter whose name text equals `name` byte for byte; with `erase` the parameter found
+    // is removed, even when the typed read then fails. Text readers restore escaped
+    // characters; whole-number readers first try the enumeration table for this command code
+    // and parameter name, then the value as a number. `count` is the exact number of values
+    // required, 0 for any. By-position readers set `name` as soon as the parameter is found
+    // and its value count fits, even when the conversion then fails.
+    bool GetPara(const char* name, MMLParaStruct& out, bool erase = false);
+    bool GetPara(const char* name, RWCString& out, bool erase = false);
+    bool GetPara(const char* name, std::vector<RWCString>& out, unsigned int count, bool erase = false);
+    bool GetPara(const char* name, int& out, bool erase = false);
+    bool GetPara(const char* name, unsigned long& out, bool erase = false);
+    bool GetPara(const char* name, std::vector<int>& out, unsigned int count, bool erase = false);
+    // Empties `out` first, also when the call then fails.
+    bool GetPara(const char* name, std::vector<unsigned long>& out, unsigned int count, bool erase = false);
+    bool GetPara(const char* name, float& out, bool erase = false);
+
+    bool GetPara(unsigned int index, RWCString& name, RWCString& value);
+    bool GetPara(unsigned int index, RWCString& name, int& out);
+    bool GetPara(unsigned int index, RWCString& name, unsigned long& out);
+    bool GetPara(unsigned int index, RWCString& name, std::vector<int>& out, unsigned int count);
+    // Appends to `out` without emptying it first.
+    bool GetPara(unsigned int index, RWCString& name, std::vector<unsigned long>& out, unsigned int count);
+    bool GetPara(unsigned int index, RWCString& name, float& out);
+    // Stops at the first value without a text form, keeping the texts appended so far.
+    bool GetPara(unsigned int index, RWCString& name, std::vector<RWCString>& out, unsigned int count);
+
+    // Writing. New parameters go at the end of the list. Values are escaped, enumerated codes
+    // become their texts, and unquoted values are lower-cased unless `keepCase`. False, with
+    // the list unchanged, for a null or empty name, a null list, an empty unquoted value, a
+    // "belongs" value over 100000 characters, or a value the scanner could not read back.
+    bool AddPara(const char* name, const char* value, bool quote = false, bool keepCase = false);
+    bool AddPara(const char* name, int value, bool textFlag = false, bool quote = false, bool keepCase = false);
+    bool AddPara(const char* name, unsigned long value, bool textFlag, bool quote);
+    bool AddPara(const char* name, const std::vector<int>& values, bool textFlag = false, bool quote = false,
+                 bool keepCase = false);
+    bool AddPara(const char* name, float value, bool quote = false);
+    // Replaces the first value of every parameter of that name; true when one had the name.
+    bool UpdatePara(const char* name, const char* value);
+    // Replaces all values of the first parameter of that name.
+    bool UpdatePara(const char* name, std::vector<RWCString>& values);
+    // Replaces the record at `index` by a copy of `para`.
+    bool UpdatePara(unsigned int index, MMLParaStruct& para);
+    void DeleteAllPara();
+    // Opens a new object group of the parameter `name` (created when absent) and returns a
+    // view of it. The view is valid until the enclosing list changes: fill the group first.
+    TScriptCmdRef AddObjectPara(const char* name);
 
     unsigned long m_ulCmdCode = 0;
     MMLParaList* m_pParaList = nullptr;
@@ -82,6 +134,11 @@ public:
     ~TScriptCmd() = default;
 
     const MMLParaList& GetParaList() const { return m_paraList; }
+
+    // The last object group of the first parameter `name` that has groups, as a command with
+    // this code and line. With `erase` that group is removed (the parameter too, when it was
+    // its only group), so repeated calls hand the groups out from last to first.
+    bool GetObjectPara(const char* name, TScriptCmd& out, bool erase = false);
 
     MMLParaList m_paraList;
 };

@@ -1,0 +1,199 @@
+// Typed reading of command parameters.
+#include <string>
+#include <vector>
+
+#include "enumlookup.h"
+#include "paraname.h"
+#include "scriptutil/mmlcmd.h"
+#include "scriptutil/scriptescape.h"
+
+namespace NSXQ_script {
+namespace {
+
+// Copies out the first parameter named `name` and, with `erase`, removes it.
+bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& out) {
+    if (!name || !list) return false;
+    for (auto it = list->begin(); it != list->end(); ++it) {
+        if (!NameMatches(it->paraName, name)) continue;
+        out = *it;
+        if (erase) list->erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool CountFits(const MMLParaStruct& para, unsigned int count) {
+    return count == 0 || para.paraValues.size() == count;
+}
+
+RWCString RestoredText(const std::string& stored) {
+    std::string out;
+    UnConvertSpecialCharInStr(out, stored);
+    return RWCString(std::move(out));
+}
+
+// The enumerated code of the value's text, else its whole-number value.
+bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& paraName, int& out) {
+    if (value.canConvert(RWDBValue::String)) {
+        int code = 0;
+        if (LookupEnumCode(code, value.asString().std(), cmdCode, paraName)) {
+            out = code;
+            return true;
+        }
+    }
+    if (value.canConvert(RWDBValue::Int)) {
+        out = value.asInt();
+        return true;
+    }
+    return false;
+}
+
+// Values that fail both steps are skipped; the call still succeeds.
+void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
+               std::vector<int>& out) {
+    out.clear();
+    for (const auto& value : para.paraValues) {
+        int number = 0;
+        if (NumberOf(value, cmdCode, paraName, number)) out.push_back(number);
+    }
+}
+
+unsigned long AsUnsigned32(int value) { return static_cast<unsigned long>(static_cast<unsigned int>(value)); }
+
+}  // namespace
+
+bool TScriptCmdRef::GetPara(const char* name, MMLParaStruct& out, bool erase) {
+    return TakeByName(m_pParaList, name, erase, out);
+}
+
+bool TScriptCmdRef::GetPara(const char* name, RWCString& out, bool erase) {
+    MMLParaStruct para;
+    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
+    std::string text = para.paraValues[0].asString().std();
+    // A text ending in backslash and dollar keeps the backslash as its last character.
+    if (text.size() >= 2 && text[text.size() - 2] == '\\' && text.back() == '$') text.pop_back();
+    out = RestoredText(text);
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(const char* name, std::vector<RWCString>& out, unsigned int count, bool erase) {
+    MMLParaStruct para;
+    if (!TakeByName(m_pParaList, name, erase, para) || !CountFits(para, count)) return false;
+    out.clear();
+    for (const auto& value : para.paraValues) out.push_back(RestoredText(value.asString().std()));
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(const char* name, int& out, bool erase) {
+    MMLParaStruct para;
+    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
+    return NumberOf(para.paraValues[0], m_ulCmdCode, name, out);
+}
+
+bool TScriptCmdRef::GetPara(const char* name, unsigned long& out, bool erase) {
+    int value = 0;
+    if (!GetPara(name, value, erase)) return false;
+    out = AsUnsigned32(value);
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(const char* name, std::vector<int>& out, unsigned int count, bool erase) {
+    MMLParaStruct para;
+    if (!TakeByName(m_pParaList, name, erase, para) || !CountFits(para, count)) return false;
+    NumbersOf(para, m_ulCmdCode, name, out);
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(const char* name, std::vector<unsigned long>& out, unsigned int count, bool erase) {
+    out.clear();
+    std::vector<int> values;
+    if (!GetPara(name, values, count, erase)) return false;
+    for (int v : values) out.push_back(AsUnsigned32(v));
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(const char* name, float& out, bool erase) {
+    MMLParaStruct para;
+    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
+    if (!para.paraValues[0].canConvert(RWDBValue::Double)) return false;
+    out = para.paraValues[0].asFloat();
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, RWCString& value) {
+    MMLParaStruct para;
+    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
+    name = para.paraName.asString();
+    if (!para.paraValues[0].canConvert(RWDBValue::String)) return false;
+    value = RestoredText(para.paraValues[0].asString().std());
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, int& out) {
+    MMLParaStruct para;
+    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
+    name = para.paraName.asString();
+    return NumberOf(para.paraValues[0], m_ulCmdCode, name.std(), out);
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, unsigned long& out) {
+    int value = 0;
+    if (!GetPara(index, name, value)) return false;
+    out = AsUnsigned32(value);
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<int>& out, unsigned int count) {
+    MMLParaStruct para;
+    if (!GetPara(index, para) || !CountFits(para, count)) return false;
+    name = para.paraName.asString();
+    NumbersOf(para, m_ulCmdCode, name.std(), out);
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<unsigned long>& out, unsigned int count) {
+    std::vector<int> values;
+    if (!GetPara(index, name, values, count)) return false;
+    for (int v : values) out.push_back(AsUnsigned32(v));
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, float& out) {
+    MMLParaStruct para;
+    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
+    name = para.paraName.asString();
+    if (!para.paraValues[0].canConvert(RWDBValue::Double)) return false;
+    out = para.paraValues[0].asFloat();
+    return true;
+}
+
+bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<RWCString>& out, unsigned int count) {
+    MMLParaStruct para;
+    if (!GetPara(index, para) || !CountFits(para, count)) return false;
+    name = para.paraName.asString();
+    out.clear();
+    for (const auto& value : para.paraValues) {
+        if (!value.canConvert(RWDBValue::String)) return false;
+        out.push_back(RestoredText(value.asString().std()));
+    }
+    return true;
+}
+
+bool TScriptCmd::GetObjectPara(const char* name, TScriptCmd& out, bool erase) {
+    if (!name) return false;
+    for (auto it = m_paraList.begin(); it != m_paraList.end(); ++it) {
+        if (it->objectGroups.empty() || !NameMatches(it->paraName, name)) continue;
+        TScriptCmd group(m_ulCmdCode, it->objectGroups.back(), m_ulLineNO);
+        if (erase) {
+            if (it->objectGroups.size() == 1)
+                m_paraList.erase(it);
+            else
+                it->objectGroups.pop_back();
+        }
+        out = std::move(group);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace NSXQ_script

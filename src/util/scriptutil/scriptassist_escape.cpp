@@ -1,0 +1,84 @@
+#include "scriptutil/scriptescape.h"
+
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+namespace {
+
+// The script version the calling task is reading, or the default when it names none.
+long TaskScriptVersion() {
+    NSXQ_util::XQTaskContext* context = NSXQ_util::GetTaskContext();
+    if (!context) return static_cast<long>(kDefaultScriptVersion);
+    std::string flag;
+    if (!context->GetTaskFlag("Script_Version", flag)) return static_cast<long>(kDefaultScriptVersion);
+    int version = 0;
+    // The flag holds the unsigned version as decimal text; larger than int it reads as no number.
+    if (!NSXQ_util::StrToInt(RWCString(flag), version, 10)) {
+        long long wide = 0;
+        bool digits = !flag.empty();
+        for (char c : flag) {
+            if (c < '0' || c > '9' || wide > 0xFFFFFFFFll) { digits = false; break; }
+            wide = wide * 10 + (c - '0');
+        }
+        if (!digits || wide > 0xFFFFFFFFll) return static_cast<long>(kDefaultScriptVersion);
+        version = static_cast<int>(static_cast<unsigned int>(wide));  // compared as signed 32-bit
+    }
+    return version;
+}
+
+}  // namespace
+
+void ConvertSpecialCharInStr(std::string& out, const std::string& in) {
+    out.reserve(out.size() + in.size() + 8);
+    for (char c : in) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+}
+
+void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
+    if (TaskScriptVersion() >= static_cast<long>(kCurrentEscapeVersion))
+        UnConvertSpecialCharInStrForCurrent(out, in);
+    else
+        UnConvertSpecialCharInStrForOld(out, in);
+}
+
+void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {
+    std::string result;
+    result.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\') {
+            if (++i < in.size()) result += in[i];  // the escaped character stays, whatever it is
+            continue;
+        }
+        result += in[i];
+    }
+    out.swap(result);
+}
+
+void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
+    // Built forwards: `run` counts the backslashes at the end of the result that belong to the
+    // run just before the current character.
+    std::string result;
+    result.reserve(in.size());
+    size_t run = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '\\') {
+            result += c;
+            ++run;
+            if (i + 1 == in.size() && run % 2 == 0) result.erase(result.size() - run / 2);
+            continue;
+        }
+        if ((c == '"' || c == '\'') && i > 0 && in[i - 1] == '\\') {
+            result.pop_back();  // the quote's escape
+            --run;
+        }
+        if (run >= 2 && run % 2 == 0) result.erase(result.size() - run / 2);
+        run = 0;
+        result += c;
+    }
+    out.swap(result);
+}
+
+}  // namespace NSXQ_script

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "scriptutil/scriptescape.h"
+#include "xqplatform/hostapi.h"
+
+using namespace NSXQ_script;
+
+namespace {
+
+struct RestoreCase {
+    const char* name;
+    std::string stored;
+    std::string current;
+    std::string old;
+};
+
+// B stands for one backslash, Q for a double quote, S for a single quote.
+std::string T(const char* pattern) {
+    std::string s;
+    for (const char* p = pattern; *p; ++p) s += *p == 'B' ? '\\' : *p == 'Q' ? '"' : *p == 'S' ? '\'' : *p;
+    return s;
+}
+
+const RestoreCase kRestoreCases[] = {
+    {"escaped_double_quote", T("BQ"), T("Q"), T("Q")},
+    {"escaped_single_quote", T("BS"), T("S"), T("S")},
+    {"two_backslashes_letter", T("BBa"), T("Ba"), T("Ba")},
+    {"one_backslash_letter", T("Ba"), T("a"), T("Ba")},
+    {"three_backslashes_quote", T("BBBQ"), T("BQ"), T("BQ")},
+    {"three_backslashes_letter", T("BBBa"), T("Ba"), T("BBBa")},
+    {"four_backslashes_letter", T("BBBBa"), T("BBa"), T("BBa")},
+    {"two_backslashes_at_end", T("BB"), T("B"), T("B")},
+    {"one_backslash_at_end", T("B"), T(""), T("B")},
+    {"quote_first", T("Q"), T("Q"), T("Q")},
+    {"plain", T("abc"), T("abc"), T("abc")},
+    {"empty", T(""), T(""), T("")},
+};
+
+TEST(Escape, RestoreBothSchemes) {
+    for (const auto& c : kRestoreCases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "junk";
+        UnConvertSpecialCharInStrForCurrent(out, c.stored);
+        EXPECT_EQ(out, c.current);
+        out = "junk";
+        UnConvertSpecialCharInStrForOld(out, c.stored);
+        EXPECT_EQ(out, c.old);
+    }
+}
+
+TEST(Escape, ConvertAppends) {
+    std::string out = "keep:";
+    ConvertSpecialCharInStr(out, T("aBbQcS"));
+    EXPECT_EQ(out, "keep:" + T("aBBbBQcS"));
+    std::string empty = "x";
+    ConvertSpecialCharInStr(empty, "");
+    EXPECT_EQ(empty, "x");
+}
+
+struct VersionCase {
+    const char* name;
+    bool inTask;
+    const char* flag;  // null: no flag
+    bool current;
+};
+
+TEST(Escape, SchemeFollowsTheTaskScriptVersion) {
+    const VersionCase cases[] = {
+        {"no_task", false, nullptr, false},
+        {"no_flag", true, nullptr, false},
+        {"threshold", true, "50855936", true},        // 0x03080000
+        {"just_below", true, "50855935", false},      // 0x0307FFFF
+        {"default_version", true, "33620738", false}, // 0x02010302
+        {"not_decimal", true, "3.8.0.0", false},
+        {"empty_flag", true, "", false},
+        {"high_bit_is_negative", true, "4278190080", false},  // 0xFF000000 as signed 32-bit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        if (!c.inTask) {
+            UnConvertSpecialCharInStr(out, T("Ba"));
+        } else {
+            NSXQ_util::XQTaskScope task;
+            if (c.flag) task.Context().SetTaskFlag("Script_Version", c.flag);
+            UnConvertSpecialCharInStr(out, T("Ba"));
+        }
+        EXPECT_EQ(out, c.current ? T("a") : T("Ba"));
+    }
+}
+
+// Whatever the writers escape, both schemes give back.
+TEST(Escape, RoundTripOfRandomTexts) {
+    std::mt19937 gen(20261222);
+    const char alphabet[] = {'a', 'Z', '\\', '"', '\'', ' ', ';', '\xE4'};
+    for (int n = 0; n < 2000; ++n) {
+        std::string text;
+        size_t len = gen() % 12;
+        for (size_t i = 0; i < len; ++i) text += alphabet[gen() % sizeof alphabet];
+        std::string escaped, current, old;
+        ConvertSpecialCharInStr(escaped, text);
+        UnConvertSpecialCharInStrForCurrent(current, escaped);
+        ASSERT_EQ(current, text) << "escaped: " << escaped;
+        // The old scheme also unescapes single quotes, which the writers never escape: a run of
+        // two or more backslashes before one loses a backslash (shown below).
+        if (text.find(T("BBS")) != std::string::npos) continue;
+        UnConvertSpecialCharInStrForOld(old, escaped);
+        ASSERT_EQ(old, text) << "escaped: " << escaped;
+    }
+}
+
+TEST(Escape, OldSchemeLosesABackslashBeforeASingleQuote) {
+    std::string escaped, old;
+    ConvertSpecialCharInStr(escaped, T("BBS"));
+    EXPECT_EQ(escaped, T("BBBBS"));
+    UnConvertSpecialCharInStrForOld(old, escaped);
+    EXPECT_EQ(old, T("BBBS"));
+    std::string single;
+    escaped.clear();
+    ConvertSpecialCharInStr(escaped, T("BS"));
+    UnConvertSpecialCharInStrForOld(single, escaped);
+    EXPECT_EQ(single, T("BS"));
+}
+
+}  // namespace
