@@ -45,7 +45,8 @@ XQ_API bool SendGuageAndGetCancelOperation(float percent, const char* detail);
 // a new detail text.
 XQ_API void SendDetail(const char* detail);
 
-enum StepFlag { STEP_NE = 0, STEP_PORT = 1, STEP_NET = 2 };
+// Fixed to int so that any value a caller passes stays a valid StepFlag (unknown ones are ignored).
+enum StepFlag : int { STEP_NE = 0, STEP_PORT = 1, STEP_NET = 2 };
 
 class XQ_API XQSCGuageMgr {
 public:
