@@ -2,9 +2,13 @@
 #pragma once
 
 #include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
 #include "scriptutil/scriptassist_password.h"
 #include "scriptutil/scriptassist_topo.h"
+#include "scriptutil/scriptresult.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

@@ -8,6 +8,8 @@
 #include "xqplatform/rwcstring.h"
 #include "xqplatform/xqcodeset.h"
 #include "xqplatform/xqconfig.h"
+#include "xqplatform/xqdbbackup.h"
+#include "xqplatform/xqprogress.h"
 #include "xqplatform/xqtask.h"
 #include "xqplatform/xqtrace.h"
 #include "xqplatform/xqutil.h"
