@@ -2,12 +2,18 @@
 #pragma once
 
 #include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptutil/datamap.h"
 #include "scriptutil/expatimpl.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptassist_password.h"
+#include "scriptutil/scriptassist_topo.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptutil/scriptfuncid.h"
+#include "scriptutil/scriptresult.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/sendgauge.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

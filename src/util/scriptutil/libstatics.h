@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <ace/OS_NS_Thread.h>
 #include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
@@ -32,12 +33,31 @@ struct EnumStoreRegistration {
     EnumStoreRegistration& operator=(const EnumStoreRegistration&) = delete;
 };
 
+class XQScriptErrMgr;
+
+// Each thread's result accumulator, owned here; threads look up, insert and erase under the
+// lock. Whatever is left at unload is deleted.
+struct ScriptResultMap {
+    ScriptResultMap() = default;
+    ScriptResultMap(const ScriptResultMap&) = delete;
+    ScriptResultMap& operator=(const ScriptResultMap&) = delete;
+    ~ScriptResultMap();
+    // Deletes one accumulator (its destructor is private to the library).
+    static void Delete(XQScriptErrMgr* mgr);
+
+    ACE_Thread_Mutex lock;
+    std::map<ACE_thread_t, XQScriptErrMgr*> byThread;
+};
+
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
-    ACE_RW_Thread_Mutex enumLock;           // the enumeration converter's table and flags
-    std::vector<std::string> enumFiles;     // enumeration files in the table; under enumLock
-    EnumStoreRegistration enumStore;  // after enumLock: loads may reach the converter
-    ACE_Thread_Mutex parseLock;  // no two parses touch the same parser state
+    ACE_RW_Thread_Mutex enumLock;        // the enumeration converter's table and flags
+    std::vector<std::string> enumFiles;  // enumeration files in the table; under enumLock
+    EnumStoreRegistration enumStore;     // after enumLock: loads may reach the converter
+    ScriptResultMap results;
+    ACE_Thread_Mutex guageLock;        // the import gauge's duplicate test and its update
+    ACE_Thread_Mutex parseLock;        // no two parses touch the same parser state
+    ACE_RW_Thread_Mutex convertStoreLock;  // the conversion data store's one-time load
 };
 
 // The objects, constructed at library load before any caller can reach them.
