@@ -10,6 +10,8 @@
 
 #include <ace/Thread_Mutex.h>
 
+#include "registerimpl.h"
+
 namespace NSXQ_script {
 
 // Code to name, and a name index that answers the smallest code for a name without a scan.
@@ -21,6 +23,7 @@ struct CmdNameRegistry {
 
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
+    ScriptManagerIFImpl scriptManager;  // teaches cmdNames, so built after it
     ACE_Thread_Mutex parseLock;  // no two parses touch the same parser state
 };
 
