@@ -9,7 +9,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "xqplatform/commdbengine.h"
 #include "xqplatform/xqconfig.h"
+#include "xqplatform/xqprogress.h"
 
 #ifndef XQ_DEFAULT_ROOT
 #define XQ_DEFAULT_ROOT "/usr/local/share/xq_scriptutil/"
@@ -125,6 +127,12 @@ public:
     void SleepMs(unsigned int milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    CPaxCommDBEngine* CommDBEngine(const std::string&) override { return DefaultCommDBEngine(); }
+    ProgressMgr* ProgressManager() override {
+        static XQDefaultProgressMgr* s_pMgr = new XQDefaultProgressMgr;  // never destroyed: usable at exit
+        return s_pMgr;
+    }
+    bool IsDBBackupBlocked(const std::string&) override { return false; }
 
 private:
     std::mutex m_ioLock;

@@ -29,6 +29,42 @@ void RecordingHost::SleepMs(unsigned int milliseconds) {
     m_ulSleptMs += milliseconds;  // tests never really sleep
 }
 
+bool RecordingHost::IsDBBackupBlocked(const std::string&) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_iBackupChecks;
+    if (m_iBlockedChecks == 0) return false;
+    if (m_iBlockedChecks > 0) --m_iBlockedChecks;
+    return true;
+}
+
+void RecordingListener::OnProgress(const OrbTask* task, int percent, const std::string& detail) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back({task, percent, detail});
+}
+
+bool RecordingListener::IsCancelRequested(const OrbTask*) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_iQuestions;
+    return m_bCancel;
+}
+
+std::vector<RecordingListener::Event> RecordingListener::Events() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+}
+
+std::vector<int> RecordingListener::Percents() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<int> percents;
+    for (const auto& e : m_events) percents.push_back(e.percent);
+    return percents;
+}
+
+void RecordingListener::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.clear();
+}
+
 std::vector<std::string> RecordingHost::Traces() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_traces;

@@ -24,7 +24,11 @@
 #include "xqplatform/export.h"
 #include "xqplatform/xqtask.h"
 
+class CPaxCommDBEngine;
+
 namespace NSXQ_util {
+
+class ProgressMgr;
 
 class XQ_API XQHost {
 public:
@@ -67,6 +71,16 @@ public:
     virtual int Rand() = 0;                      // 0 to 32767
     virtual void SeedRand(unsigned int seed) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
+
+    // The common database engine for a module (the topology); null when there is none. The
+    // engine belongs to the host. The default host's engine reads a SQLite file.
+    virtual CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) = 0;
+    // The progress manager of the tasks (the default host's is an XQDefaultProgressMgr that
+    // lives for the process); never null.
+    virtual ProgressMgr* ProgressManager() = 0;
+    // True while a database backup runs and a guard named `guardName` must wait; the default
+    // host runs no backups.
+    virtual bool IsDBBackupBlocked(const std::string& guardName) = 0;
 };
 
 // Forwards every call to a target host; derive and override one call to change it.
@@ -105,6 +119,11 @@ public:
     int Rand() override { return m_pTarget->Rand(); }
     void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
     void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
+    CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) override {
+        return m_pTarget->CommDBEngine(moduleName);
+    }
+    ProgressMgr* ProgressManager() override { return m_pTarget->ProgressManager(); }
+    bool IsDBBackupBlocked(const std::string& guardName) override { return m_pTarget->IsDBBackupBlocked(guardName); }
 
 private:
     XQHost* m_pTarget;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "safename.h"
-#include "scriptswitch.h"
+#include "cfgswitch.h"
 #include "xqplatform/hostapi.h"
 
 std::atomic<TFileName*> TFileName::m_pInstance{nullptr};
@@ -191,7 +191,7 @@ std::string TFileName::ModifyToSupportName(unsigned int type, const char* name) 
     const std::string dropped = type == SCRIPT_TYPE_NM_INFO ? "Local NM" : "";
 
     int value = 0;
-    bool read = ReadScriptSwitch(value, "forcewithoutnename", "scriptname");
+    bool read = ReadCfgSwitch(value, "forcewithoutnename", "scriptname");
     if (read)
         XQTRACE("Get cfg from cfgfile succed scriptname = %d", value);
     else
@@ -207,7 +207,7 @@ std::string TFileName::ModifyToSupportName(unsigned int type, const char* name) 
     }
     r = MakeSafeNamePart(r, kMaxNamePart);
 
-    read = ReadScriptSwitch(value, "curscriptencoding", "encoding");
+    read = ReadCfgSwitch(value, "curscriptencoding", "encoding");
     if (!read) {
         XQTRACE("Get encoding cfg  failed!");
         return r;
