@@ -6,6 +6,8 @@
 #include "recording_host.h"
 #include "safename.h"
 #include "scriptutil/tfilename.h"
+#include "scriptutil/xqscriptenummgr.h"
+#include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
 
@@ -17,7 +19,10 @@ const char* StyleName(ScriptFileNameSytle s) { return s == SCRIPT_FILENAME_STYLE
 
 class FileNameTest : public testing::Test {
 protected:
-    void SetUp() override { TFileName::ResetScriptFileNameStyle(); }
+    void SetUp() override {
+        XQScriptEnumMgr::Destroy();  // no switches: names are used as given
+        TFileName::ResetScriptFileNameStyle();
+    }
     void TearDown() override {
         TFileName::destroy();
         TFileName::ResetScriptFileNameStyle();
@@ -326,6 +331,85 @@ TEST_F(FileNameTest, ExportFileNameFunctionsAndTheSharedInstance) {
     EXPECT_EQ(fresh->getGetExportFileNameFunc(3), nullptr);  // a new, empty registry
     EXPECT_EQ(fresh->GetScriptType(), 0u);
     EXPECT_EQ(fresh->GetNEId(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The switches come from the enumeration table: "scriptname" from the file, "encoding" from
+// the user configuration (an absent value counts as 0).
+class FileNameSwitchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_host.SetRoot(m_dir.Path());
+        XQScriptEnumMgr::Destroy();
+        TFileName::ResetScriptFileNameStyle();
+    }
+    void TearDown() override {
+        XQScriptEnumMgr::Destroy();
+        TFileName::destroy();
+        TFileName::ResetScriptFileNameStyle();
+    }
+    void WriteTable(const char* scriptName) {
+        std::string xml =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScriptEnum>\n  <Cmd name=\"scriptcfg\" cmdid=\"0\">\n"
+            "    <Para name=\"encoding\" type=\"enum\" extendid=\"0\"><Value num=\"1\" str=\"curscriptencoding\"/></Para>\n";
+        if (scriptName)
+            xml += std::string("    <Para name=\"scriptname\" type=\"enum\" extendid=\"0\"><Value num=\"") + scriptName +
+                   "\" str=\"forcewithoutnename\"/></Para>\n";
+        xml += "  </Cmd>\n</ScriptEnum>\n";
+        m_dir.Write("cbb/trans/core/conf/xml/script/script_enum.xml", xml);
+    }
+    xqtest::TempDir m_dir;
+    xqtest::RecordingHost m_host;
+    NSXQ_util::XQScopedHost m_scope{&m_host};
+};
+
+TEST_F(FileNameSwitchTest, NamePartsFollowTheSwitches) {
+    struct Case {
+        const char* label;
+        const char* scriptName;  // null: no such entry
+        const char* encoding;    // user configuration; null: absent
+        bool oldStyle;
+        unsigned int type;
+        const char* fileName;
+        const char* trace;
+    } cases[] = {
+        {"utf-8 suffix", nullptr, "1", false, 1, "NEData_589825_ne1_(UTF-8).txt", "Get cfg from cfgfile succed encoding = 1"},
+        {"utf-8 suffix, old style", nullptr, "1", true, 1, "NEData_0x90001_ne1_(UTF-8).txt", "Get scriptname cfg failed"},
+        {"gbk suffix", "0", "0", false, 2, "NEPort_589825_ne1_(GBK).txt", "Get cfg from cfgfile succed scriptname = 0"},
+        {"absent encoding reads as gbk", "0", nullptr, false, 3, "NWCfg_nm_(GBK).txt", "succed encoding = 0"},
+        {"latin-1 suffix", "0", "2", false, 4, "NWNeList_nm_(ISO8859-1).txt", "succed encoding = 2"},
+        {"other number: no suffix", "0", "7", false, 15, "NWTemplate_nm.txt", "succed encoding = 7"},
+        {"names left out, local nm", "1", "1", false, 5, "NMInfo_Local NM_(UTF-8).txt", "succed scriptname = 1"},
+        {"names left out, network", "1", "1", false, 3, "NWCfg__(UTF-8).txt", "succed scriptname = 1"},
+        {"names left out, ne", "1", "1", false, 1, "NEData_589825__(UTF-8).txt", "succed scriptname = 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        XQScriptEnumMgr::Destroy();
+        xqtest::RecordingHost host;
+        host.SetRoot(m_dir.Path());
+        NSXQ_util::XQScopedHost scope(&host);
+        WriteTable(c.scriptName);
+        if (c.encoding) host.SetUserConfig("TRANS", "encoding", c.encoding);
+        XQScriptEnumMgr::Loader enums;
+        ASSERT_EQ(enums.Result(), 0);
+        TFileName::ResetScriptFileNameStyle();
+        if (c.oldStyle) TFileName().SetFileName("NetCfg_x.txt");
+
+        TFileName name;
+        bool ne = c.type == 1 || c.type == 2;
+        ASSERT_TRUE(ne ? name.SetFileName(c.type, 0x90001ul, "ne1") : name.SetFileName(c.type, "nm"));
+        EXPECT_EQ(name.GetFileName(), c.fileName);
+        EXPECT_TRUE(host.Traced(c.trace));
+
+        TFileName back;  // the suffix is part of the name read back
+        ASSERT_TRUE(back.SetFileName(name.GetFileName().c_str()));
+        EXPECT_EQ(back.GetScriptType(), c.type);
+        EXPECT_EQ(ne ? back.GetNEName() : back.GetNMName(), ne ? name.GetNEName() : name.GetNMName());
+    }
 }
 
 }  // namespace
