@@ -14,6 +14,8 @@
 #include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
+#include "registerimpl.h"
+
 namespace NSXQ_script {
 
 // Code to name, and a name index that answers the smallest code for a name without a scan.
@@ -54,6 +56,7 @@ struct LibraryStatics {
     ACE_RW_Thread_Mutex enumLock;        // the enumeration converter's table and flags
     std::vector<std::string> enumFiles;  // enumeration files in the table; under enumLock
     EnumStoreRegistration enumStore;     // after enumLock: loads may reach the converter
+    ScriptManagerIFImpl scriptManager;  // teaches cmdNames, so built after it
     ScriptResultMap results;
     ACE_Thread_Mutex guageLock;        // the import gauge's duplicate test and its update
     ACE_Thread_Mutex parseLock;        // no two parses touch the same parser state
