@@ -24,6 +24,13 @@ bool RecordingHost::UserConfig(const std::string& section, const std::string& ke
     return Target()->UserConfig(section, key, value);
 }
 
+bool RecordingHost::UserName(int userId, std::string& name) {
+    m_iLastUserId = userId;
+    if (!m_bUserFixed) return Target()->UserName(userId, name);
+    name = m_strUserName;
+    return m_bUserKnown;
+}
+
 void RecordingHost::SleepMs(unsigned int milliseconds) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_ulSleptMs += milliseconds;  // tests never really sleep

@@ -6,6 +6,7 @@
 #include "xqplatform/rwcstring.h"
 #include "xqplatform/xqcodeset.h"
 #include "xqplatform/xqconfig.h"
+#include "xqplatform/xqdbutil.h"
 #include "xqplatform/xqtask.h"
 #include "xqplatform/xqtrace.h"
 #include "xqplatform/xqutil.h"

@@ -67,6 +67,11 @@ public:
     virtual int Rand() = 0;                      // 0 to 32767
     virtual void SeedRand(unsigned int seed) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
+
+    // The name of the management user `userId`, for the "Created by" line of script headers.
+    // The default host answers the operating-system user's name (or "unknown") whatever the ID.
+    // False when the host knows no name; `name` then holds the text to write anyway.
+    virtual bool UserName(int userId, std::string& name) = 0;
 };
 
 // Forwards every call to a target host; derive and override one call to change it.
@@ -105,6 +110,7 @@ public:
     int Rand() override { return m_pTarget->Rand(); }
     void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
     void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
+    bool UserName(int userId, std::string& name) override { return m_pTarget->UserName(userId, name); }
 
 private:
     XQHost* m_pTarget;
