@@ -52,7 +52,11 @@ public:
     // Number of parameters of the viewed list; 0 for a null list.
     int GetSize() const;
     // Copies the record at `index` into `out`. False (out unchanged) when there is none.
-    bool GetPara(unsigned int index, MMLParaStruct& out) const;
+    bool GetPara(unsigned int index, MMLParaStruct& out);
+    // A literal index such as 0 would otherwise pick the by-name reader (0 is a null name).
+    bool GetPara(int index, MMLParaStruct& out) {
+        return index >= 0 && GetPara(static_cast<unsigned int>(index), out);
+    }
 
     // Typed reading. All return true when the output is valid. By-name readers find the first
     // parameter whose name text equals `name` byte for byte; with `erase` the parameter found

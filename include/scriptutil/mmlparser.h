@@ -2,7 +2,14 @@
 //
 // AnalyseOneCommand accepts exactly the command grammar (":name:{a=1,b=x&y,c={d=2}};"),
 // expands name lists and number ranges, and reports syntax errors on standard output as the
-// script tools expect. It may be called from any thread; each call works on its own state.
+// script tools expect. Nothing after the closing semicolon is read.
+//
+// Threads: any thread may call the parser; each call keeps its scanner and parser state to
+// itself. Parses are still serialised by the library's parse lock. The record passed in
+// belongs to the caller's thread.
+//
+// Bounds against hostile input (a text beyond them is refused, see each constant):
+// kMaxTokenLength, kMaxNestingDepth, kMaxRangeValues, kMaxCommandValues.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +21,31 @@
 
 namespace NSXQ_script {
 
-// Longest token the scanner accepts.
+// Characters one scan may examine, counted from the first character of a token up to the last
+// one looked at (the character that ends the match included). One more makes the scan fail
+// with "Input string too long, limit 65536\n". A bracketed string is examined up to the next
+// double quote or the end of the text, a run of blanks as a whole.
 constexpr size_t kMaxTokenLength = 65536;
 
+// Object groups may nest this deep below the command's parameter list. The records are
+// destroyed and copied recursively, so deeper texts are refused ("yacc stack overflow") rather
+// than built into a tree that could exhaust a thread's stack later.
+constexpr size_t kMaxNestingDepth = 1000;
+
+// A number range a&&b may expand to at most this many values; a larger one is a syntax error.
+constexpr size_t kMaxRangeValues = 1000000;
+
+// A command may hold at most this many names and values once ranges and name lists are
+// expanded (each name of "a&b=1&2" carries its own copy of the values); beyond it the text is
+// a syntax error. Together with kMaxRangeValues this keeps "1&&2000000000" or a long name list
+// times a long value list from exhausting memory.
+constexpr size_t kMaxCommandValues = 2000000;
+
 // 0 when `text` (read up to its first zero byte) is a command, with `cmd` filled; 1 otherwise,
-// after "Script parse error : syntax error \n" (or the token-length message) on standard
-// output. The record of a rejected text holds what was assembled before the error.
+// after one line on standard output: "Script parse error : syntax error \n", "Script parse
+// error : yacc stack overflow \n" (nesting too deep, or memory exhausted) or "Input string too
+// long, limit 65536\n". `cmd` is emptied first; the record of a rejected text holds what was
+// assembled before the error (its contents are not meant to be used).
 XQ_API int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd);
 
 // Why a text was refused, for tools that point at the place.
@@ -31,10 +57,12 @@ struct XQ_API MMLParseError {
     unsigned long column = 1;   // 1-based byte column of that token within its line
     std::string unexpected;     // the token found ("end of text" at the end)
     std::string expected;       // what could have stood there, e.g. "\",\" or \"}\""
-    std::string message;        // one line: "unexpected X, expected Y" or the length message
+    std::string message;        // one line: "unexpected X, expected Y", or what bound was hit
 };
 
-// As AnalyseOneCommand, but prints nothing and describes a refusal in `error`.
+// As AnalyseOneCommand, but prints nothing and describes a refusal in `error` (reset to kind
+// None when the text is accepted). A range or command beyond its bound is kind Syntax with
+// the range as `unexpected`; nesting beyond kMaxNestingDepth is StackOverflow.
 XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error);
 
 // A check or rewrite applied to every parsed command by the script readers.
@@ -48,7 +76,9 @@ public:
     AutoRegisterPostAnalyseFunc& operator=(const AutoRegisterPostAnalyseFunc&) { return *this; }
 };
 
-// Runs the registered functions in order; false as soon as one returns false.
+// Runs the registered functions in order; false as soon as one returns false (the later ones
+// are not called), true when all return true or none is registered. A null entry is skipped.
+// The script readers call it outside the parse lock.
 XQ_API bool RunPostAnalyseFuncs(MMLCmdStruct& cmd);
 
 }  // namespace NSXQ_script

@@ -9,7 +9,7 @@ bool TScriptCmdRef::operator<(const TScriptCmdRef& other) const {
 
 int TScriptCmdRef::GetSize() const { return m_pParaList ? static_cast<int>(m_pParaList->size()) : 0; }
 
-bool TScriptCmdRef::GetPara(unsigned int index, MMLParaStruct& out) const {
+bool TScriptCmdRef::GetPara(unsigned int index, MMLParaStruct& out) {
     if (!m_pParaList || index >= m_pParaList->size()) return false;
     out = (*m_pParaList)[index];
     return true;

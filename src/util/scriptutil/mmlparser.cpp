@@ -1,0 +1,466 @@
+// The command grammar, parsed by hand:
+//
+//   command text   : ":" IDENT ":" parameter-list ";"
+//   parameter-list : "{" parameters "}"
+//   parameters     : nothing | parameters "," parameter | parameter
+//   parameter      : names EQUAL values | names EQUAL groups
+//   groups         : parameter-list | groups AND parameter-list
+//   names          : name | names AND name
+//   values         : value | values AND value
+//   name           : IDENT | STR | NUMBER | NUMBER TO NUMBER
+//   value          : IDENT | STR | NUMBER | MMLFLOAT | NUMBER TO NUMBER
+//
+// The only recursion is through parameter lists, and parsing a list needs nothing but the
+// count of open braces, so the parser is a flat state machine whatever the nesting.
+//
+// The record is assembled while parsing, at the same points and in the same order as a
+// table-driven parser of this grammar would reduce: the command name as soon as it is read;
+// an object parameter at its opening brace; a parameter with simple values once the token
+// after its last value has been read (even when that token is the error); a further group of
+// an object value at the ampersand before it. Callers see the partial record of a refused text.
+#include "scriptutil/mmlparser.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <ace/Guard_T.h>
+#include <ace/OS_NS_stdio.h>
+#include <ace/Thread_Mutex.h>
+
+#include "libstatics.h"
+#include "mmlscanner.h"
+#include "scriptutil/mmlcmd.h"
+#include "xqplatform/rwcstring.h"
+#include "xqplatform/xqvalue.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+// What could have stood where a parse failed, for MMLParseError::expected.
+const char kExpColon[] = "\":\"";
+const char kExpCommandName[] = "command name";
+const char kExpOpenBrace[] = "\"{\"";
+const char kExpFirstParameter[] = "parameter name, \",\" or \"}\"";
+const char kExpParameter[] = "parameter name";
+const char kExpName[] = "name";
+const char kExpNumber[] = "number";
+const char kExpAfterName[] = "\"&\" or \"=\"";
+const char kExpAfterNumberName[] = "\"&\", \"&&\" or \"=\"";
+const char kExpFirstValue[] = "value or \"{\"";
+const char kExpValue[] = "value";
+const char kExpAfterParameter[] = "\"&\", \",\" or \"}\"";
+const char kExpAfterNumberValue[] = "\"&\", \"&&\", \",\" or \"}\"";
+const char kExpSemicolon[] = "\";\"";
+
+constexpr size_t kMaxQuotedToken = 40;  // longer tokens are cut in messages
+
+class TMMLParser {
+public:
+    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error)
+        : m_scanner(text), m_cmd(cmd), m_error(error), m_pCurrentList(&cmd.paraList) {}
+    TMMLParser(const TMMLParser&) = delete;
+    TMMLParser& operator=(const TMMLParser&) = delete;
+
+    // True when the text is a command; otherwise m_error says why.
+    bool Run();
+
+private:
+    enum TState {
+        kParamsBegin,  // after "{"
+        kParamNeeded,  // after ","
+        kName,
+        kAfterName,
+        kFirstValue,   // after "="
+        kValue,        // after "&" in a value list
+        kAfterValue,
+        kAfterParam,
+        kCloseBrace,
+        kAfterGroup,
+    };
+
+    bool Advance();
+    int Code() const { return m_tok.m_iCode; }
+    bool IsNameStart() const { return Code() == kTokIdent || Code() == kTokStr || Code() == kTokNumber; }
+    bool IsValueStart() const { return IsNameStart() || Code() == kTokFloat; }
+
+    bool AppendValue(std::vector<XQValue>& into, XQValue&& value);
+    bool AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to);
+    bool NumberOrRange(std::vector<XQValue>& into);
+    bool NameOrValue(std::vector<XQValue>& into);
+
+    bool OpenBrace();        // A3
+    void CloseBrace();       // A4
+    bool EndSimpleParam();   // A5
+    bool NextGroup();        // A6
+    void ClearPending() {
+        m_pendingNames.clear();
+        m_pendingValues.clear();
+    }
+
+    bool Fail(const char* expected);
+    bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
+
+    TMMLScanner m_scanner;
+    TMMLToken m_tok;
+    MMLCmdStruct& m_cmd;
+    MMLParseError& m_error;
+
+    std::vector<XQValue> m_pendingNames;   // names of the parameter under way
+    std::vector<XQValue> m_pendingValues;  // simple values of the parameter under way
+    MMLParaList* m_pCurrentList;           // where finished parameters go
+    std::vector<MMLParaList*> m_listStack; // the enclosing lists; at most kMaxNestingDepth
+    size_t m_ulOpenBraces = 0;             // grammar nesting; may exceed the record's
+    size_t m_ulValueCount = 0;             // names and values created, see kMaxCommandValues
+    bool m_bAfterNumber = false;           // the last name or value was a single NUMBER
+};
+
+// A token as it stands in the text, in double quotes, cut after kMaxQuotedToken bytes, with
+// control characters written as escapes so that the message stays on one line.
+std::string Quote(const char* text, size_t length) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    const size_t shown = length > kMaxQuotedToken ? kMaxQuotedToken : length;
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (shown < length) out += "...";
+    out += '"';
+    return out;
+}
+
+bool TMMLParser::Advance() {
+    if (m_scanner.Next(m_tok) != kTokTooLong) return true;
+    return FailBound(MMLParseError::TokenTooLong, m_tok.m_ulOffset, 0,
+                     "Input string too long, limit " + std::to_string(kMaxTokenLength));
+}
+
+bool TMMLParser::Fail(const char* expected) {
+    m_error.kind = MMLParseError::Syntax;
+    m_error.offset = m_tok.m_ulOffset;
+    m_error.unexpected = Code() == kTokEnd ? std::string("end of text")
+                                           : Quote(m_scanner.Text() + m_tok.m_ulOffset, m_tok.m_ulLength);
+    m_error.expected = expected;
+    m_error.message = "unexpected " + m_error.unexpected + ", expected " + m_error.expected;
+    return false;
+}
+
+bool TMMLParser::FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message) {
+    m_error.kind = kind;
+    m_error.offset = offset;
+    m_error.unexpected = length == 0 ? std::string() : Quote(m_scanner.Text() + offset, length);
+    m_error.expected.clear();
+    m_error.message = message;
+    return false;
+}
+
+bool TMMLParser::AppendValue(std::vector<XQValue>& into, XQValue&& value) {
+    if (m_ulValueCount >= kMaxCommandValues) {
+        return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
+                         "more than " + std::to_string(kMaxCommandValues) + " names and values");
+    }
+    ++m_ulValueCount;
+    into.push_back(std::move(value));
+    return true;
+}
+
+// A8 and A10: a range is stored expanded, ascending; a&&b with a > b adds nothing.
+bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to) {
+    const int64_t first = from.m_iNumber;
+    const int64_t last = to.m_iNumber;
+    if (first > last) return true;
+    const uint64_t count = static_cast<uint64_t>(last - first) + 1;
+    const size_t length = to.m_ulOffset + to.m_ulLength - from.m_ulOffset;
+    if (count > kMaxRangeValues) {
+        return FailBound(MMLParseError::Syntax, from.m_ulOffset, length,
+                         "range of more than " + std::to_string(kMaxRangeValues) + " values");
+    }
+    if (count > kMaxCommandValues - m_ulValueCount) {
+        return FailBound(MMLParseError::Syntax, from.m_ulOffset, length,
+                         "more than " + std::to_string(kMaxCommandValues) + " names and values");
+    }
+    m_ulValueCount += static_cast<size_t>(count);
+    into.reserve(into.size() + static_cast<size_t>(count));
+    for (int64_t v = first; v <= last; ++v) into.emplace_back(static_cast<int>(v));
+    return true;
+}
+
+// At a NUMBER: a single number (A7, A9), known once the next token is not TO, or a range.
+// Leaves the token after it in m_tok.
+bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
+    const TMMLToken from = m_tok;
+    if (!Advance()) return false;
+    if (Code() != kTokTo) {
+        m_bAfterNumber = true;
+        return AppendValue(into, XQValue(static_cast<long>(from.m_iNumber)));
+    }
+    if (!Advance()) return false;
+    if (Code() != kTokNumber) return Fail(kExpNumber);
+    if (!AppendRange(into, from, m_tok)) return false;
+    return Advance();
+}
+
+// A7, A9. REQUIRES: IsValueStart(). Leaves the token after it in m_tok.
+bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
+    m_bAfterNumber = false;
+    switch (Code()) {
+    case kTokNumber:
+        return NumberOrRange(into);
+    case kTokFloat:
+        if (!AppendValue(into, XQValue(m_tok.m_dReal))) return false;
+        break;
+    default:
+        if (!AppendValue(into, XQValue(std::string(m_tok.m_pText, m_tok.m_ulTextLength), false))) return false;
+        break;
+    }
+    return Advance();
+}
+
+// A3, just after an opening brace. With names pending this brace opens an object parameter:
+// it is appended now, under the first name only, and its first group becomes the current list.
+bool TMMLParser::OpenBrace() {
+    ++m_ulOpenBraces;
+    if (m_pendingNames.empty()) return true;
+    if (m_listStack.size() >= kMaxNestingDepth) {
+        return FailBound(MMLParseError::StackOverflow, m_tok.m_ulOffset, 1,
+                         "object groups nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+    }
+    MMLParaStruct& para = m_pCurrentList->emplace_back();
+    para.paraName = std::move(m_pendingNames.front());
+    para.objectGroups.emplace_back();
+    m_listStack.push_back(m_pCurrentList);
+    m_pCurrentList = &para.objectGroups.back();
+    ClearPending();
+    return true;
+}
+
+// A4. The stack holds a chain of lists, each inside the last parameter of the one below, and
+// only the current list is appended to, so the pointers stay valid.
+void TMMLParser::CloseBrace() {
+    --m_ulOpenBraces;
+    if (m_listStack.empty()) return;
+    m_pCurrentList = m_listStack.back();
+    m_listStack.pop_back();
+}
+
+// A5: one parameter per pending name, each with its own copy of the values.
+bool TMMLParser::EndSimpleParam() {
+    const size_t names = m_pendingNames.size();
+    if (names > 1) {
+        const size_t values = m_pendingValues.size();
+        const size_t room = kMaxCommandValues - m_ulValueCount;
+        if (values != 0 && names - 1 > room / values) {
+            return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
+                             "more than " + std::to_string(kMaxCommandValues) + " names and values");
+        }
+        m_ulValueCount += (names - 1) * values;
+    }
+    for (size_t i = 0; i < names; ++i) {
+        MMLParaStruct& para = m_pCurrentList->emplace_back();
+        para.paraName = std::move(m_pendingNames[i]);
+        if (i + 1 < names) {
+            para.paraValues = m_pendingValues;
+        } else {
+            para.paraValues = std::move(m_pendingValues);
+        }
+    }
+    ClearPending();
+    return true;
+}
+
+// A6: the group after the ampersand goes into the same parameter, after the earlier ones.
+bool TMMLParser::NextGroup() {
+    if (!m_pCurrentList->empty()) {
+        if (m_listStack.size() >= kMaxNestingDepth) {
+            return FailBound(MMLParseError::StackOverflow, m_tok.m_ulOffset, 1,
+                             "object groups nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
+        }
+        std::vector<MMLParaList>& groups = m_pCurrentList->back().objectGroups;
+        groups.emplace_back();
+        m_listStack.push_back(m_pCurrentList);
+        m_pCurrentList = &groups.back();
+    }
+    ClearPending();
+    return true;
+}
+
+bool TMMLParser::Run() {
+    if (!Advance()) return false;
+    if (Code() != ':') return Fail(kExpColon);
+    if (!Advance()) return false;
+    if (Code() != kTokIdent) return Fail(kExpCommandName);
+    m_cmd.cmdName = RWCString(m_tok.m_pText, m_tok.m_ulTextLength);  // A2
+    ClearPending();
+    m_listStack.clear();
+    if (!Advance()) return false;
+    if (Code() != ':') return Fail(kExpColon);
+    if (!Advance()) return false;
+    if (Code() != '{') return Fail(kExpOpenBrace);
+    if (!OpenBrace() || !Advance()) return false;
+
+    TState state = kParamsBegin;
+    for (;;) {
+        switch (state) {
+        case kParamsBegin:
+            if (Code() == '}') {
+                state = kCloseBrace;
+            } else if (Code() == ',') {
+                if (!Advance()) return false;
+                state = kParamNeeded;
+            } else if (IsNameStart()) {
+                state = kName;
+            } else {
+                return Fail(kExpFirstParameter);
+            }
+            break;
+        case kParamNeeded:
+            if (!IsNameStart()) return Fail(kExpParameter);
+            state = kName;
+            break;
+        case kName:
+            if (!NameOrValue(m_pendingNames)) return false;
+            state = kAfterName;
+            break;
+        case kAfterName:
+            if (Code() == kTokAnd) {
+                if (!Advance()) return false;
+                if (!IsNameStart()) return Fail(kExpName);
+                state = kName;
+            } else if (Code() == kTokEqual) {
+                if (!Advance()) return false;
+                state = kFirstValue;
+            } else {
+                return Fail(m_bAfterNumber ? kExpAfterNumberName : kExpAfterName);
+            }
+            break;
+        case kFirstValue:
+            if (Code() == '{') {
+                if (!OpenBrace() || !Advance()) return false;
+                state = kParamsBegin;
+            } else if (IsValueStart()) {
+                state = kValue;
+            } else {
+                return Fail(kExpFirstValue);
+            }
+            break;
+        case kValue:
+            if (!IsValueStart()) return Fail(kExpValue);
+            if (!NameOrValue(m_pendingValues)) return false;
+            state = kAfterValue;
+            break;
+        case kAfterValue:
+            if (Code() == kTokAnd) {
+                if (!Advance()) return false;
+                state = kValue;
+            } else {
+                if (!EndSimpleParam()) return false;
+                state = kAfterParam;
+            }
+            break;
+        case kAfterParam:
+            if (Code() == ',') {
+                if (!Advance()) return false;
+                state = kParamNeeded;
+            } else if (Code() == '}') {
+                state = kCloseBrace;
+            } else {
+                return Fail(m_bAfterNumber ? kExpAfterNumberValue : kExpAfterParameter);
+            }
+            break;
+        case kCloseBrace:
+            CloseBrace();
+            m_bAfterNumber = false;
+            if (!Advance()) return false;
+            if (m_ulOpenBraces == 0) {
+                if (Code() != ';') return Fail(kExpSemicolon);
+                ClearPending();  // A1; the text after the semicolon is never scanned
+                return true;
+            }
+            state = kAfterGroup;
+            break;
+        case kAfterGroup:
+            if (Code() == kTokAnd) {
+                if (!NextGroup() || !Advance()) return false;
+                if (Code() != '{') return Fail(kExpOpenBrace);
+                if (!OpenBrace() || !Advance()) return false;
+                state = kParamsBegin;
+            } else {
+                state = kAfterParam;
+            }
+            break;
+        }
+    }
+}
+
+void SetPosition(const char* text, MMLParseError& error) {
+    unsigned long line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < error.offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    error.line = line;
+    error.column = static_cast<unsigned long>(error.offset - lineStart + 1);
+}
+
+// Steps 1 to 6 of a parse: lock, reset the record, run, report.
+int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint) {
+    ACE_Guard<ACE_Thread_Mutex> guard(LibStatics().parseLock);
+    error = MMLParseError();
+    cmd.cmdName = "";
+    cmd.paraList.clear();
+    bool accepted = false;
+    try {
+        TMMLParser parser(text.data(), cmd, error);
+        accepted = parser.Run();
+    } catch (const std::bad_alloc&) {
+        error = MMLParseError();
+        error.kind = MMLParseError::StackOverflow;
+        error.message = "out of memory";
+    }
+    if (accepted) return 0;
+    SetPosition(text.data(), error);
+    if (bPrint) {
+        switch (error.kind) {
+        case MMLParseError::TokenTooLong:
+            ACE_OS::printf("Input string too long, limit %d\n", static_cast<int>(kMaxTokenLength));
+            break;
+        case MMLParseError::StackOverflow:
+            ACE_OS::printf("Script parse error : %s \n", "yacc stack overflow");
+            break;
+        default:
+            ACE_OS::printf("Script parse error : %s \n", "syntax error");
+            break;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd) {
+    MMLParseError error;
+    return Analyse(text, cmd, error, true);
+}
+
+int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error) {
+    return Analyse(text, cmd, error, false);
+}
+
+}  // namespace NSXQ_script

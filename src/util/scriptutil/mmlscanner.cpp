@@ -1,0 +1,210 @@
+#include "mmlscanner.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "scriptutil/mmlparser.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+enum TCharClass : unsigned char {
+    kClsDrop = 0,  // matches no rule: separates tokens and vanishes
+    kClsEnd,
+    kClsBlank,
+    kClsNewline,
+    kClsWord,      // letters, digits, '-', '_'
+    kClsPunct,     // stands for itself
+    kClsQuote,
+    kClsBracket,
+    kClsEqual,
+    kClsAmp,
+};
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+    std::array<unsigned char, 256> cls{};  // all kClsDrop
+    cls[0] = kClsEnd;
+    cls[static_cast<unsigned char>(' ')] = kClsBlank;
+    cls[static_cast<unsigned char>('\t')] = kClsBlank;
+    cls[static_cast<unsigned char>('\n')] = kClsNewline;
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kClsWord;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kClsWord;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = kClsWord;
+    cls[static_cast<unsigned char>('-')] = kClsWord;
+    cls[static_cast<unsigned char>('_')] = kClsWord;
+    for (char c : "!#$%'()*+,./:;?@]^{|}~") {
+        if (c != '\0') cls[static_cast<unsigned char>(c)] = kClsPunct;
+    }
+    cls[static_cast<unsigned char>('"')] = kClsQuote;
+    cls[static_cast<unsigned char>('[')] = kClsBracket;
+    cls[static_cast<unsigned char>('=')] = kClsEqual;
+    cls[static_cast<unsigned char>('&')] = kClsAmp;
+    return cls;
+}
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+inline unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Two's-complement reinterpretation without relying on implementation-defined conversion.
+inline int32_t ToInt32(uint32_t u) {
+    return u <= 0x7fffffffu ? static_cast<int32_t>(u) : -static_cast<int32_t>(~u) - 1;
+}
+
+}  // namespace
+
+int TMMLScanner::Single(TMMLToken& tok, int code, size_t length) {
+    tok.m_iCode = code;
+    tok.m_ulOffset = m_ulPos;
+    tok.m_ulLength = length;
+    m_ulPos += length;
+    return code;
+}
+
+int TMMLScanner::TooLong(TMMLToken& tok) {
+    tok.m_iCode = kTokTooLong;
+    tok.m_ulOffset = m_ulPos;
+    tok.m_ulLength = 0;
+    return kTokTooLong;
+}
+
+int TMMLScanner::Next(TMMLToken& tok) {
+    tok.m_pText = nullptr;
+    tok.m_ulTextLength = 0;
+    for (;;) {
+        const char c = m_pText[m_ulPos];
+        switch (ClassOf(c)) {
+        case kClsEnd:
+            return Single(tok, kTokEnd, 0);
+        case kClsBlank: {
+            size_t end = m_ulPos + 1;
+            const size_t limit = m_ulPos + kMaxTokenLength;  // index of the first character too many
+            while (end < limit && (m_pText[end] == ' ' || m_pText[end] == '\t')) ++end;
+            if (end == limit) return TooLong(tok);
+            m_ulPos = end;
+            break;
+        }
+        case kClsNewline:
+        case kClsDrop:
+            ++m_ulPos;
+            break;
+        case kClsWord:
+            return ScanWord(tok);
+        case kClsPunct:
+            return Single(tok, static_cast<unsigned char>(c), 1);
+        case kClsQuote:
+            return ScanQuoted(tok);
+        case kClsBracket:
+            return ScanBracketed(tok);
+        case kClsEqual:
+            return Single(tok, kTokEqual, 1);
+        case kClsAmp:
+            return m_pText[m_ulPos + 1] == '&' ? Single(tok, kTokTo, 2) : Single(tok, kTokAnd, 1);
+        }
+    }
+}
+
+// Rules 1 to 4 start on the same characters; one pass over the run of word characters tells
+// which of them gives the longest match.
+int TMMLScanner::ScanWord(TMMLToken& tok) {
+    const char* const p = m_pText + m_ulPos;
+    const size_t limit = kMaxTokenLength;  // relative index of the first character too many
+    const size_t digitsFrom = p[0] == '-' ? 1 : 0;
+    bool allDigits = true;   // every character after the optional minus is a digit
+    bool allHexTail = true;  // every character after "0x" is a hexadecimal digit
+    size_t end = 0;
+    while (end < limit && ClassOf(p[end]) == kClsWord) {
+        const char c = p[end];
+        if (end >= digitsFrom && !IsDigit(c)) allDigits = false;
+        if (end >= 2 && !IsHexDigit(c)) allHexTail = false;
+        ++end;
+    }
+    if (end == limit) return TooLong(tok);
+    const bool hasDigits = allDigits && end > digitsFrom;
+
+    if (hasDigits && p[end] == '.') {
+        size_t fracEnd = end + 1;
+        while (fracEnd < limit && IsDigit(p[fracEnd])) ++fracEnd;
+        if (fracEnd == limit) return TooLong(tok);
+        // atof would read on into an exponent ("1.5e3"), so it gets the token alone.
+        char small[64];
+        std::string big;
+        const char* digits = small;
+        if (fracEnd < sizeof small) {
+            std::memcpy(small, p, fracEnd);
+            small[fracEnd] = '\0';
+        } else {
+            big.assign(p, fracEnd);
+            digits = big.c_str();
+        }
+        tok.m_dReal = std::atof(digits);
+        return Single(tok, kTokFloat, fracEnd);
+    }
+    if (hasDigits) {
+        // atoi is strtol narrowed to int; the narrowing is done here without overflow.
+        tok.m_iNumber = ToInt32(static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(p, nullptr, 10))));
+        return Single(tok, kTokNumber, end);
+    }
+    if (p[0] == '0' && p[1] == 'x' && end >= 3 && allHexTail) {
+        // "%x" reads an unsigned long (saturating) and stores its low 32 bits.
+        tok.m_iNumber = ToInt32(static_cast<uint32_t>(std::strtoul(p, nullptr, 16)));
+        return Single(tok, kTokNumber, end);
+    }
+    tok.m_pText = p;
+    tok.m_ulTextLength = end;
+    return Single(tok, kTokIdent, end);
+}
+
+int TMMLScanner::ScanQuoted(TMMLToken& tok) {
+    const char* const p = m_pText + m_ulPos;
+    bool taken = false;
+    for (size_t i = 1; i < kMaxTokenLength; ++i) {
+        const char c = p[i];
+        if (c == '\0') return Single(tok, '"', 1);  // no closing quote: a lone character
+        if (taken) {
+            taken = false;
+        } else if (c == '\\') {
+            taken = true;
+        } else if (c == '"') {
+            tok.m_pText = p + 1;
+            tok.m_ulTextLength = i - 1;
+            return Single(tok, kTokStr, i + 1);
+        }
+    }
+    return TooLong(tok);
+}
+
+// The bracketed form may contain closing brackets, so the longest match ends at the last one
+// reachable before an untaken double quote or the end of the text.
+int TMMLScanner::ScanBracketed(TMMLToken& tok) {
+    const char* const p = m_pText + m_ulPos;
+    size_t lastClose = 0;
+    bool taken = false;
+    for (size_t i = 1;; ++i) {
+        if (i == kMaxTokenLength) return TooLong(tok);
+        const char c = p[i];
+        if (c == '\0') break;
+        if (taken) {
+            taken = false;
+        } else if (c == '\\') {
+            taken = true;
+        } else if (c == '"') {
+            break;
+        } else if (c == ']') {
+            lastClose = i;
+        }
+    }
+    if (lastClose == 0) return Single(tok, '[', 1);
+    tok.m_pText = p + 1;
+    tok.m_ulTextLength = lastClose - 1;
+    return Single(tok, kTokStr, lastClose + 1);
+}
+
+}  // namespace NSXQ_script
