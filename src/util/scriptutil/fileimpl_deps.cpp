@@ -10,7 +10,6 @@ const char* CfgEncoding() { return kScriptEncodingUTF8; }
 void SendProgressDetail(const char*) {}
 void PrepareSlotConversion(bool, bool) {}
 bool OneLanguageIsEnglish() { return false; }
-bool RunPostAnalysis(MMLCmdStruct&) { return true; }
 
 }  // namespace fileimpl
 }  // namespace NSXQ_script

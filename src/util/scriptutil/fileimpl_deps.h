@@ -3,9 +3,6 @@
 #pragma once
 
 namespace NSXQ_script {
-
-struct MMLCmdStruct;
-
 namespace fileimpl {
 
 // A configuration switch of command code 0: true and its number when the table holds it;
@@ -19,8 +16,6 @@ void SendProgressDetail(const char* text);
 void PrepareSlotConversion(bool slotFlag11, bool hasSlotFlag);
 // True when the NEs' language is English (files without encoding line are then ISO8859-1).
 bool OneLanguageIsEnglish();
-// The registered post-analysis functions over a parsed command.
-bool RunPostAnalysis(MMLCmdStruct& cmd);
 
 }  // namespace fileimpl
 }  // namespace NSXQ_script

@@ -1,6 +1,5 @@
 // Reading commands from script files. The command reader comes in its own change; until it is
 // there the reading operations find no commands and report false (or none).
-#include "fileimpl_deps.h"
 #include "scriptutil/mmlparser.h"
 #include "scriptutil/tscriptfileimpl.h"
 
@@ -26,6 +25,6 @@ bool TScriptFileImpl::LoadNextCommandFromFile() { return false; }
 void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString, int, std::vector<TScriptResult>&) {}
 std::string TScriptFileImpl::GetCmdName(RWCString&) { return std::string(); }
 
-bool TScriptFileImpl::PostAnalyseOneCommand(MMLCmdStruct& cmd) { return fileimpl::RunPostAnalysis(cmd); }
+bool TScriptFileImpl::PostAnalyseOneCommand(MMLCmdStruct& cmd) { return RunPostAnalyseFuncs(cmd); }
 
 }  // namespace NSXQ_script
