@@ -11,8 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "xqplatform/commdbengine.h"
 #include "xqplatform/xqconfig.h"
 #include "xqplatform/xqdbutil.h"
+#include "xqplatform/xqprogress.h"
 
 #ifndef XQ_DEFAULT_ROOT
 #define XQ_DEFAULT_ROOT "/usr/local/share/xq_scriptutil/"
@@ -149,6 +151,12 @@ public:
         name = OrbCommonDBUtility::kUnknownUserName;
         return false;
     }
+    CPaxCommDBEngine* CommDBEngine(const std::string&) override { return DefaultCommDBEngine(); }
+    ProgressMgr* ProgressManager() override {
+        static XQDefaultProgressMgr* s_pMgr = new XQDefaultProgressMgr;  // never destroyed: usable at exit
+        return s_pMgr;
+    }
+    bool IsDBBackupBlocked(const std::string&) override { return false; }
 
 private:
     std::mutex m_ioLock;

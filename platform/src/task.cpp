@@ -21,6 +21,19 @@ bool XQTaskContext::GetTaskFlag(const std::string& name, std::string& value) con
     return true;
 }
 
+void XQTaskContext::SetCurReqMsg(const XQCmdMsg& msg) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_reqMsg = msg;
+    m_bHasReqMsg = true;
+}
+
+bool XQTaskContext::GetCurReqMsg(XQCmdMsg& msg) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_bHasReqMsg) return false;
+    msg = m_reqMsg;
+    return true;
+}
+
 XQTaskContext* GetTaskContext() { return CurrentHost()->TaskContext(); }
 
 XQTaskScope::XQTaskScope() : m_pPrevious(detail::t_pTaskContext) { detail::t_pTaskContext = &m_context; }

@@ -77,6 +77,17 @@ void GetSysTime(int64_t& seconds) { seconds = CurrentHost()->Now(); }
 int64_t XQLOCAL2UTC(int64_t localSeconds) { return localSeconds - CurrentHost()->UtcOffset(localSeconds); }
 int64_t XQUTC2LOCAL(int64_t utcSeconds) { return utcSeconds + CurrentHost()->UtcOffset(utcSeconds); }
 
+void XQLOCAL2UTC(const struct tm& local, struct tm& utc) {
+    struct tm fields = local;
+    // The local fields read as if they were UTC give local seconds; the host's offset gives UTC.
+    int64_t localSeconds = static_cast<int64_t>(::timegm(&fields));
+    time_t utcSeconds = static_cast<time_t>(XQLOCAL2UTC(localSeconds));
+    struct tm result {};
+    if (::gmtime_r(&utcSeconds, &result)) utc = result;
+}
+
+void XQUTC2LOCAL(int64_t utcSeconds, struct tm& local) { CurrentHost()->LocalTime(utcSeconds, local); }
+
 void XQSleepMs(unsigned int milliseconds) { CurrentHost()->SleepMs(milliseconds); }
 
 }  // namespace NSXQ_util

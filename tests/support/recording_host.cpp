@@ -1,5 +1,7 @@
 #include "recording_host.h"
 
+#include <ctime>
+
 namespace xqtest {
 
 void RecordingHost::Trace(const std::string& line) {
@@ -24,6 +26,12 @@ bool RecordingHost::UserConfig(const std::string& section, const std::string& ke
     return Target()->UserConfig(section, key, value);
 }
 
+bool RecordingHost::LocalTime(int64_t seconds, struct tm& out) {
+    if (!m_bOffsetFixed) return Target()->LocalTime(seconds, out);
+    time_t local = static_cast<time_t>(seconds + m_iUtcOffset);
+    return ::gmtime_r(&local, &out) != nullptr;
+}
+
 bool RecordingHost::UserName(int userId, std::string& name) {
     m_iLastUserId = userId;
     if (!m_bUserFixed) return Target()->UserName(userId, name);
@@ -34,6 +42,42 @@ bool RecordingHost::UserName(int userId, std::string& name) {
 void RecordingHost::SleepMs(unsigned int milliseconds) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_ulSleptMs += milliseconds;  // tests never really sleep
+}
+
+bool RecordingHost::IsDBBackupBlocked(const std::string&) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_iBackupChecks;
+    if (m_iBlockedChecks == 0) return false;
+    if (m_iBlockedChecks > 0) --m_iBlockedChecks;
+    return true;
+}
+
+void RecordingListener::OnProgress(const OrbTask* task, int percent, const std::string& detail) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.push_back({task, percent, detail});
+}
+
+bool RecordingListener::IsCancelRequested(const OrbTask*) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ++m_iQuestions;
+    return m_bCancel;
+}
+
+std::vector<RecordingListener::Event> RecordingListener::Events() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_events;
+}
+
+std::vector<int> RecordingListener::Percents() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<int> percents;
+    for (const auto& e : m_events) percents.push_back(e.percent);
+    return percents;
+}
+
+void RecordingListener::Clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_events.clear();
 }
 
 std::vector<std::string> RecordingHost::Traces() const {

@@ -1,7 +1,10 @@
 // Test doubles of the host layer.
 //
 // RecordingHost captures trace and debug lines, serves settings from maps, fixes the clock, the
-// local time offset and the user name, and roots the installation in a directory of the test. FaultingHost fails the Nth file open,
+// local time offset and the user name, counts sleeps instead of sleeping, keeps its own
+// progress manager, answers the database backup guard as told and roots the installation in a
+// directory of the test.
+// RecordingListener keeps every progress report it receives. FaultingHost fails the Nth file open,
 // rename or code-set conversion. Install either with NSXQ_util::XQScopedHost.
 #pragma once
 
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "xqplatform/xqhost.h"
+#include "xqplatform/xqprogress.h"
 
 namespace xqtest {
 
@@ -24,8 +28,11 @@ public:
     bool UserConfig(const std::string& section, const std::string& key, std::string& value) override;
     int64_t Now() override { return m_iNow >= 0 ? m_iNow : Target()->Now(); }
     int64_t UtcOffset(int64_t seconds) override { return m_bOffsetFixed ? m_iUtcOffset : Target()->UtcOffset(seconds); }
+    bool LocalTime(int64_t seconds, struct tm& out) override;
     bool UserName(int userId, std::string& name) override;
     void SleepMs(unsigned int milliseconds) override;
+    NSXQ_util::ProgressMgr* ProgressManager() override { return &m_progress; }
+    bool IsDBBackupBlocked(const std::string& guardName) override;
 
     void SetRoot(const std::string& root) { m_strRoot = root; }
     void SetUserConfig(const std::string& section, const std::string& key, const std::string& value) {
@@ -40,6 +47,10 @@ public:
         m_bUserFixed = true;
     }
     int LastUserId() const { return m_iLastUserId; }
+    // The next `checks` backup questions answer "blocked" (-1: every one).
+    void SetBackupBlocked(int checks) { m_iBlockedChecks = checks; }
+    int BackupChecks() const { return m_iBackupChecks; }
+    NSXQ_util::XQDefaultProgressMgr& Progress() { return m_progress; }
 
     std::vector<std::string> Traces() const;
     std::vector<std::string> Debugs() const;
@@ -61,6 +72,32 @@ private:
     bool m_bUserFixed = false;
     int m_iLastUserId = -1;
     unsigned long m_ulSleptMs = 0;
+    int m_iBlockedChecks = 0;
+    int m_iBackupChecks = 0;
+    NSXQ_util::XQDefaultProgressMgr m_progress;
+};
+
+class RecordingListener : public NSXQ_util::XQProgressListener {
+public:
+    struct Event {
+        const OrbTask* task;
+        int percent;
+        std::string detail;
+    };
+    void OnProgress(const OrbTask* task, int percent, const std::string& detail) override;
+    bool IsCancelRequested(const OrbTask*) override;
+
+    void SetCancel(bool cancel) { m_bCancel = cancel; }
+    int CancelQuestions() const { return m_iQuestions; }
+    std::vector<Event> Events() const;
+    std::vector<int> Percents() const;  // the percentages in arrival order
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Event> m_events;
+    bool m_bCancel = false;
+    int m_iQuestions = 0;
 };
 
 class FaultingHost : public RecordingHost {

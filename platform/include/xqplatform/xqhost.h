@@ -24,7 +24,11 @@
 #include "xqplatform/export.h"
 #include "xqplatform/xqtask.h"
 
+class CPaxCommDBEngine;
+
 namespace NSXQ_util {
+
+class ProgressMgr;
 
 class XQ_API XQHost {
 public:
@@ -72,6 +76,15 @@ public:
     // The default host answers the operating-system user's name (or "unknown") whatever the ID.
     // False when the host knows no name; `name` then holds the text to write anyway.
     virtual bool UserName(int userId, std::string& name) = 0;
+    // The common database engine for a module (the topology); null when there is none. The
+    // engine belongs to the host. The default host's engine reads a SQLite file.
+    virtual CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) = 0;
+    // The progress manager of the tasks (the default host's is an XQDefaultProgressMgr that
+    // lives for the process); never null.
+    virtual ProgressMgr* ProgressManager() = 0;
+    // True while a database backup runs and a guard named `guardName` must wait; the default
+    // host runs no backups.
+    virtual bool IsDBBackupBlocked(const std::string& guardName) = 0;
 };
 
 // Forwards every call to a target host; derive and override one call to change it.
@@ -111,6 +124,11 @@ public:
     void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
     void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
     bool UserName(int userId, std::string& name) override { return m_pTarget->UserName(userId, name); }
+    CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) override {
+        return m_pTarget->CommDBEngine(moduleName);
+    }
+    ProgressMgr* ProgressManager() override { return m_pTarget->ProgressManager(); }
+    bool IsDBBackupBlocked(const std::string& guardName) override { return m_pTarget->IsDBBackupBlocked(guardName); }
 
 private:
     XQHost* m_pTarget;

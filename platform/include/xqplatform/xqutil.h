@@ -37,6 +37,10 @@ XQ_API void GetSysTime(struct tm& local);
 XQ_API void GetSysTime(int64_t& seconds);
 XQ_API int64_t XQLOCAL2UTC(int64_t localSeconds);
 XQ_API int64_t XQUTC2LOCAL(int64_t utcSeconds);
+// The same conversions between broken-down local time and broken-down UTC / UTC seconds and
+// broken-down local time.
+XQ_API void XQLOCAL2UTC(const struct tm& local, struct tm& utc);
+XQ_API void XQUTC2LOCAL(int64_t utcSeconds, struct tm& local);
 
 // Sleeps through the host (tests shorten it).
 XQ_API void XQSleepMs(unsigned int milliseconds);

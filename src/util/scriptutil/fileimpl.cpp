@@ -3,8 +3,9 @@
 
 #include <iterator>
 
-#include "fileimpl_deps.h"
 #include "scriptutil/scriptescape.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -16,7 +17,7 @@ TScriptStream::~TScriptStream() = default;
 TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsigned long>* neIds)
     : m_uiScriptType(scriptType), m_itCurCmd(m_cmdList.end()), m_ulVersion(kDefaultScriptVersion) {
     if (neIds) m_neIdList = *neIds;
-    m_strEncoding = fileimpl::CfgEncoding();
+    m_strEncoding = GetCfgEncoding();
 }
 
 TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)
@@ -90,7 +91,7 @@ bool TScriptFileImpl::SetPreConfitState(bool state) {
     return previous;
 }
 
-void TScriptFileImpl::SendDescription(const char* text) { fileimpl::SendProgressDetail(text ? text : ""); }
+void TScriptFileImpl::SendDescription(const char* text) { SendDetail(text ? text : ""); }
 
 bool TScriptFileImpl::GetNextChar(char& c) {
     if (!m_pFile) return false;

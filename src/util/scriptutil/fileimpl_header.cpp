@@ -4,8 +4,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "fileimpl_deps.h"
+#include "cfgswitch.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
+#include "scriptutil/scriptservices.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
 
@@ -114,12 +116,11 @@ std::string FormatScriptVersion(unsigned long version) {
 
 std::string LocalTimeText() {
     int64_t now = 0;
-    NSXQ_util::GetSysTime(now);
-    time_t local = static_cast<time_t>(NSXQ_util::XQUTC2LOCAL(now));
-    struct tm parts {};
+    GetSysTime(now);
+    struct tm local {};
+    XQUTC2LOCAL(now, local);
     char text[64] = {};
-    if (!::gmtime_r(&local, &parts) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
-        text[0] = '\0';
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) text[0] = '\0';
     return text;
 }
 
@@ -184,7 +185,7 @@ void ScriptHeadWriter::Build() {
     m_strText += "\n";
     int configured = 0;
     unsigned long version = kDefaultScriptVersion;
-    if (fileimpl::CfgSwitch(configured, "currentscriptversion", "scriptversion"))
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
         version = static_cast<uint32_t>(configured);
     m_strText += "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
     m_strText += "// ";
@@ -204,7 +205,7 @@ bool ScriptHeadWriter::Write() {
 
 void TScriptFileImpl::SetSlotFlagsFromCfg() {
     int slotVersion = 0;
-    if (fileimpl::CfgSwitch(slotVersion, "curslotversion", "slotversion")) {
+    if (ReadCfgSwitch(slotVersion, "curslotversion", "slotversion")) {
         XQTRACE("Get cfg from cfgfile succed slotversion = %d", slotVersion);
         m_bSlotFlag11 = slotVersion != 0;
     } else {
@@ -219,7 +220,7 @@ bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
     WriteNMVersion(m_pFile);
     int configured = 0;
     unsigned long version = m_ulVersion;
-    if (fileimpl::CfgSwitch(configured, "currentscriptversion", "scriptversion"))
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
         version = static_cast<uint32_t>(configured);
     std::string line = "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
     ok = WriteString(line.c_str()) && ok;
@@ -252,7 +253,10 @@ void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFla
             break;
         }
     }
-    if (!encoding) encoding = fileimpl::OneLanguageIsEnglish() ? kScriptEncodingISO88591 : kScriptEncodingGBK;
+    if (!encoding) {
+        XQConvertDataStorage* store = XQConvertDataStorage::Instance();
+        encoding = store && store->ScriptONELanIsEn() ? kScriptEncodingISO88591 : kScriptEncodingGBK;
+    }
     m_strEncoding = encoding;
     if (probe.find(kSlotFlagMarker) != std::string::npos) {
         hasSlotFlag = true;
@@ -270,7 +274,8 @@ void TScriptFileImpl::ScanScriptVersion(FILE* fp) {
 void TScriptFileImpl::PublishScriptVersion() {
     if (NSXQ_util::XQTaskContext* context = NSXQ_util::GetTaskContext())
         context->SetTaskFlag("Script_Version", std::to_string(m_ulVersion & 0xFFFFFFFFul));
-    fileimpl::PrepareSlotConversion(m_bSlotFlag11, m_bHasSlotFlag);
+    if (XQConvertDataStorage* store = XQConvertDataStorage::Instance())
+        store->PrepareScriptOper(m_bSlotFlag11, m_bHasSlotFlag);
 }
 
 }  // namespace NSXQ_script

@@ -8,6 +8,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include <ace/OS_NS_Thread.h>
+#include <ace/RW_Thread_Mutex.h>
 #include <ace/Thread_Mutex.h>
 
 namespace NSXQ_script {
@@ -19,9 +21,28 @@ struct CmdNameRegistry {
     std::map<std::string, std::set<unsigned long>> byName;
 };
 
+class XQScriptErrMgr;
+
+// Each thread's result accumulator, owned here; threads look up, insert and erase under the
+// lock. Whatever is left at unload is deleted.
+struct ScriptResultMap {
+    ScriptResultMap() = default;
+    ScriptResultMap(const ScriptResultMap&) = delete;
+    ScriptResultMap& operator=(const ScriptResultMap&) = delete;
+    ~ScriptResultMap();
+    // Deletes one accumulator (its destructor is private to the library).
+    static void Delete(XQScriptErrMgr* mgr);
+
+    ACE_Thread_Mutex lock;
+    std::map<ACE_thread_t, XQScriptErrMgr*> byThread;
+};
+
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
-    ACE_Thread_Mutex parseLock;  // no two parses touch the same parser state
+    ScriptResultMap results;
+    ACE_Thread_Mutex guageLock;        // the import gauge's duplicate test and its update
+    ACE_Thread_Mutex parseLock;        // no two parses touch the same parser state
+    ACE_RW_Thread_Mutex convertStoreLock;  // the conversion data store's one-time load
 };
 
 // The objects, constructed at library load before any caller can reach them.

@@ -1,0 +1,79 @@
+#include "scriptutil/scriptservices.h"
+
+#include <new>
+
+#include "cfgswitch.h"
+#include "scriptutil/sendgauge.h"
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+
+std::atomic<bool> RestoreNEdataFlag::m_bExportRestoreNeData{false};
+
+RestoreNEdataFlag::RestoreNEdataFlag(bool flag) {
+    NSXQ_util::GetDefaultDebugInterface()->Output(1, "RestoreNEdataFlag %d.", flag ? 1 : 0);
+    m_bExportRestoreNeData.store(flag);
+}
+
+RestoreNEdataFlag::~RestoreNEdataFlag() { m_bExportRestoreNeData.store(false); }
+
+bool GetFlagNESciptFileToRestoreNEdata(bool) { return RestoreNEdataFlag::GetFlagNESciptFileToRestoreNEdata(); }
+
+void GetSysTime(struct tm& local) { NSXQ_util::GetSysTime(local); }
+void GetSysTime(int64_t& seconds) { NSXQ_util::GetSysTime(seconds); }
+void XQLOCAL2UTC(struct tm local, struct tm& utc) { NSXQ_util::XQLOCAL2UTC(local, utc); }
+void XQUTC2LOCAL(int64_t utc, struct tm& local) { NSXQ_util::XQUTC2LOCAL(utc, local); }
+
+bool Str2ULong(const std::string& text, unsigned long& value) {
+    value = 0;
+    if (text.empty()) return false;
+    for (unsigned char c : text)
+        if (c < '0' || c > '9') return false;
+    int number = 0;
+    if (!NSXQ_util::StrToInt(RWCString(text), number, 10)) return false;
+    value = static_cast<unsigned long>(static_cast<unsigned int>(number));
+    return true;
+}
+
+namespace {
+const int kBackupBudgetSeconds = 7200;
+const int kBackupStepSeconds = 40;
+}  // namespace
+
+XQDBBackUpChecker::XQDBBackUpChecker(const std::string& name)
+    : m_pGuard(new (std::nothrow) DBBACKUP_FRAME::DBBackupGuard(name)) {}
+
+XQDBBackUpChecker::~XQDBBackUpChecker() {
+    delete m_pGuard;
+    m_pGuard = nullptr;
+}
+
+void XQDBBackUpChecker::RunFirst(bool sendGauge) {
+    if (!m_pGuard) {
+        XQ_ASSERT(false);
+        return;
+    }
+    if (!m_pGuard->IsBlocked()) return;
+    for (int budget = kBackupBudgetSeconds; budget > 0;) {
+        XQTRACE("Import wait:Waiting database backup finished");
+        budget -= kBackupStepSeconds;
+        NSXQ_util::XQSleepMs(kBackupStepSeconds * 1000);
+        if (sendGauge) (void)SendIncreaseGauge(1, nullptr);
+        if (!m_pGuard->IsBlocked()) break;
+    }
+}
+
+const char* GetCfgEncoding() {
+    int v = 1;
+    if (ReadCfgSwitch(v, "curscriptencoding", "encoding")) XQTRACE("Get cfg from cfgfile succed encoding = %d", v);
+    switch (v) {
+    case 0:
+        return "GBK";
+    case 2:
+        return "ISO8859-1";
+    default:
+        return "UTF-8";
+    }
+}
+
+}  // namespace NSXQ_script
