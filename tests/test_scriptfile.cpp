@@ -6,6 +6,7 @@
 #include "recording_host.h"
 #include "scriptfile_peer.h"
 #include "scriptutil/scriptfile.h"
+#include "scriptutil/sendgauge.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
@@ -275,6 +276,26 @@ TEST_F(ScriptFileObject, StringWriterRefusesObjectsNotOpenForWriting) {
     brokenPeer.AttachStream(readOnly, true);
     EXPECT_FALSE(brokenPeer.WriteString("x"));
     EXPECT_EQ(xqtest::TempDir::Read(path), "content");
+}
+
+TEST_F(ScriptFileObject, DescriptionGoesToTheProgressDetail) {
+    xqtest::RecordingListener listener;
+    m_host.Progress().SetListener(&listener);
+    ResetGaugeData();
+    {
+        TScriptFileImpl file;
+        ScriptFile& script = file;
+        script.SendDescription("reading a.txt");
+        script.SendDescription(nullptr);
+    }
+    auto events = listener.Events();
+    ResetGaugeData();
+    XQSCGuageMgr::Destroy();
+    m_host.Progress().SetListener(nullptr);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].percent, -1);  // nothing sent since the reset
+    EXPECT_EQ(events[0].detail, "reading a.txt");
+    EXPECT_EQ(events[1].detail, "");
 }
 
 TEST(IFileCmd, DefaultCopyAndAssignment) {

@@ -5,6 +5,7 @@
 
 #include "fileimpl_header.h"
 #include "recording_host.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptfile_peer.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
@@ -27,6 +28,7 @@ protected:
         m_host.FixUtcOffset(3600);
         m_host.FixUserName("alice");
     }
+    void TearDown() override { XQConvertDataStorage::Destroy(); }
 
     void SetNMVersion(const std::string& value) { m_dir.Write("conf/orb.cfg", "VER = " + value + "\n"); }
 
@@ -182,6 +184,51 @@ TEST_F(ScriptHeader, ProbeFindsEncodingAndSlotFlag) {
         EXPECT_EQ(file.GetEncoding(), c.encoding);
         EXPECT_EQ(peer.SlotFlag11(), c.slot11);
         EXPECT_EQ(peer.HasSlotFlag(), c.hasSlot);
+    }
+}
+
+TEST_F(ScriptHeader, ProbeWithoutEncodingLineFollowsTheNELanguage) {
+    struct Case {
+        const char* content;
+        bool english;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {":a:{b=1};\n", true, "ISO8859-1"},
+        {":a:{b=1};\n", false, "GBK"},
+        {"// encoding=\"GBK\"\n", true, "GBK"},  // a named encoding wins
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        XQConvertDataStorage::Instance()->SetScriptONELanEn(c.english);
+        const std::string path = m_dir.Write("lang.txt", c.content);
+        TScriptFileImpl file;
+        TScriptFileImplTestPeer peer(file);
+        ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
+        peer.GetScriptPara();
+        EXPECT_EQ(file.GetEncoding(), c.encoding);
+    }
+}
+
+TEST_F(ScriptHeader, SlotFlagsGoToTheConversionStore) {
+    struct Case {
+        const char* content;
+        int cvtType;
+    };
+    const Case cases[] = {
+        {"// SlotFlagVer=1.1 \n", 3},
+        {"// SlotFlagVer=1.0 \n", 1},
+        {"// no slot flag\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string path = m_dir.Write("slot.txt", c.content);
+        TScriptFileImpl file;
+        TScriptFileImplTestPeer peer(file);
+        ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
+        peer.GetScriptPara();
+        peer.PublishScriptVersion();
+        EXPECT_EQ(XQConvertDataStorage::Instance()->GetCvtType(), c.cvtType);
     }
 }
 
