@@ -1,5 +1,7 @@
 #include "xqplatform/xqxml.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <expat.h>
@@ -169,7 +171,13 @@ const char* xmlGetAttrValueStr(const char** attrs, const char* name) {
 
 int xmlGetAttrValueInt(const char** attrs, const char* name) {
     const char* text = xmlGetAttrValueStr(attrs, name);
-    return text ? std::atoi(text) : 0;
+    if (!text) return 0;
+    // strtol rather than atoi: a number beyond int from a hostile file reads as 0 instead of
+    // being undefined.
+    errno = 0;
+    long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return 0;
+    return static_cast<int>(value);
 }
 
 }  // namespace NSXQ_util

@@ -87,7 +87,8 @@ XQ_API SDMgr* GetSDMgr(const std::string& name);
 XQ_API int LoadStaticData(const std::vector<std::pair<std::string, std::string>>& files);
 
 // Attribute lookup on an expat attribute array (name, value, name, value, ..., null):
-// the value text, or null when absent / its decimal value as atoi reads it, 0 when absent.
+// the value text, or null when absent / its decimal value as atoi reads it (leading blanks
+// and a sign, digits up to the first other character), 0 when absent, no number or beyond int.
 XQ_API const char* xmlGetAttrValueStr(const char** attrs, const char* name);
 XQ_API int xmlGetAttrValueInt(const char** attrs, const char* name);
 

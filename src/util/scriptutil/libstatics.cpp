@@ -1,6 +1,17 @@
 #include "libstatics.h"
 
+#include "scriptutil/scriptenumcfg.h"
+#include "xqplatform/xqxml.h"
+
 namespace NSXQ_script {
+
+EnumStoreRegistration::EnumStoreRegistration() {
+    NSXQ_util::InsertSDMgr(ScriptEnumCfg::kSDMgrName, ScriptEnumCfg::Instance());
+    // The host keeps the interpreter for the life of the process.
+    SDXMLInterpreterMgr::Instance()->RegisterInterpreter("script_enum_interpreter", new ScriptEnumInterpreter);
+}
+
+EnumStoreRegistration::~EnumStoreRegistration() { NSXQ_util::InsertSDMgr(ScriptEnumCfg::kSDMgrName, nullptr); }
 
 LibraryStatics& LibStatics() {
     // Built on first use, so a caller running during another object's static initialisation

@@ -1,12 +1,14 @@
 // The library's process-wide objects, built in one place so that their order of construction
 // (and the reverse order of destruction at unload) is fixed: the command name registry first,
-// then the locks and registries that later subsystems add below it.
+// then the enumeration converter's lock and the enumeration store's registrations with the
+// host, then the locks and registries that later subsystems add below them.
 #pragma once
 
 #include <map>
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include <ace/OS_NS_Thread.h>
 #include <ace/RW_Thread_Mutex.h>
@@ -19,6 +21,16 @@ struct CmdNameRegistry {
     std::shared_mutex lock;
     std::map<unsigned long, std::string> byCode;
     std::map<std::string, std::set<unsigned long>> byName;
+};
+
+// Registers the enumeration store as static-data manager "xq_scriptutil" and its interpreter
+// as "script_enum_interpreter"; withdraws the store at unload, so a host that outlives the
+// library never calls into it.
+struct EnumStoreRegistration {
+    EnumStoreRegistration();
+    ~EnumStoreRegistration();
+    EnumStoreRegistration(const EnumStoreRegistration&) = delete;
+    EnumStoreRegistration& operator=(const EnumStoreRegistration&) = delete;
 };
 
 class XQScriptErrMgr;
@@ -39,6 +51,9 @@ struct ScriptResultMap {
 
 struct LibraryStatics {
     CmdNameRegistry cmdNames;
+    ACE_RW_Thread_Mutex enumLock;        // the enumeration converter's table and flags
+    std::vector<std::string> enumFiles;  // enumeration files in the table; under enumLock
+    EnumStoreRegistration enumStore;     // after enumLock: loads may reach the converter
     ScriptResultMap results;
     ACE_Thread_Mutex guageLock;        // the import gauge's duplicate test and its update
     ACE_Thread_Mutex parseLock;        // no two parses touch the same parser state

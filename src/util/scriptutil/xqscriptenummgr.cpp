@@ -1,0 +1,287 @@
+#include "scriptutil/xqscriptenummgr.h"
+
+#include <ace/Guard_T.h>
+#include <ace/RW_Thread_Mutex.h>
+#include <ace/Recursive_Thread_Mutex.h>
+#include <ace/Static_Object_Lock.h>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <sstream>
+
+#include "libstatics.h"
+#include "scriptutil/scriptenumcfg.h"
+#include "scriptxmlparser.h"
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+// The entries filled from the user configuration section "TRANS": the configuration key
+// (also the entry's parameter name) and the text of the entry's single pair.
+struct UserCfgEntry {
+    const char* key;
+    const char* text;
+};
+const UserCfgEntry kUserCfgEntries[] = {
+    {"bExportScriptToRestoreNEdata", "curbExportScriptToRestoreNEdata"},
+    {"encoding", "curscriptencoding"},
+    {"slotversion", "curslotversion"},
+};
+
+const unsigned long kHostEnumCmdCode = 0x10001;  // "cfg-nepara"
+
+// The number at the start of a configuration text, as stream extraction reads it; 0 when it
+// does not start with one or the number does not fit.
+int LeadingInt(const std::string& text) {
+    std::istringstream in(text);
+    int value = 0;
+    if (!(in >> value)) return 0;
+    return value;
+}
+
+}  // namespace
+
+const char* const XQScriptEnumMgr::kDefaultEnumFile = "cbb/trans/core/conf/xml/script/script_enum.xml";
+
+std::atomic<XQScriptEnumMgr*> XQScriptEnumMgr::m_pInstance{nullptr};
+bool XQScriptEnumMgr::m_bLoaded = false;
+unsigned char XQScriptEnumMgr::m_refCnt = 0;
+XQEnumMap* XQScriptEnumMgr::m_pEnumMap = nullptr;
+
+bool XQEnumMapKey::operator<(const XQEnumMapKey& other) const {
+    if (cmdid != other.cmdid) return cmdid < other.cmdid;
+    int c = name.compare(other.name);
+    if (c != 0) return c < 0;
+    return extendid < other.extendid;
+}
+
+ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return LibStatics().enumLock; }
+
+std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return LibStatics().enumFiles; }
+
+XQScriptEnumMgr* XQScriptEnumMgr::Instance() {
+    XQScriptEnumMgr* instance = m_pInstance.load(std::memory_order_acquire);
+    if (!instance) {
+        ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+        if (!lock) return nullptr;
+        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
+        if (!guard.locked()) return nullptr;
+        // The class-wide state needs no reset here: it is reset whenever the instance goes.
+        instance = m_pInstance.load(std::memory_order_relaxed);
+        if (!instance) {
+            instance = new XQScriptEnumMgr;
+            m_pInstance.store(instance, std::memory_order_release);
+        }
+    }
+    return instance;
+}
+
+void XQScriptEnumMgr::ResetLocked() {
+    delete m_pEnumMap;
+    m_pEnumMap = nullptr;
+    m_bLoaded = false;
+    m_refCnt = 0;
+    LoadedFiles().clear();
+}
+
+void XQScriptEnumMgr::Destroy() {
+    if (!m_pInstance.load(std::memory_order_acquire)) return;
+    // Enumeration lock first, then the static-object lock: the order Init takes them in.
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> table(RWMutex());
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    if (!lock) return;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
+    ResetLocked();
+    delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void XQScriptEnumMgr::DestroyIfUnused() {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> table(RWMutex());
+    // Another thread may have loaded again since Release gave the lock back.
+    if (m_refCnt != 0) return;
+    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
+    if (!lock) return;
+    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
+    ResetLocked();
+    delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+int XQScriptEnumMgr::Init(const char* path) { return DoInit(path); }
+
+void XQScriptEnumMgr::Release() { DoRelease(); }
+
+int XQScriptEnumMgr::DoInit(const char* path) {
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
+    // One reference per call, whatever the outcome: every Init is paired with one Release.
+    if (m_refCnt < 0xFF)
+        ++m_refCnt;
+    else
+        XQTRACE("XQScriptEnumMgr::Init more than 255 outstanding references");
+    try {
+        std::string fullPath = NSXQ_util::GetORBRootPath() + (path && *path ? path : kDefaultEnumFile);
+        std::vector<std::string>& files = LoadedFiles();
+        bool known = std::find(files.begin(), files.end(), fullPath) != files.end();
+        if (known && m_bLoaded && m_pEnumMap) return 0;
+        if (!m_pEnumMap) m_pEnumMap = new XQEnumMap;
+        if (!known) {
+            // A fresh table first: a broken file must not leave entries that would shadow those
+            // of a later good load.
+            XQEnumMap fresh;
+            ScriptXMLParser parser(&fresh);
+            if (!parser.Create(nullptr, nullptr) || !parser.ParseFile(fullPath.c_str())) {
+                m_bLoaded = false;
+                return -1;
+            }
+            for (auto& entry : fresh) m_pEnumMap->emplace(entry.first, std::move(entry.second));
+            files.push_back(fullPath);
+        }
+        for (const UserCfgEntry& cfg : kUserCfgEntries) {
+            std::string text;
+            int value = 0;
+            if (FrameUtil::GetUserCfgInfo("TRANS", cfg.key, text) == 0 && !text.empty()) {
+                value = LeadingInt(text);
+                XQTRACE("XQScriptEnumMgr::Init Get cfg value from MCDB.tbl_usercfg_param succed %s = %d", cfg.key,
+                        value);
+            }
+            // Every entry of the key goes, not only the first: one left over from a file
+            // would stand before the configured value and shadow it.
+            m_pEnumMap->erase(XQEnumMapKey(0, cfg.key, 0));
+            m_pEnumMap->emplace(XQEnumMapKey(0, cfg.key, 0), XQEnumPairList{XQEnumPair(value, cfg.text)});
+        }
+        if (ScriptEnumCfg* store = ScriptEnumCfg::Instance()) {
+            ScriptEnumCfg::DataRef holder;
+            MergeEnumMap(store->GetEnumMap(holder), *m_pEnumMap, kHostEnumCmdCode);
+        }
+        m_bLoaded = true;
+        return 0;
+    } catch (...) {
+        m_bLoaded = false;
+        delete m_pEnumMap;
+        m_pEnumMap = nullptr;
+        LoadedFiles().clear();
+        XQTRACE("XQScriptEnumMgr::Init failed: exception while loading");
+        return -1;
+    }
+}
+
+void XQScriptEnumMgr::DoRelease() {
+    bool unused;
+    {
+        ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
+        if (m_refCnt > 0) --m_refCnt;
+        unused = m_refCnt == 0;
+        if (unused) {
+            delete m_pEnumMap;
+            m_pEnumMap = nullptr;
+            m_bLoaded = false;
+            LoadedFiles().clear();
+        }
+    }
+    if (unused) DestroyIfUnused();
+}
+
+bool XQScriptEnumMgr::FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& pairs) {
+    if (!m_bLoaded || !m_pEnumMap) return false;
+    // lower_bound, not find: find may land on any entry of a repeated key, the first counts.
+    auto it = m_pEnumMap->lower_bound(key);
+    if (it == m_pEnumMap->end() || !(it->first == key)) return false;
+    pairs = &it->second;
+    return true;
+}
+
+bool XQScriptEnumMgr::ValueS2C(int& code, const std::string& text, unsigned long cmdCode,
+                               const std::string& paraName, int extendId) {
+    return TextToCode(code, text, cmdCode, paraName, extendId);
+}
+
+bool XQScriptEnumMgr::TextToCode(int& code, const std::string& text, unsigned long cmdCode,
+                                 const std::string& paraName, int extendId) {
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
+    const XQEnumPairList* pairs = nullptr;
+    if (!FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), pairs)) return false;
+    for (const XQEnumPair& pair : *pairs)
+        if (pair.str == text) {
+            code = pair.num;
+            return true;
+        }
+    return false;
+}
+
+bool XQScriptEnumMgr::ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName,
+                               int extendId) {
+    return TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
+}
+
+bool XQScriptEnumMgr::ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
+                               int extendId) {
+    return CodeToText(text, code, cmdCode, paraName, extendId);
+}
+
+bool XQScriptEnumMgr::CodeToText(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
+                                 int extendId) {
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
+    const XQEnumPairList* pairs = nullptr;
+    if (!FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), pairs)) return false;
+    for (const XQEnumPair& pair : *pairs)
+        if (pair.num == code) {
+            text = pair.str;
+            return true;
+        }
+    return false;
+}
+
+bool XQScriptEnumMgr::ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName,
+                               int extendId) {
+    std::string found;
+    bool ok = CodeToText(found, code, cmdCode, paraName.std(), extendId);
+    text = found;
+    return ok;
+}
+
+// The static forms: another thread's last Release may retire the instance at any moment.
+XQScriptEnumMgr::Loader::Loader(const char* path) : m_iResult(-1), m_bCounted(false) {
+    if (!XQScriptEnumMgr::Instance()) return;
+    m_iResult = DoInit(path);
+    m_bCounted = true;
+}
+
+XQScriptEnumMgr::Loader::~Loader() {
+    if (m_bCounted) DoRelease();
+}
+
+// The conversions read class-wide state only; the instance just has to be obtainable.
+bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName, int extendId) {
+    return XQScriptEnumMgr::Instance() && XQScriptEnumMgr::TextToCode(code, text, cmdCode, paraName, extendId);
+}
+
+bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName, int extendId) {
+    return XQScriptEnumMgr::Instance() &&
+           XQScriptEnumMgr::TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
+}
+
+bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName, int extendId) {
+    return XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(text, code, cmdCode, paraName, extendId);
+}
+
+bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId) {
+    std::string found;
+    bool ok = XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(found, code, cmdCode, paraName.std(), extendId);
+    text = found;
+    return ok;
+}
+
+void MergeEnumMap(const XQEnumMap* source, XQEnumMap& target, unsigned long cmdFilter) {
+    if (!source) return;
+    for (const auto& entry : *source) {
+        if (cmdFilter != 0 && entry.first.cmdid != cmdFilter) continue;
+        auto it = target.lower_bound(entry.first);
+        if (it != target.end() && it->first == entry.first)
+            it->second.insert(it->second.end(), entry.second.begin(), entry.second.end());
+        else
+            target.emplace_hint(it, entry.first, entry.second);
+    }
+}
+
+}  // namespace NSXQ_script

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture_files.h"
+#include "recording_host.h"
+#include "scriptutil/scriptfuncid.h"
+#include "temp_dir.h"
+#include "xqplatform/xqhost.h"
+
+using namespace NSXQ_script;
+
+namespace {
+
+class FuncIdTest : public testing::Test {
+protected:
+    void SetUp() override { m_host.SetRoot(m_dir.Path()); }
+    void Write(const std::string& content) {
+        m_dir.Write(std::string(xqtest::kScriptConfDir) + "script_funcid.xml", content);
+    }
+
+    xqtest::TempDir m_dir;
+    xqtest::RecordingHost m_host;
+    NSXQ_util::XQScopedHost m_scope{&m_host};
+};
+
+TEST_F(FuncIdTest, ListsPerOperation) {
+    xqtest::CopyFixture(m_dir, "funcid_small.xml", std::string(xqtest::kScriptConfDir) + "script_funcid.xml");
+    struct Case {
+        unsigned long operation;
+        std::vector<unsigned long> expected;
+    };
+    const Case cases[] = {
+        {0x203147, {100, 1, 2, 3, 4}},  // after what the vector held; "scriptoperation" is not read
+        {0x20314B, {100, 1, 2, 3, 4}},
+        {0x20314D, {100, 7}},
+        {0x203148, {100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        std::vector<unsigned long> ids{100};
+        EXPECT_TRUE(GetAllSupportFuncID(ids, c.operation));
+        EXPECT_EQ(ids, c.expected);
+    }
+}
+
+TEST_F(FuncIdTest, BadListsAndFiles) {
+    std::vector<unsigned long> ids;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x203147));  // missing file
+    EXPECT_TRUE(ids.empty());
+
+    Write("<r><ScriptOperation funcid=\"1,x\"/></r>");
+    EXPECT_FALSE(GetAllSupportFuncID(ids, 0x203147));
+    EXPECT_TRUE(m_host.Traced("parser file script_funcid.xml err!"));
+    Write("<r><ScriptOperation funcid=\"1,x\"/><ScriptOperation funcid=\"5\"/></r>");
+    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x203147));  // the last matching element decides
+    EXPECT_EQ(ids, (std::vector<unsigned long>{5}));
+
+    ids.clear();
+    Write("<r><UpgradeOperation funcid=\"-1\"/><UpgradeOperation funcid=\"2\">");  // cut off
+    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x20314D));
+    EXPECT_EQ(ids, (std::vector<unsigned long>{0xFFFFFFFFUL, 2}));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Parse error in file"), std::string::npos);
+}
+
+TEST_F(FuncIdTest, ShippedCatalogue) {
+    xqtest::CopyShipped(m_dir, std::string(xqtest::kScriptConfDir) + "script_funcid.xml");
+    std::vector<unsigned long> ids;
+    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x20314D));
+    EXPECT_EQ(ids, (std::vector<unsigned long>{1, 6}));
+}
+
+}  // namespace
