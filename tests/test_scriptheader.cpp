@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "fileimpl_header.h"
+#include "fixture_files.h"
 #include "recording_host.h"
 #include "scriptutil/convertdatastore.h"
+#include "scriptutil/scriptenumcfg.h"
+#include "scriptutil/xqscriptenummgr.h"
 #include "scriptfile_peer.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
@@ -465,6 +468,98 @@ TEST_F(ScriptHeader, FactoryHeaderIsByteExact) {
     ScriptHeadWriter failing(readOnly, 7, "T", "GBK");
     EXPECT_FALSE(failing.Write());
     std::fclose(readOnly);
+}
+
+// With the enumeration table loaded the configured slot version, script version and encoding
+// take the place of the defaults.
+class ConfiguredHeader : public ScriptHeader {
+protected:
+    void SetUp() override {
+        ScriptHeader::SetUp();
+        XQScriptEnumMgr::Destroy();
+        ScriptEnumCfg::Destroy();
+        SetNMVersion("V1");
+    }
+    void TearDown() override {
+        XQScriptEnumMgr::Destroy();
+        ScriptEnumCfg::Destroy();
+        ScriptHeader::TearDown();
+    }
+    // The table with the script version `version` (null: none) and the user settings given.
+    void Configure(const char* version, const char* slotVersion, const char* encoding) {
+        std::string xml = "<r>";
+        if (version)
+            xml += std::string("<Para name=\"scriptversion\" type=\"enum\" extendid=\"0\"><Value num=\"") + version +
+                   "\" str=\"currentscriptversion\"/></Para>";
+        xml += "</r>";
+        m_dir.Write(std::string(xqtest::kScriptConfDir) + "script_enum.xml", xml);
+        if (slotVersion) m_host.SetUserConfig("TRANS", "slotversion", slotVersion);
+        if (encoding) m_host.SetUserConfig("TRANS", "encoding", encoding);
+    }
+};
+
+TEST_F(ConfiguredHeader, MemberHeaderTakesTheConfiguredSlotAndScriptVersion) {
+    struct Case {
+        const char* slotVersion;
+        const char* scriptVersion;
+        bool slot11;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"0", "50855936", false, "// SlotFlagVer=1.0 \n// EMS version = V1\n//{{script_version=3.8.0.0}}\n"},
+        {"1", "50855936", true, "// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=3.8.0.0}}\n"},
+        {"7", nullptr, true, "// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=1.2.3.4}}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slotVersion);
+        Configure(c.scriptVersion, c.slotVersion, "1");
+        XQScriptEnumMgr::Loader enums;
+        ASSERT_EQ(enums.Result(), 0);
+        const std::string path = m_dir.Path() + "cfg.txt";
+        {
+            TScriptFileImpl file(3);
+            TScriptFileImplTestPeer peer(file);
+            ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
+            peer.SetVersion(0x01020304);  // used only when no script version is configured
+            peer.SetSlotFlagsFromCfg();
+            EXPECT_EQ(peer.SlotFlag11(), c.slot11);
+            EXPECT_TRUE(peer.HasSlotFlag());
+            EXPECT_TRUE(peer.WriteMemberHeader(3, 1));
+        }
+        EXPECT_EQ(xqtest::TempDir::Read(path), c.start + "// Network Config Script\n// " + kLocalTime +
+                                                   " Created by alice\n// encoding=\"UTF-8\"\n\n");
+        EXPECT_TRUE(m_host.Traced(std::string("Get cfg from cfgfile succed slotversion = ") + c.slotVersion));
+    }
+}
+
+TEST_F(ConfiguredHeader, FactoryHeaderTakesTheConfiguredScriptVersionButAlwaysSlot11) {
+    Configure("50855936", "0", nullptr);
+    XQScriptEnumMgr::Loader enums;
+    ASSERT_EQ(enums.Result(), 0);
+    const std::string path = m_dir.Path() + "factory.txt";
+    FILE* fp = std::fopen(path.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_TRUE(ScriptHeadWriter(fp, 7, "T", "UTF-8").Write());
+    std::fclose(fp);
+    EXPECT_EQ(xqtest::TempDir::Read(path), std::string("// SlotFlagVer=1.1 \n// EMS version = V1\n"
+                                                       "//{{script_version=3.8.0.0}}\n// T\n// ") +
+                                               kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n\n");
+}
+
+TEST_F(ConfiguredHeader, NewObjectsTakeTheConfiguredEncoding) {
+    struct Case {
+        const char* configured;
+        const char* encoding;
+    };
+    const Case cases[] = {{"0", "GBK"}, {"1", "UTF-8"}, {"2", "ISO8859-1"}, {"7", "UTF-8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        Configure(nullptr, nullptr, c.configured);
+        XQScriptEnumMgr::Loader enums;
+        ASSERT_EQ(enums.Result(), 0);
+        TScriptFileImpl file;
+        EXPECT_EQ(file.GetEncoding(), c.encoding);
+    }
 }
 
 }  // namespace
