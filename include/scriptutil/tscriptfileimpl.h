@@ -94,7 +94,9 @@ public:
     bool GetPerConfigState() const { return m_bPreConfig; }
     std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
 
-    // Reading.
+    // Reading. Not available in this build yet: the operations read nothing and report false
+    // (or 0 / no commands); GoToFirstCommand, GetOneCommand and the command-code readers above
+    // behave the same.
     bool OpenForRead(unsigned int scriptType, const char* dir, const char* fileName);
     unsigned long GetNEIDFromFileName(const char* fileName);
     bool RepeatGetOneCommand(TScriptCmd& cmd);
@@ -103,7 +105,9 @@ public:
     unsigned int GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results);
     bool PushOneCommand(TScriptCmd cmd);
 
-    // Writing.
+    // Writing. Not available in this build yet: the open operations and WriteCommand report
+    // false, WriteAnnotationCommand writes nothing, ConvertMMLParaStruct gives an empty name and
+    // no values.
     bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                       bool writeHeader);
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
@@ -117,7 +121,8 @@ public:
     // the lines were written.
     bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
 
-    // Seals an NE configuration data script with its SHA-256 check code line.
+    // Seals an NE configuration data script with its SHA-256 check code line. Not available in
+    // this build yet: reports false and writes nothing.
     bool AddSHA256CheckCode();
 
     // Runs the registered post-analysis functions over a parsed command.
