@@ -5,12 +5,15 @@
 #include <chrono>
 #include <iconv.h>
 #include <mutex>
+#include <pwd.h>
 #include <random>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "xqplatform/commdbengine.h"
 #include "xqplatform/xqconfig.h"
+#include "xqplatform/xqdbutil.h"
 #include "xqplatform/xqprogress.h"
 
 #ifndef XQ_DEFAULT_ROOT
@@ -66,6 +69,21 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
     result.resize(used);
     out.swap(result);
     return 0;
+}
+
+// The name of the effective operating-system user; the buffer grows until the entry fits.
+bool OsUserName(std::string& name) {
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 1024u);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int rc = 0;
+    while ((rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (rc != 0 || !found || !found->pw_name || !*found->pw_name) return false;
+    name = found->pw_name;
+    return true;
 }
 
 class XQPosixHost final : public XQHost {
@@ -126,6 +144,12 @@ public:
     }
     void SleepMs(unsigned int milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    // Without a user database of its own the default host names the process's user.
+    bool UserName(int, std::string& name) override {
+        if (OsUserName(name)) return true;
+        name = OrbCommonDBUtility::kUnknownUserName;
+        return false;
     }
     CPaxCommDBEngine* CommDBEngine(const std::string&) override { return DefaultCommDBEngine(); }
     ProgressMgr* ProgressManager() override {

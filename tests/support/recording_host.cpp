@@ -1,5 +1,7 @@
 #include "recording_host.h"
 
+#include <ctime>
+
 namespace xqtest {
 
 void RecordingHost::Trace(const std::string& line) {
@@ -22,6 +24,19 @@ bool RecordingHost::UserConfig(const std::string& section, const std::string& ke
         }
     }
     return Target()->UserConfig(section, key, value);
+}
+
+bool RecordingHost::LocalTime(int64_t seconds, struct tm& out) {
+    if (!m_bOffsetFixed) return Target()->LocalTime(seconds, out);
+    time_t local = static_cast<time_t>(seconds + m_iUtcOffset);
+    return ::gmtime_r(&local, &out) != nullptr;
+}
+
+bool RecordingHost::UserName(int userId, std::string& name) {
+    m_iLastUserId = userId;
+    if (!m_bUserFixed) return Target()->UserName(userId, name);
+    name = m_strUserName;
+    return m_bUserKnown;
 }
 
 void RecordingHost::SleepMs(unsigned int milliseconds) {

@@ -1,8 +1,9 @@
 // Test doubles of the host layer.
 //
-// RecordingHost captures trace and debug lines, serves settings from maps, fixes the clock,
-// counts sleeps instead of sleeping, keeps its own progress manager, answers the database
-// backup guard as told and roots the installation in a directory of the test.
+// RecordingHost captures trace and debug lines, serves settings from maps, fixes the clock, the
+// local time offset and the user name, counts sleeps instead of sleeping, keeps its own
+// progress manager, answers the database backup guard as told and roots the installation in a
+// directory of the test.
 // RecordingListener keeps every progress report it receives. FaultingHost fails the Nth file open,
 // rename or code-set conversion. Install either with NSXQ_util::XQScopedHost.
 #pragma once
@@ -26,6 +27,9 @@ public:
     std::string RootPath() override { return m_strRoot.empty() ? Target()->RootPath() : m_strRoot; }
     bool UserConfig(const std::string& section, const std::string& key, std::string& value) override;
     int64_t Now() override { return m_iNow >= 0 ? m_iNow : Target()->Now(); }
+    int64_t UtcOffset(int64_t seconds) override { return m_bOffsetFixed ? m_iUtcOffset : Target()->UtcOffset(seconds); }
+    bool LocalTime(int64_t seconds, struct tm& out) override;
+    bool UserName(int userId, std::string& name) override;
     void SleepMs(unsigned int milliseconds) override;
     NSXQ_util::ProgressMgr* ProgressManager() override { return &m_progress; }
     bool IsDBBackupBlocked(const std::string& guardName) override;
@@ -35,6 +39,14 @@ public:
         m_userCfg[section + "\n" + key] = value;
     }
     void FixClock(int64_t seconds) { m_iNow = seconds; }
+    void FixUtcOffset(int64_t seconds) { m_iUtcOffset = seconds; m_bOffsetFixed = true; }
+    // Every user ID gets `name`; with `known` false the lookup reports an unknown user.
+    void FixUserName(const std::string& name, bool known = true) {
+        m_strUserName = name;
+        m_bUserKnown = known;
+        m_bUserFixed = true;
+    }
+    int LastUserId() const { return m_iLastUserId; }
     // The next `checks` backup questions answer "blocked" (-1: every one).
     void SetBackupBlocked(int checks) { m_iBlockedChecks = checks; }
     int BackupChecks() const { return m_iBackupChecks; }
@@ -53,6 +65,12 @@ private:
     std::map<std::string, std::string> m_userCfg;
     std::string m_strRoot;
     int64_t m_iNow = -1;
+    int64_t m_iUtcOffset = 0;
+    bool m_bOffsetFixed = false;
+    std::string m_strUserName;
+    bool m_bUserKnown = true;
+    bool m_bUserFixed = false;
+    int m_iLastUserId = -1;
     unsigned long m_ulSleptMs = 0;
     int m_iBlockedChecks = 0;
     int m_iBackupChecks = 0;

@@ -8,6 +8,7 @@
 #include "xqplatform/rwcstring.h"
 #include "xqplatform/xqcodeset.h"
 #include "xqplatform/xqconfig.h"
+#include "xqplatform/xqdbutil.h"
 #include "xqplatform/xqdbbackup.h"
 #include "xqplatform/xqprogress.h"
 #include "xqplatform/xqtask.h"

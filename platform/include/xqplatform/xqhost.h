@@ -72,6 +72,10 @@ public:
     virtual void SeedRand(unsigned int seed) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
 
+    // The name of the management user `userId`, for the "Created by" line of script headers.
+    // The default host answers the operating-system user's name (or "unknown") whatever the ID.
+    // False when the host knows no name; `name` then holds the text to write anyway.
+    virtual bool UserName(int userId, std::string& name) = 0;
     // The common database engine for a module (the topology); null when there is none. The
     // engine belongs to the host. The default host's engine reads a SQLite file.
     virtual CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) = 0;
@@ -119,6 +123,7 @@ public:
     int Rand() override { return m_pTarget->Rand(); }
     void SeedRand(unsigned int seed) override { m_pTarget->SeedRand(seed); }
     void SleepMs(unsigned int milliseconds) override { m_pTarget->SleepMs(milliseconds); }
+    bool UserName(int userId, std::string& name) override { return m_pTarget->UserName(userId, name); }
     CPaxCommDBEngine* CommDBEngine(const std::string& moduleName) override {
         return m_pTarget->CommDBEngine(moduleName);
     }

@@ -1,0 +1,182 @@
+// The script file object: the one implementation of ScriptFile, on a character stream that
+// cuts the file's bytes into command texts.
+//
+// TScriptFileImpl serves three uses: a file opened for reading, whose commands are fetched one
+// at a time (stream mode); a file opened for writing; and a list of commands held in memory
+// (memory mode, the state of a new object). It owns its lists and texts and the file it opened,
+// and closes that file when it is destroyed. An object holds no lock and is used by one thread
+// at a time; errors it records go to the calling thread's own accumulator.
+//
+// Copying: a copy (construction or assignment) takes the type, stream state, encoding, command
+// list, position, names, mode, version, NE IDs, flags and analysis results, but never the
+// open file: the copy has no file (GetFileHandle() is null) and the original keeps and alone
+// closes its own. An object assigned to closes the file it had before.
+#pragma once
+
+#include <cstdio>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "scriptutil/mmlcmd.h"
+#include "scriptutil/scriptfile.h"
+#include "scriptutil/scriptresult.h"
+#include "xqplatform/export.h"
+#include "xqplatform/orbos.h"
+#include "xqplatform/rwcstring.h"
+
+namespace NSXQ_script {
+
+// The encodings a script file may be in; texts inside the library are UTF-8.
+inline constexpr char kScriptEncodingUTF8[] = "UTF-8";
+inline constexpr char kScriptEncodingGBK[] = "GBK";
+inline constexpr char kScriptEncodingISO88591[] = "ISO8859-1";
+
+// Writes "// EMS version = <VER of the main configuration>\n" (or "... = unknown\n" when the
+// value is absent) straight to `fp`, without encoding conversion. Nothing is written when the
+// main configuration file cannot be named; a null stream is reported as a failed check.
+XQ_API void WriteNMVersion(FILE* fp);
+
+// A character source with the command-text reader on top.
+class XQ_API TScriptStream {
+public:
+    TScriptStream() = default;
+    // Delivers the next byte of the input; false at its end.
+    virtual bool GetNextChar(char& c) = 0;
+    virtual ~TScriptStream();
+
+    // The next command text, comments and line ends dropped and converted to UTF-8, and the
+    // line on which it ended; 0 at the end of the input.
+    unsigned long GetNextCommandText(RWCString& text);
+
+protected:
+    TScriptStream(const TScriptStream&) = default;
+    TScriptStream& operator=(const TScriptStream&) = default;
+
+    int m_nReadState = 0;         // state of the command-text reader; 0 after every rewind
+    unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
+    std::string m_strEncoding;    // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
+};
+
+class XQ_API TScriptFileImpl : public ScriptFile, public TScriptStream {
+public:
+    using CmdList = std::list<TScriptCmd>;
+
+    // A closed object in memory mode with an empty list, version 2.1.3.2 and the configured
+    // script encoding. `neIds` (may be null) is copied.
+    explicit TScriptFileImpl(unsigned int scriptType = 8, const std::vector<unsigned long>* neIds = nullptr);
+    TScriptFileImpl(const TScriptFileImpl& other);
+    TScriptFileImpl& operator=(const TScriptFileImpl& other);
+    // Closes the file the object opened.
+    ~TScriptFileImpl() override;
+
+    // ScriptFile.
+    bool GoToFirstCommand() override;
+    bool GetOneCommand(TScriptCmd& cmd) override;
+    bool WriteCommand(TScriptCmd& cmd) override;
+    void WriteAnnotationCommand(const char* text) override;
+    bool SetCurrNEID(unsigned long neId) override;
+    unsigned int GetScriptType() const override { return m_uiScriptType; }
+    bool SetPreConfitState(bool state) override;
+    unsigned long GetVersion() override { return m_ulVersion; }
+    bool GetCmdCodeOfCurrCmdAndCheck(unsigned long& cmdCode) override;
+    bool GetCmdCodeOfCurrCmd(unsigned long& cmdCode) override;
+    void SendDescription(const char* text) override;
+    std::string GetScriptFileName() override { return m_strFileName; }
+    unsigned long GetCurrentLineNO() override { return m_ulCurLineNO; }
+
+    // Accessors.
+    std::string GetEncoding() const { return m_strEncoding; }
+    // The open stream, borrowed (the object closes it); null when no file is open.
+    FILE* GetFileHandle() const { return m_pFile; }
+    // The NE ID of the file; 0 (after a failed-check report) when it has none.
+    unsigned long GetCurrNEID();
+    bool GetPerConfigState() const { return m_bPreConfig; }
+    std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
+
+    // Reading. Not available in this build yet: the operations read nothing and report false
+    // (or 0 / no commands); GoToFirstCommand, GetOneCommand and the command-code readers above
+    // behave the same.
+    bool OpenForRead(unsigned int scriptType, const char* dir, const char* fileName);
+    unsigned long GetNEIDFromFileName(const char* fileName);
+    bool RepeatGetOneCommand(TScriptCmd& cmd);
+    unsigned long GetCmdCount();
+    unsigned int GetAllCommands(std::vector<TScriptResult>& results);
+    unsigned int GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results);
+    bool PushOneCommand(TScriptCmd cmd);
+
+    // Writing. Not available in this build yet: the open operations and WriteCommand report
+    // false, WriteAnnotationCommand writes nothing, ConvertMMLParaStruct gives an empty name and
+    // no values.
+    bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
+                      bool writeHeader);
+    bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
+    bool OpenForWriteNoHead(const char* dir, const char* fileName);
+    bool OpenForAppend(const char* dir, const char* srcName, const char* dstName);
+    void ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name, std::vector<RWCString>& values);
+
+    // Writes the title, creation and encoding lines of a script of `scriptType` created by
+    // `user` (null: an empty name) through the encoding conversion. False, with a trace and a
+    // failed-check report and nothing written, for a type without a title; otherwise whether
+    // the lines were written.
+    bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
+
+    // Seals an NE configuration data script with its SHA-256 check code line. Not available in
+    // this build yet: reports false and writes nothing.
+    bool AddSHA256CheckCode();
+
+    // Runs the registered post-analysis functions over a parsed command.
+    static bool PostAnalyseOneCommand(MMLCmdStruct& cmd);
+
+private:
+    friend class TScriptFileImplTestPeer;  // the unit tests' view of the private steps
+
+    bool GetNextChar(char& c) override;
+    bool FileToBegin();
+    bool LoadNextCommandFromFile();
+    void PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results);
+    std::string GetCmdName(RWCString& text);
+    bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
+
+    // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
+    // is not open for writing or not every byte was written. Null or empty texts write nothing.
+    bool WriteString(const char* text);
+
+    // Header steps. The slot flags come from the configured slot version (1.1 unless it is 0).
+    void SetSlotFlagsFromCfg();
+    // The header of a new file of `scriptType` for user `userId`: slot flag, EMS version,
+    // script version, then WriteScriptExporterInfo. True when every line was written.
+    bool WriteMemberHeader(unsigned int scriptType, int userId);
+    // Encoding and slot flags from the first 512 bytes of `fp`; the flags are only ever set.
+    void GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag);
+    // m_ulVersion from the EMS version marker of the first 512 bytes; `fp` is rewound.
+    void ScanScriptVersion(FILE* fp);
+    // Stores m_ulVersion as the task flag "Script_Version" (when running in a task) and tells
+    // the conversion store the file's slot flags.
+    void PublishScriptVersion();
+    // Drops the file: the host file object (which closes its stream), else the stream itself.
+    void CloseFile();
+    void CopyFrom(const TScriptFileImpl& other);
+
+    unsigned int m_uiScriptType;
+    CmdList m_cmdList;
+    CmdList::iterator m_itCurCmd;
+    FILE* m_pFile = nullptr;
+    std::string m_strFileName;
+    std::string m_strDir;
+    int m_nOpenMode = 0;
+    unsigned long m_ulVersion;
+    unsigned long m_idCurNE = 0;
+    bool m_bPreConfig = false;
+    unsigned long m_ulCurLineNO = 0;
+    bool m_bSlotFlag11 = false;
+    bool m_bHasSlotFlag = false;
+    bool m_bSlotConvert = false;
+    bool m_bCurCmdChecked = false;
+    std::vector<unsigned long> m_neIdList;
+    NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
+    bool m_bAllInMemory = true;
+    std::vector<TScriptResult> m_cmdAnalyzedResult;
+};
+
+}  // namespace NSXQ_script

@@ -1,0 +1,107 @@
+// Script file objects: construction, copying, destruction and the small accessors.
+#include "scriptutil/tscriptfileimpl.h"
+
+#include <iterator>
+
+#include "scriptutil/scriptescape.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/sendgauge.h"
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+
+ScriptFile::~ScriptFile() = default;
+
+TScriptStream::~TScriptStream() = default;
+
+TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsigned long>* neIds)
+    : m_uiScriptType(scriptType), m_itCurCmd(m_cmdList.end()), m_ulVersion(kDefaultScriptVersion) {
+    if (neIds) m_neIdList = *neIds;
+    m_strEncoding = GetCfgEncoding();
+}
+
+TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)
+    : ScriptFile(other), TScriptStream(other), m_uiScriptType(other.m_uiScriptType),
+      m_itCurCmd(m_cmdList.end()), m_ulVersion(other.m_ulVersion) {
+    CopyFrom(other);
+}
+
+TScriptFileImpl& TScriptFileImpl::operator=(const TScriptFileImpl& other) {
+    if (this == &other) return *this;
+    CloseFile();
+    ScriptFile::operator=(other);
+    TScriptStream::operator=(other);
+    CopyFrom(other);
+    return *this;
+}
+
+TScriptFileImpl::~TScriptFileImpl() { CloseFile(); }
+
+void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
+    m_uiScriptType = other.m_uiScriptType;
+    m_cmdList = other.m_cmdList;
+    // The same position, in this object's own list.
+    m_itCurCmd = m_cmdList.begin();
+    std::advance(m_itCurCmd, std::distance(other.m_cmdList.begin(), CmdList::const_iterator(other.m_itCurCmd)));
+    // The file stays with the original alone: two owners would close it twice.
+    m_pFile = nullptr;
+    m_pAppFile = nullptr;
+    m_strFileName = other.m_strFileName;
+    m_strDir = other.m_strDir;
+    m_nOpenMode = other.m_nOpenMode;
+    m_ulVersion = other.m_ulVersion;
+    m_idCurNE = other.m_idCurNE;
+    m_bPreConfig = other.m_bPreConfig;
+    m_ulCurLineNO = other.m_ulCurLineNO;
+    m_bSlotFlag11 = other.m_bSlotFlag11;
+    m_bHasSlotFlag = other.m_bHasSlotFlag;
+    m_bSlotConvert = other.m_bSlotConvert;
+    m_bCurCmdChecked = other.m_bCurCmdChecked;
+    m_neIdList = other.m_neIdList;
+    m_bAllInMemory = other.m_bAllInMemory;
+    m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+}
+
+void TScriptFileImpl::CloseFile() {
+    if (m_pAppFile) {
+        delete m_pAppFile;  // closes the stream it opened
+        m_pAppFile = nullptr;
+        m_pFile = nullptr;
+    }
+    if (m_pFile) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+}
+
+bool TScriptFileImpl::SetCurrNEID(unsigned long neId) {
+    if (m_uiScriptType != 6 && m_uiScriptType != 8) return false;
+    m_idCurNE = neId & 0xFFFFFFFFul;
+    return true;
+}
+
+unsigned long TScriptFileImpl::GetCurrNEID() {
+    XQ_ASSERT(0 != m_idCurNE);
+    return m_idCurNE;
+}
+
+bool TScriptFileImpl::SetPreConfitState(bool state) {
+    bool previous = m_bPreConfig;
+    m_bPreConfig = state;
+    return previous;
+}
+
+void TScriptFileImpl::SendDescription(const char* text) { SendDetail(text ? text : ""); }
+
+bool TScriptFileImpl::GetNextChar(char& c) {
+    if (!m_pFile) return false;
+    int ch = std::fgetc(m_pFile);
+    if (ch == EOF) {
+        c = 0;
+        return false;
+    }
+    c = static_cast<char>(ch);
+    return true;
+}
+
+}  // namespace NSXQ_script

@@ -1,0 +1,281 @@
+// The script file header: writers, the probe of encoding and slot flag, the version scan.
+#include "fileimpl_header.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "cfgswitch.h"
+#include "scriptutil/convertdatastore.h"
+#include "scriptutil/scriptescape.h"
+#include "scriptutil/scriptservices.h"
+#include "scriptutil/tscriptfileimpl.h"
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+struct TypeTitle {
+    unsigned int type;
+    const char* title;
+};
+
+const TypeTitle kTypeTitles[] = {
+    {1, "NE Configuration Data Script"}, {2, "NE Port Name Script"},
+    {3, "Network Config Script"},        {4, "NE List Script"},
+    {5, "Local NM Information"},         {6, "Transmit Service Data Script"},
+    {7, "Error List file"},              {10, "MDS Config Script"},
+    {15, "Template File"},               {40, "Usercfgparam Information"},
+};
+
+// Encoding lines a probe may hold; the first found decides.
+struct EncodingMarker {
+    const char* marker;
+    const char* encoding;
+};
+
+const EncodingMarker kEncodingMarkers[] = {
+    {"// encoding=\"UTF-8\"", kScriptEncodingUTF8},
+    {"// encoding=\"ISO8859-1\"", kScriptEncodingISO88591},
+    {"// encoding=\"GBK\"", kScriptEncodingGBK},
+};
+
+const char kSlotFlagMarker[] = "// SlotFlagVer=";
+const char kSlotFlag11Marker[] = "// SlotFlagVer=1.1";
+
+// Version lines a probe may hold; the first found decides. The version text starts `offset`
+// bytes after the start of the marker; a text that does not parse gives `fallback`.
+struct VersionMarker {
+    const char* marker;
+    size_t offset;
+    size_t length;
+    bool (*parse)(const std::string&, unsigned long&);
+    unsigned long fallback;
+};
+
+const VersionMarker kVersionMarkers[] = {
+    {"// LUMEN NM version = LUMEN", 27, 15, ParseFullVersionText, kDefaultScriptVersion},
+    // This form carries five more characters between the marker and the version text.
+    {"// EMS version = LUMEN", 27, 15, ParseFullVersionText, kDefaultScriptVersion},
+    {"// EMS version = NOVAX", 22, 12, ParseShortVersionText, 0x03010101},
+};
+
+// `count` hexadecimal digits of `text` at `pos`; false for any other character.
+bool HexField(const std::string& text, size_t pos, size_t count, uint32_t& value) {
+    value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        char c = text[i];
+        uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+        else return false;
+        value = value * 16 + digit;
+    }
+    return true;
+}
+
+// The four parts packed most significant first, kept to 32 bits.
+unsigned long PackVersion(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return static_cast<unsigned long>(static_cast<uint32_t>(((a * 256u + b) * 256u + c) * 256u + d));
+}
+
+// The configured "VER" value of the main configuration into `buffer`; false when the file
+// cannot be named or the value is absent.
+bool ReadNMVersion(char* buffer, unsigned long size) {
+    std::string cfgFile;
+    if (!NSXQ_util::GetOrbCfgFile(cfgFile)) return false;
+    unsigned long len = size;
+    return OrbGetRegString("VER", buffer, len, cfgFile.c_str()) != 0;
+}
+
+// The user's name as one line: a host name holding a line end must not add header lines.
+std::string HeaderUserName(int userId) {
+    std::string name;
+    OrbCommonDBUtility::OrbGetUserName(userId, name);
+    size_t end = name.find_first_of("\r\n");
+    if (end != std::string::npos) name.resize(end);
+    return name;
+}
+
+}  // namespace
+
+const char* ScriptTypeTitle(unsigned int scriptType) {
+    for (const auto& entry : kTypeTitles)
+        if (entry.type == scriptType) return entry.title;
+    return nullptr;
+}
+
+std::string FormatScriptVersion(unsigned long version) {
+    std::string text;
+    NSXQ_util::XQFormat(text, "%d.%d.%d.%d", static_cast<int>((version >> 24) & 0xFF),
+                        static_cast<int>((version >> 16) & 0xFF), static_cast<int>((version >> 8) & 0xFF),
+                        static_cast<int>(version & 0xFF));
+    return text;
+}
+
+std::string LocalTimeText() {
+    int64_t now = 0;
+    GetSysTime(now);
+    struct tm local {};
+    XQUTC2LOCAL(now, local);
+    char text[64] = {};
+    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) text[0] = '\0';
+    return text;
+}
+
+std::string ReadHeadProbe(FILE* fp) {
+    char buffer[kHeadProbeSize + 1] = {};
+    if (!fp || std::fseek(fp, 0, SEEK_SET) != 0) return std::string();
+    size_t got = std::fread(buffer, 1, kHeadProbeSize, fp);
+    return std::string(buffer, ::strnlen(buffer, got));
+}
+
+bool ParseFullVersionText(const std::string& text, unsigned long& version) {
+    if (text.size() != 15 || text.find('V') != 0) return false;
+    uint32_t v = 0, r = 0, c = 0, b = 0;
+    if (!HexField(text, 1, 1, v)) return false;
+    if (text.find('R', 4) != 4 || !HexField(text, 5, 3, r)) return false;
+    if (text.find('C', 8) != 8 || !HexField(text, 9, 2, c)) return false;
+    if (text.find('B', 11) != 11 || !HexField(text, 12, 3, b)) return false;
+    version = PackVersion(v, r, c, b);
+    return true;
+}
+
+bool ParseShortVersionText(const std::string& text, unsigned long& version) {
+    if (text.size() != 12 || text.find('V') != 0) return false;
+    uint32_t v = 0, r = 0, c = 0;
+    if (!HexField(text, 1, 1, v)) return false;
+    v += 2;
+    if (text.find('R') != 4 || !HexField(text, 5, 3, r)) return false;
+    if (text.find('C', 8) != 8 || !HexField(text, 9, 2, c)) return false;
+    version = PackVersion(v, r, c, 0);
+    return true;
+}
+
+void ScanVersionInProbe(const std::string& probe, unsigned long& version) {
+    for (const auto& marker : kVersionMarkers) {
+        size_t pos = probe.find(marker.marker);
+        if (pos == std::string::npos) continue;
+        std::string text;
+        if (pos + marker.offset <= probe.size()) text = probe.substr(pos + marker.offset, marker.length);
+        unsigned long parsed = 0;
+        version = marker.parse(text, parsed) ? parsed : marker.fallback;
+        return;
+    }
+}
+
+void WriteNMVersion(FILE* fp) {
+    XQ_ASSERT(fp != 0);
+    if (!fp) return;
+    std::string cfgFile;
+    if (!NSXQ_util::GetOrbCfgFile(cfgFile)) return;
+    char version[80] = {};
+    unsigned long len = sizeof version;
+    if (OrbGetRegString("VER", version, len, cfgFile.c_str()) != 0)
+        std::fprintf(fp, "// EMS version = %s\n", version);
+    else
+        std::fputs("// EMS version = unknown\n", fp);
+}
+
+void ScriptHeadWriter::Build() {
+    m_strText = "// SlotFlagVer=1.1 \n";
+    m_strText += "// EMS version = ";
+    m_strText += ReadNMVersion(m_szScratch, sizeof m_szScratch) ? m_szScratch : "unknown";
+    m_strText += "\n";
+    int configured = 0;
+    unsigned long version = kDefaultScriptVersion;
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
+        version = static_cast<uint32_t>(configured);
+    m_strText += "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
+    m_strText += "// ";
+    if (m_pTitle) m_strText += m_pTitle;
+    m_strText += "\n";
+    m_strText += "// " + LocalTimeText() + " Created by " + HeaderUserName(m_iUserId) + "\n";
+    m_strText += "// encoding=\"";
+    m_strText += m_pEncoding ? m_pEncoding : kScriptEncodingUTF8;
+    m_strText += "\"\n\n\n";
+}
+
+bool ScriptHeadWriter::Write() {
+    if (!m_pFile) return false;
+    Build();
+    return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
+}
+
+void TScriptFileImpl::SetSlotFlagsFromCfg() {
+    int slotVersion = 0;
+    if (ReadCfgSwitch(slotVersion, "curslotversion", "slotversion")) {
+        XQTRACE("Get cfg from cfgfile succed slotversion = %d", slotVersion);
+        m_bSlotFlag11 = slotVersion != 0;
+    } else {
+        XQTRACE("Get slotversion cfg  failed!");
+        m_bSlotFlag11 = true;
+    }
+    m_bHasSlotFlag = true;
+}
+
+bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
+    bool ok = WriteString(m_bSlotFlag11 ? "// SlotFlagVer=1.1 \n" : "// SlotFlagVer=1.0 \n");
+    WriteNMVersion(m_pFile);
+    int configured = 0;
+    unsigned long version = m_ulVersion;
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
+        version = static_cast<uint32_t>(configured);
+    std::string line = "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
+    ok = WriteString(line.c_str()) && ok;
+    std::string user = HeaderUserName(userId);
+    return WriteScriptExporterInfo(scriptType, user.c_str()) && ok;
+}
+
+bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const char* user) {
+    const char* title = ScriptTypeTitle(scriptType);
+    if (!title) {
+        XQTRACE("Input Unknown ScriptType in TScriptFileImpl::WriteScriptExporterInfo, eScriptType is %u\n",
+                scriptType);
+        XQ_ASSERT(false);
+        return false;
+    }
+    std::string text = "// ";
+    text += title;
+    text += "\n// " + LocalTimeText() + " Created by " + (user ? user : "") + "\n";
+    text += "// encoding=\"" + m_strEncoding + "\"\n\n";
+    return WriteString(text.c_str());
+}
+
+void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {
+    if (!fp) return;
+    std::string probe = ReadHeadProbe(fp);
+    const char* encoding = nullptr;
+    for (const auto& marker : kEncodingMarkers) {
+        if (probe.find(marker.marker) != std::string::npos) {
+            encoding = marker.encoding;
+            break;
+        }
+    }
+    if (!encoding) {
+        XQConvertDataStorage* store = XQConvertDataStorage::Instance();
+        encoding = store && store->ScriptONELanIsEn() ? kScriptEncodingISO88591 : kScriptEncodingGBK;
+    }
+    m_strEncoding = encoding;
+    if (probe.find(kSlotFlagMarker) != std::string::npos) {
+        hasSlotFlag = true;
+        if (probe.find(kSlotFlag11Marker) != std::string::npos) slotFlag11 = true;
+    }
+}
+
+void TScriptFileImpl::ScanScriptVersion(FILE* fp) {
+    if (!fp) return;
+    ScanVersionInProbe(ReadHeadProbe(fp), m_ulVersion);
+    m_ulVersion &= 0xFFFFFFFFul;
+    std::fseek(fp, 0, SEEK_SET);
+}
+
+void TScriptFileImpl::PublishScriptVersion() {
+    if (NSXQ_util::XQTaskContext* context = NSXQ_util::GetTaskContext())
+        context->SetTaskFlag("Script_Version", std::to_string(m_ulVersion & 0xFFFFFFFFul));
+    if (XQConvertDataStorage* store = XQConvertDataStorage::Instance())
+        store->PrepareScriptOper(m_bSlotFlag11, m_bHasSlotFlag);
+}
+
+}  // namespace NSXQ_script

@@ -1,0 +1,62 @@
+// The pieces of the script file header: titles, version texts, the 512-byte probe and the
+// factory's header writer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace NSXQ_script {
+
+// Bytes of a file's start searched for header markers.
+constexpr size_t kHeadProbeSize = 512;
+
+// The title line text of a script type; null for a type without one.
+const char* ScriptTypeTitle(unsigned int scriptType);
+
+// "a.b.c.d" of a 32-bit version, most significant byte first.
+std::string FormatScriptVersion(unsigned long version);
+
+// The current local time as "%Y-%m-%d %H:%M:%S".
+std::string LocalTimeText();
+
+// The first kHeadProbeSize bytes of `fp` up to the first zero byte (read from its start).
+std::string ReadHeadProbe(FILE* fp);
+
+// "V" hex, 2 characters, "R" 3 hex, "C" 2 hex, "B" 3 hex (exactly 15 characters): true and the
+// version. False for any other text; `version` may then hold a partial value.
+bool ParseFullVersionText(const std::string& text, unsigned long& version);
+// "V" hex, 2 characters, "R" 3 hex, "C" 2 hex and one more character (exactly 12): true and
+// the version with the first part raised by 2 and a last part of 0.
+bool ParseShortVersionText(const std::string& text, unsigned long& version);
+
+// The version a probe's EMS version marker names; `version` is left unchanged without one.
+void ScanVersionInProbe(const std::string& probe, unsigned long& version);
+
+// The header that the write factory puts in front of a new file, built whole and written with
+// one fwrite, without encoding conversion.
+class ScriptHeadWriter {
+public:
+    // `title` and `encoding` may be null (no title; "UTF-8").
+    ScriptHeadWriter(FILE* fp, int userId, const char* title, const char* encoding)
+        : m_pFile(fp), m_iUserId(userId), m_pTitle(title), m_pEncoding(encoding) {}
+    ScriptHeadWriter(const ScriptHeadWriter&) = delete;
+    ScriptHeadWriter& operator=(const ScriptHeadWriter&) = delete;
+
+    // True when every byte of the header was written; false for a null stream.
+    bool Write();
+    // The text Write writes.
+    const std::string& Text() const { return m_strText; }
+
+private:
+    void Build();
+
+    FILE* m_pFile;
+    int m_iUserId;
+    const char* m_pTitle;
+    const char* m_pEncoding;
+    char m_szScratch[1024] = {};
+    std::string m_strText;
+};
+
+}  // namespace NSXQ_script

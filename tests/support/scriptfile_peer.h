@@ -1,0 +1,71 @@
+// The unit tests' view of a script file object's private steps, so that the header and the
+// copy rules can be checked before the open operations use them.
+#pragma once
+
+#include <string>
+
+#include "scriptutil/tscriptfileimpl.h"
+#include "xqplatform/orbos.h"
+
+namespace NSXQ_script {
+
+class TScriptFileImplTestPeer {
+public:
+    explicit TScriptFileImplTestPeer(TScriptFileImpl& file) : m_file(file) {}
+
+    // Opens `path` through a host file object owned by the script file (mode code 1 reads,
+    // 19 writes) and marks the object open for writing when `forWrite`.
+    bool Attach(const std::string& path, int modeCode, bool forWrite) {
+        auto* app = new NSXQ_util::COrbAppFile(path.c_str(), modeCode, 0, NSXQ_util::CProcID(3022, 0));
+        m_file.m_pAppFile = app;
+        if (app->GetResult() != 0) return false;
+        m_file.m_pFile = app->GetFile();
+        m_file.m_nOpenMode = forWrite ? 1 : 0;
+        return true;
+    }
+    // Hands a stream to the object, which then owns it directly.
+    void AttachStream(FILE* fp, bool forWrite) {
+        m_file.m_pFile = fp;
+        m_file.m_nOpenMode = forWrite ? 1 : 0;
+    }
+
+    bool WriteString(const char* text) { return m_file.WriteString(text); }
+    void SetSlotFlagsFromCfg() { m_file.SetSlotFlagsFromCfg(); }
+    bool WriteMemberHeader(unsigned int type, int userId) { return m_file.WriteMemberHeader(type, userId); }
+    void GetScriptPara() { m_file.GetScriptPara(m_file.m_pFile, m_file.m_bSlotFlag11, m_file.m_bHasSlotFlag); }
+    void ScanScriptVersion() { m_file.ScanScriptVersion(m_file.m_pFile); }
+    void PublishScriptVersion() { m_file.PublishScriptVersion(); }
+
+    void SetEncoding(const std::string& encoding) { m_file.m_strEncoding = encoding; }
+    void SetVersion(unsigned long version) { m_file.m_ulVersion = version; }
+    void SetSlotFlags(bool slot11, bool hasSlot) {
+        m_file.m_bSlotFlag11 = slot11;
+        m_file.m_bHasSlotFlag = hasSlot;
+    }
+    bool SlotFlag11() const { return m_file.m_bSlotFlag11; }
+    bool HasSlotFlag() const { return m_file.m_bHasSlotFlag; }
+    bool AllInMemory() const { return m_file.m_bAllInMemory; }
+    int OpenMode() const { return m_file.m_nOpenMode; }
+    const std::vector<unsigned long>& NEIdList() const { return m_file.m_neIdList; }
+    bool HasAppFile() const { return m_file.m_pAppFile != nullptr; }
+
+    // Fills the command list and makes element `current` the current command (the list's
+    // size: none).
+    void SetCommands(const std::vector<unsigned long>& codes, size_t current) {
+        m_file.m_cmdList.clear();
+        for (unsigned long code : codes) m_file.m_cmdList.emplace_back(code);
+        m_file.m_itCurCmd = m_file.m_cmdList.begin();
+        for (size_t i = 0; i < current && m_file.m_itCurCmd != m_file.m_cmdList.end(); ++i) ++m_file.m_itCurCmd;
+    }
+    const TScriptFileImpl::CmdList& Commands() const { return m_file.m_cmdList; }
+    // The current command, or null when there is none.
+    const TScriptCmd* Current() const {
+        return m_file.m_itCurCmd == m_file.m_cmdList.end() ? nullptr : &*m_file.m_itCurCmd;
+    }
+    void AddAnalysisResult(const TScriptResult& result) { m_file.m_cmdAnalyzedResult.push_back(result); }
+
+private:
+    TScriptFileImpl& m_file;
+};
+
+}  // namespace NSXQ_script
