@@ -18,6 +18,7 @@
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/sendgauge.h"
+#include "scriptutil/slotconvert.h"
 #include "scriptutil/tfilename.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "scriptutil/xqscriptenummgr.h"
