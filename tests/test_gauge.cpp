@@ -24,16 +24,8 @@ protected:
         XQSCGuageMgr::Destroy();
         m_host.Progress().SetListener(nullptr);
     }
-    int DebugsWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& d : m_host.Debugs()) n += d.find(text) != std::string::npos;
-        return n;
-    }
-    int TracesWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& t : m_host.Traces()) n += t.find(text) != std::string::npos;
-        return n;
-    }
+    int DebugsWith(const std::string& text) const { return m_host.DebugsWith(text); }
+    int TracesWith(const std::string& text) const { return m_host.TracesWith(text); }
 
     xqtest::RecordingHost m_host;
     NSXQ_util::XQScopedHost m_scope{&m_host};

@@ -22,11 +22,7 @@ protected:
         ResetGaugeData();
         m_host.Progress().SetListener(nullptr);
     }
-    int TracesWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& t : m_host.Traces()) n += t.find(text) != std::string::npos;
-        return n;
-    }
+    int TracesWith(const std::string& text) const { return m_host.TracesWith(text); }
     xqtest::RecordingHost m_host;
     NSXQ_util::XQScopedHost m_scope{&m_host};
     xqtest::RecordingListener m_listener;
