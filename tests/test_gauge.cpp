@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
@@ -13,24 +14,7 @@ using namespace NSXQ_script;
 
 namespace {
 
-class GaugeTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_host.Progress().SetListener(&m_listener);
-        ResetGaugeData();
-    }
-    void TearDown() override {
-        ResetGaugeData();
-        XQSCGuageMgr::Destroy();
-        m_host.Progress().SetListener(nullptr);
-    }
-    int DebugsWith(const std::string& text) const { return m_host.DebugsWith(text); }
-    int TracesWith(const std::string& text) const { return m_host.TracesWith(text); }
-
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
-    xqtest::RecordingListener m_listener;
-};
+using GaugeTest = xqtest::ProgressFixture;
 
 struct Span {
     unsigned long total;
