@@ -65,9 +65,10 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
 }
 
 void TScriptFileImpl::CloseFile() {
-    bool failed = false;
+    // A stream that failed at any time lost bytes, even when its closing then succeeds.
+    bool failed = m_pFile && m_nOpenMode == 1 && std::ferror(m_pFile);
     if (m_pAppFile) {
-        failed = m_pAppFile->Close() != 0;
+        failed = m_pAppFile->Close() != 0 || failed;
         delete m_pAppFile;
         m_pAppFile = nullptr;
         m_pFile = nullptr;

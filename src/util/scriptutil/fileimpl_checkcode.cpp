@@ -55,6 +55,7 @@ bool TScriptFileImpl::AddSHA256CheckCode() {
     if (!m_pFile || m_nOpenMode != 1 || m_uiScriptType != kSealedScriptType) return false;
     std::string hex;
     if (!DigestFile(hex)) {
+        std::fseek(m_pFile, 0, SEEK_END);  // later writes go on at the end
         XQTRACE("Script file not sealed, it cannot be read back!filename:%s, lasterr:%d\n", m_strFileName.c_str(),
                 ScriptLastError());
         return false;
