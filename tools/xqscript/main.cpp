@@ -3,9 +3,13 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue.h"
 #include "tool.h"
@@ -22,6 +26,26 @@ void Info(const std::string& line) {
 }
 
 void Error(const std::string& line) { std::cerr << "xqscript: " << line << "\n"; }
+
+namespace {
+
+// An installed tool finds the default root beside itself (<prefix>/share/xq_scriptutil), so
+// an installation works wherever it was put.
+void UseRootBesideTheTool() {
+    const char* set = std::getenv("XQ_ROOT");
+    if (set && *set) return;
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return;
+    std::string path(exe, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    std::string root = path.substr(0, slash) + "/../share/xq_scriptutil/";
+    struct stat st {};
+    if (::stat((root + "conf").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::setenv("XQ_ROOT", root.c_str(), 1);
+}
+
+}  // namespace
 
 // The library's trace lines are for the server's log; the tool shows them only with --trace.
 class ToolHost : public NSXQ_util::XQHostWrapper {
@@ -60,7 +84,10 @@ int main(int argc, char** argv) {
 
     app.parse_complete_callback([&opts] {
         // The root decides every configuration file the library reads: set it before any use.
-        if (!opts.root.empty()) ::setenv("XQ_ROOT", opts.root.c_str(), 1);
+        if (!opts.root.empty())
+            ::setenv("XQ_ROOT", opts.root.c_str(), 1);
+        else
+            UseRootBesideTheTool();
         LoadCatalogue();
     });
     try {
