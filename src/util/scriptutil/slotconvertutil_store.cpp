@@ -16,7 +16,7 @@ namespace {
 const char* const kSlotCmdCfgFile = "cbb/trans/core/conf/xml/script/xml_script/slotcovert_cmd_cfg.xml";
 const char* const kSlotCmdInterpreterName = "slotcovert_cmd_cfg_xml_interpreter";
 
-std::atomic<SlotCovertInterpreterMaker> g_interpreterMaker{nullptr};
+std::atomic<SlotCovertInterpreterMaker> g_interpreterMaker{&MakeSlotCovertInterpreter};
 
 unsigned long U32(unsigned long value) { return value & 0xFFFFFFFFul; }
 
