@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptread_peer.h"
 #include "scriptutil/cmdnameconvert.h"
@@ -91,10 +92,9 @@ struct Read {
     std::vector<int> refused;
 };
 
-class ScriptRead : public testing::Test {
+class ScriptRead : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         CmdNameConvert::AddCmdNameIDMap("cmd-a", kCodeA);
         CmdNameConvert::AddCmdNameIDMap("cmd-b", kCodeB);
         CmdNameConvert::AddCmdNameIDMap("cmd-c", kCodeC);
@@ -144,10 +144,6 @@ protected:
         testing::internal::GetCapturedStdout();
         return got;
     }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 struct FileCase {
