@@ -13,6 +13,7 @@
 // closes its own. An object assigned to closes the file it had before.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <list>
 #include <string>
@@ -36,6 +37,11 @@ inline constexpr char kScriptEncodingISO88591[] = "ISO8859-1";
 // be written.
 inline constexpr unsigned long kScriptWriteErrorCode = 0x42008134;
 
+// One command text is held whole while it is read; a damaged file without ";" must not make
+// it grow without end. A text of more raw bytes than this is refused with its line and the
+// reading goes on after its end.
+inline constexpr size_t kMaxCommandTextBytes = size_t(64) << 20;
+
 // Writes "// EMS version = <VER of the main configuration>\n" (or "... = unknown\n" when the
 // value is absent) straight to `fp`, without encoding conversion. Nothing is written when the
 // main configuration file cannot be named; a null stream is reported as a failed check.
@@ -49,8 +55,11 @@ public:
     virtual bool GetNextChar(char& c) = 0;
     virtual ~TScriptStream();
 
-    // The next command text, comments and line ends dropped and converted to UTF-8, and the
-    // line on which it ended; 0 at the end of the input.
+    // The next command text, comments and line ends dropped, letters outside strings in small
+    // letters, converted to UTF-8 and stripped of blanks at both ends, and the line on which it
+    // ended; 0 (text unchanged) at the end of the input or at the board-info marker, after
+    // which only a rewind gives commands again. A text longer than kMaxCommandTextBytes is
+    // read to its end and given as an empty text with its line.
     unsigned long GetNextCommandText(RWCString& text);
 
 protected:
@@ -98,15 +107,39 @@ public:
     bool GetPerConfigState() const { return m_bPreConfig; }
     std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
 
-    // Reading. Not available in this build yet: the operations read nothing and report false
-    // (or 0 / no commands); GoToFirstCommand, GetOneCommand and the command-code readers above
-    // behave the same.
+    // Reading. OpenForRead puts the object in stream mode: GoToFirstCommand rewinds and reads
+    // one command ahead, GetOneCommand hands it out and reads the next, so only one command
+    // text is held at a time whatever the file's size. GetAllCommands and GetMatchCommands
+    // read the rest of the file into the list and leave the object in memory mode for good,
+    // where GoToFirstCommand and GetOneCommand walk the list.
+    //
+    // A command the parser refuses or a post-analysis function rejects, and a command text
+    // longer than kMaxCommandTextBytes, is skipped and recorded with error code 0x41017307,
+    // the file name and the line of its end: in GetCmdAnalyzedResult() in stream mode, in the
+    // caller's vector for GetAllCommands and GetMatchCommands. A command whose name is not
+    // registered with CmdNameConvert is skipped (with a trace in the last two). Commands of a
+    // file that takes part in the slot conversion pass ConvertCmdSlot.
+
+    // Opens dir/fileName (fileName alone when dir is null or empty) for reading: takes the NE
+    // ID from the name, probes the encoding, slot flags and version, publishes the version as
+    // the task flag "Script_Version". False for a null name, an empty name without directory
+    // or a file that cannot be opened. The script type argument is not used.
     bool OpenForRead(unsigned int scriptType, const char* dir, const char* fileName);
+    // The NE ID written between the first two "_" of the name's last path part; 0 when there
+    // is none or the host does not accept it as an NE ID.
     unsigned long GetNEIDFromFileName(const char* fileName);
+    // Copies the current command into `cmd` without moving on; false when there is none.
     bool RepeatGetOneCommand(TScriptCmd& cmd);
+    // The number of command texts of the file whose names are registered, without parsing
+    // them. Rewinds the file before and after: call it before GoToFirstCommand.
     unsigned long GetCmdCount();
+    // Reads every further command of the file into the list and makes the first one of the
+    // list current; returns the number of commands now held. Refused commands go to `results`.
     unsigned int GetAllCommands(std::vector<TScriptResult>& results);
+    // The same for the command texts that contain one of `keys` (texts are in small letters
+    // outside strings, so keys are given in small letters); the others are not analysed.
     unsigned int GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results);
+    // Appends `cmd` to the list; the current position does not change. Always true.
     bool PushOneCommand(TScriptCmd cmd);
 
     // Writing. Paths are `dir` + "/" + name, or the name alone without directory (an empty name
@@ -151,6 +184,7 @@ public:
 
 private:
     friend class TScriptFileImplTestPeer;  // the unit tests' view of the private steps
+    friend class TScriptReadTestPeer;      // the reading tests' view
 
     bool GetNextChar(char& c) override;
     bool FileToBegin();
@@ -160,6 +194,22 @@ private:
     // Appends the parameter list in written form to `out`; `column` is shared with the caller
     // and nested lists and decides the line breaks.
     void WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, std::string& out);
+
+    // Reading steps. The next command text from the file's own buffer (the fast form of
+    // GetNextCommandText) and its line, 0 at the end; `tooLong` tells a text beyond the limit,
+    // given empty.
+    unsigned long ReadCommandText(RWCString& text, bool& tooLong);
+    // What became of one command text.
+    enum AnalyseOutcome { kCmdBuilt, kCmdRefused, kCmdUnknown };
+    // Parses `text`, runs the post-analysis functions and looks the name up; kCmdBuilt with
+    // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`.
+    AnalyseOutcome AnalyseCommandText(const RWCString& text, unsigned long line, TScriptCmd& cmd,
+                                      std::string& name);
+    // The record of a refused command at `line`.
+    TScriptResult RefusedAt(unsigned long line) const;
+    // GetAllCommands (null keys) and GetMatchCommands.
+    unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
+    bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
 
     // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
     // is not open for writing or not every byte was written. Null or empty texts write nothing.
@@ -211,6 +261,8 @@ private:
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
+
+    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
 };
 
 }  // namespace NSXQ_script

@@ -1,29 +1,359 @@
-// Reading commands from script files. The command reader comes in its own change; until it is
-// there the reading operations find no commands and report false (or none).
+// Reading commands from script files: opening, the command texts, their analysis, stream mode
+// and memory mode.
+#include <cerrno>
+#include <cstdio>
+#include <list>
+#include <utility>
+
+#include "scriptcutter.h"
+#include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
+#include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
 
-unsigned long TScriptStream::GetNextCommandText(RWCString&) { return 0; }
+namespace {
 
-bool TScriptFileImpl::OpenForRead(unsigned int, const char*, const char*) { return false; }
-unsigned long TScriptFileImpl::GetNEIDFromFileName(const char*) { return 0; }
-bool TScriptFileImpl::GoToFirstCommand() { return false; }
-bool TScriptFileImpl::GetOneCommand(TScriptCmd&) { return false; }
-bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd&) { return false; }
-bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long&) { return false; }
-bool TScriptFileImpl::GetCmdCodeOfCurrCmdAndCheck(unsigned long&) { return false; }
-unsigned long TScriptFileImpl::GetCmdCount() { return 0; }
-unsigned int TScriptFileImpl::GetAllCommands(std::vector<TScriptResult>&) { return 0; }
-unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>&, std::vector<TScriptResult>&) {
-    return 0;
+// Recorded for a command that the analysis refused.
+constexpr uint32_t kCmdRefusedError = 0x41017307;
+
+// The process identity under which script files are opened.
+constexpr unsigned short kScriptProcType = 3022;
+
+// A failed conversion traces the text; a damaged file must not flood the trace with
+// megabytes, so longer texts are cut there (the text used is never cut).
+constexpr size_t kMaxTracedText = 4096;
+
+// The encoding tried when a text is not valid in the file's own one.
+const char* OtherEncoding(const std::string& encoding) {
+    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
+    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
+    return "";
 }
-bool TScriptFileImpl::PushOneCommand(TScriptCmd) { return false; }
-bool TScriptFileImpl::FileToBegin() { return false; }
-bool TScriptFileImpl::LoadNextCommandFromFile() { return false; }
-void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString, int, std::vector<TScriptResult>&) {}
-std::string TScriptFileImpl::GetCmdName(RWCString&) { return std::string(); }
+
+bool IsAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings
+// and needs no conversion. A text valid in neither the file's encoding nor the other one is
+// kept as its raw bytes after a trace: stored files rely on that.
+void ConvertToUTF8(std::string& raw, const std::string& encoding) {
+    if (IsAscii(raw)) return;
+    std::string converted;
+    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0 ||
+        OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
+        raw.swap(converted);
+        return;
+    }
+    std::string shown = raw.size() > kMaxTracedText ? raw.substr(0, kMaxTracedText) + "..." : raw;
+    XQTRACE("Script Import string convert falied\xA3\xA1 %s, %s.", shown.c_str(), encoding.c_str());
+}
+
+// Blanks off both ends, in place.
+void StripBlanks(std::string& text) {
+    size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(end + 1);
+    text.erase(0, text.find_first_not_of(' '));
+}
+
+bool ContainsAnyKey(const RWCString& text, const std::list<RWCString>& keys) {
+    for (const RWCString& key : keys)
+        if (text.std().find(key.std()) != std::string::npos) return true;
+    return false;
+}
+
+// The stream's line counter as the line of a result record.
+int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast<uint32_t>(line)); }
+
+}  // namespace
+
+unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
+    std::string raw;
+    auto next = [this](char& c) { return GetNextChar(c); };
+    CutEnd end = CutCommandText(next, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
+                                kMaxCommandTextBytes, raw);
+    if (end == CutEnd::kNone) return 0;
+    if (end == CutEnd::kText) {
+        ConvertToUTF8(raw, m_strEncoding);
+        StripBlanks(raw);
+    }
+    text = RWCString(std::move(raw));
+    return m_ulLineNum;
+}
+
+unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
+    tooLong = false;
+    if (!m_pFile) return 0;
+    // Bytes straight from the stream's buffer: the object is used by one thread at a time.
+    FILE* fp = m_pFile;
+    auto next = [fp](char& c) {
+        int ch = getc_unlocked(fp);
+        if (ch == EOF) {
+            c = 0;
+            return false;
+        }
+        c = static_cast<char>(ch);
+        return true;
+    };
+    std::string raw;
+    CutEnd end = CutCommandText(next, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
+                                m_nMaxCommandText, raw);
+    if (end == CutEnd::kNone) return 0;
+    if (end == CutEnd::kTooLong) {
+        tooLong = true;
+        XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
+                m_strFileName.c_str(), m_ulLineNum);
+    } else {
+        ConvertToUTF8(raw, m_strEncoding);
+        StripBlanks(raw);
+    }
+    text = RWCString(std::move(raw));
+    return m_ulLineNum;
+}
+
+bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
+    if (!fileName) return false;
+    m_bAllInMemory = false;
+    m_idCurNE = GetNEIDFromFileName(fileName);
+    if (m_idCurNE == 0) {
+        m_bSlotConvert = true;
+    } else if (XQConvertDataStorage* store = XQConvertDataStorage::Instance()) {
+        if (store->IsNEINDEVMap(m_idCurNE)) m_bSlotConvert = true;
+    }
+    std::string path;
+    if (dir && *dir) {
+        path = std::string(dir) + "/" + fileName;
+        m_strDir = dir;
+    } else {
+        if (!*fileName) return false;
+        path = fileName;
+        m_strDir.clear();
+    }
+    m_strFileName = fileName;
+    m_nOpenMode = 0;
+    // A host file object that already holds this very file open (written and now read back)
+    // is used as it is; any other file the object had is closed, so that the object never
+    // reads a file other than the one named here.
+    if (m_pAppFile && (m_pAppFile->GetResult() != 0 || m_pAppFile->GetPath() != path)) CloseFile();
+    if (!m_pAppFile) {
+        CloseFile();
+        m_pAppFile = new NSXQ_util::COrbAppFile(path.c_str(), NSXQ_util::COrbAppFile::ModeRead, 0,
+                                                 NSXQ_util::CProcID(kScriptProcType, 0));
+        if (m_pAppFile->GetResult() != 0) return false;
+    }
+    m_pFile = m_pAppFile->GetFile();
+    m_nReadState = kReadPlain;
+    m_ulLineNum = 1;
+    if (m_pFile) {
+        GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
+        ScanScriptVersion(m_pFile);
+    } else {
+        int err = errno;
+        XQTRACE("Open Script File for read error!filename:%s, lasterr:%d\n", path.c_str(), err);
+    }
+    PublishScriptVersion();
+    return m_pFile != nullptr;
+}
+
+unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
+    if (!fileName) return 0;
+    std::string name(fileName);
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t first = name.find('_');
+    if (first == std::string::npos) return 0;
+    size_t second = name.find('_', first + 1);
+    if (second == std::string::npos) return 0;
+    unsigned long neId = 0;
+    if (!NSXQ_util::XQStr2NEID(name.substr(first + 1, second - first - 1), neId)) return 0;
+    return neId & 0xFFFFFFFFul;
+}
+
+bool TScriptFileImpl::FileToBegin() {
+    m_nReadState = kReadPlain;
+    m_ulLineNum = 1;
+    if (!m_pFile) return false;
+    return std::fseek(m_pFile, 0, SEEK_SET) == 0;
+}
+
+TScriptResult TScriptFileImpl::RefusedAt(unsigned long line) const {
+    TScriptResult result;
+    result.fileName = m_strFileName;
+    result.lineNo = ResultLine(line);
+    result.errorCode = kCmdRefusedError;
+    return result;
+}
+
+TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
+                                                                    TScriptCmd& cmd, std::string& name) {
+    MMLCmdStruct parsed;
+    if (AnalyseOneCommand(text, parsed) != 0 || !PostAnalyseOneCommand(parsed)) return kCmdRefused;
+    unsigned long code = 0;
+    if (!CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code)) {
+        name = parsed.cmdName.std();
+        return kCmdUnknown;
+    }
+    cmd = TScriptCmd(code, std::move(parsed.paraList), line);
+    if (m_bSlotConvert) ConvertCmdSlot(cmd);
+    return kCmdBuilt;
+}
+
+bool TScriptFileImpl::LoadNextCommandFromFile() {
+    m_cmdList.clear();
+    m_itCurCmd = m_cmdList.end();
+    RWCString text;
+    bool tooLong = false;
+    std::string name;
+    for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
+        if (tooLong) {
+            m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            continue;
+        }
+        TScriptCmd cmd;
+        switch (AnalyseCommandText(text, line, cmd, name)) {
+        case kCmdBuilt:
+            m_cmdList.push_back(std::move(cmd));
+            m_itCurCmd = m_cmdList.begin();
+            return true;
+        case kCmdRefused:
+            m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            break;
+        case kCmdUnknown:  // commands of other releases pass silently here
+            break;
+        }
+    }
+    return false;
+}
+
+bool TScriptFileImpl::GoToFirstCommand() {
+    m_bCurCmdChecked = false;
+    if (m_bAllInMemory) {
+        m_itCurCmd = m_cmdList.begin();
+        return !m_cmdList.empty();
+    }
+    FileToBegin();
+    LoadNextCommandFromFile();
+    return true;
+}
+
+bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
+    if (m_itCurCmd == m_cmdList.end()) return false;
+    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    m_bCurCmdChecked = false;
+    if (m_bAllInMemory) {
+        cmd = *m_itCurCmd;
+        ++m_itCurCmd;
+    } else {
+        // The command read ahead is dropped by the next read anyway: hand it over.
+        cmd = std::move(*m_itCurCmd);
+        LoadNextCommandFromFile();
+    }
+    return true;
+}
+
+bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) {
+    if (m_itCurCmd == m_cmdList.end()) return false;
+    cmd = *m_itCurCmd;
+    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    m_bCurCmdChecked = false;
+    return true;
+}
+
+bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) {
+    if (m_itCurCmd == m_cmdList.end()) return false;
+    cmdCode = m_itCurCmd->GetCmdCode();
+    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    return true;
+}
+
+bool TScriptFileImpl::GetCmdCodeOfCurrCmdAndCheck(unsigned long& cmdCode) {
+    if (m_bCurCmdChecked) {
+        // Looked at before and taken by nobody: skip it.
+        TScriptCmd skipped;
+        if (!GetOneCommand(skipped)) return false;
+    }
+    m_bCurCmdChecked = true;
+    return GetCmdCodeOfCurrCmd(cmdCode);
+}
+
+std::string TScriptFileImpl::GetCmdName(RWCString& text) {
+    const std::string& s = text.std();
+    size_t colon = s.find(':');
+    size_t open = s.find(":{");
+    if (colon == std::string::npos || open == std::string::npos || open == 0) return std::string();
+    return s.substr(colon + 1, open - 1);
+}
+
+unsigned long TScriptFileImpl::GetCmdCount() {
+    FileToBegin();
+    unsigned long count = 0;
+    RWCString text;
+    bool tooLong = false;
+    while (ReadCommandText(text, tooLong) != 0) {
+        if (tooLong) continue;
+        unsigned long code = 0;
+        if (CmdNameConvert::GetCorrespondCmdID(GetCmdName(text).c_str(), code)) ++count;
+    }
+    FileToBegin();
+    return count;
+}
+
+void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results) {
+    TScriptCmd cmd;
+    std::string name;
+    switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
+    case kCmdBuilt:
+        m_cmdList.push_back(std::move(cmd));
+        break;
+    case kCmdRefused:
+        results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
+        break;
+    case kCmdUnknown:
+        XQTRACE("This script file maybe include old commands:%s.\n", name.c_str());
+        break;
+    }
+}
+
+unsigned int TScriptFileImpl::GetAllCommands(std::vector<TScriptResult>& results) {
+    return ReadRestOfFile(nullptr, results);
+}
+
+unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results) {
+    return ReadRestOfFile(&keys, results);
+}
+
+unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results) {
+    RWCString text;
+    bool tooLong = false;
+    for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
+        // An over-long text is a damaged file: reported whatever keys were asked for.
+        if (tooLong) {
+            results.push_back(RefusedAt(line));
+            continue;
+        }
+        if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
+    }
+    m_ulCurLineNO = 0;
+    m_itCurCmd = m_cmdList.begin();
+    m_bCurCmdChecked = false;
+    m_bAllInMemory = true;
+    return static_cast<unsigned int>(m_cmdList.size());
+}
+
+bool TScriptFileImpl::PushOneCommand(TScriptCmd cmd) {
+    m_cmdList.push_back(std::move(cmd));
+    return true;
+}
 
 bool TScriptFileImpl::PostAnalyseOneCommand(MMLCmdStruct& cmd) { return RunPostAnalyseFuncs(cmd); }
 

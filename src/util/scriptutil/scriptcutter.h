@@ -1,0 +1,197 @@
+// The command-text cutter: a script's raw bytes into command texts, before any encoding
+// conversion. Comments vanish (each leaves one blank), line feeds outside strings become
+// blanks, letters outside double-quoted strings become small, and the board-info marker ends
+// the commands of a file.
+//
+// The cutter is a template over its byte source so that the file reader pulls bytes straight
+// from the stdio buffer while any other character stream goes through its virtual GetNextChar.
+// It keeps no state of its own: the reader state and the line counter belong to the stream.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace NSXQ_script {
+
+// Reader states; a state survives from one command text to the next and is 0 after a rewind.
+enum ScriptReadState {
+    kReadPlain = 0,         // plain command text
+    kReadQuoted = 1,        // inside a double-quoted string
+    kReadLineComment = 2,   // after "//" up to the line feed
+    kReadBlockComment = 3,  // after "/*"
+    kReadSlotHeld = 4,      // a "/" in plain text, held back
+    kReadBlockStar = 5,     // a "*" inside a block comment
+    kReadEscaped = 6,       // a backslash inside a string
+    kReadBoardInfo = 7,     // the board-info marker was read: no more commands until a rewind
+};
+
+// How a cut ended.
+enum class CutEnd {
+    kNone,      // end of input (or the board-info marker) with nothing but blanks gathered
+    kText,      // a command text, ended by ";" or by the end of input
+    kTooLong,   // a text beyond the limit: its bytes were dropped, its end was read
+};
+
+// "/*NeBoardInf": the first twelve characters of "/*NeBoardInfo", which end the commands.
+constexpr char kBoardInfoMarker[] = "/*NeBoardInf";
+constexpr size_t kBoardInfoMarkerLength = sizeof kBoardInfoMarker - 1;
+
+// Matches the marker across the bytes fed to it. A mismatch falls back to the longest prefix
+// of the marker that still ends at this byte, so "//*NeBoardInf" is found as well.
+class TBoardInfoMatcher {
+public:
+    // True when this byte completes the marker.
+    bool Feed(char c) {
+        while (m_nMatched > 0 && kBoardInfoMarker[m_nMatched] != c) m_nMatched = Fallback(m_nMatched);
+        if (kBoardInfoMarker[m_nMatched] == c) ++m_nMatched;
+        return m_nMatched == kBoardInfoMarkerLength;
+    }
+    // A byte that can be no part of the marker.
+    void Reset() { m_nMatched = 0; }
+
+private:
+    // The length of the longest proper prefix of the marker's first `matched` characters that
+    // is also their suffix.
+    static size_t Fallback(size_t matched) {
+        for (size_t len = matched - 1; len > 0; --len) {
+            if (std::char_traits<char>::compare(kBoardInfoMarker, kBoardInfoMarker + matched - len, len) == 0)
+                return len;
+        }
+        return 0;
+    }
+
+    size_t m_nMatched = 0;
+};
+
+inline bool IsGBKLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsGBKTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// Cuts the next command text out of the bytes `next(c)` delivers (false at the end) into `raw`
+// (emptied first), keeping at most `limit` bytes. `state` and `line` are the stream's reader
+// state and line counter. With `gbk`, a GBK lead byte and the trail byte after it are one
+// character that neither changes the state nor is case-folded; a lead byte followed by
+// anything else stands alone.
+template <class NextByte>
+CutEnd CutCommandText(NextByte&& next, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
+    raw.clear();
+    if (state == kReadBoardInfo) return CutEnd::kNone;
+    TBoardInfoMatcher marker;
+    bool tooLong = false;
+    bool ended = false;  // by ";"
+    bool pending = false;  // a byte read after a lead byte that turned out to be no trail byte
+    char held = 0;
+    auto keep = [&](char b) {
+        if (raw.size() < limit) raw.push_back(b);
+        else tooLong = true;
+    };
+    while (!ended) {
+        char c;
+        if (pending) {
+            c = held;
+            pending = false;
+        } else if (!next(c)) {
+            break;
+        }
+        if (c == '\r') continue;
+        if (c == '\n') ++line;
+        if (gbk && IsGBKLeadByte(static_cast<unsigned char>(c))) {
+            char trail;
+            if (next(trail)) {
+                if (IsGBKTrailByte(static_cast<unsigned char>(trail))) {
+                    marker.Reset();
+                    switch (state) {
+                    case kReadSlotHeld:
+                        keep('/');
+                        state = kReadPlain;
+                        [[fallthrough]];
+                    case kReadPlain:
+                    case kReadQuoted:
+                        keep(c);
+                        keep(trail);
+                        break;
+                    case kReadEscaped:
+                        keep(c);
+                        keep(trail);
+                        state = kReadQuoted;
+                        break;
+                    case kReadBlockStar:
+                        state = kReadBlockComment;
+                        break;
+                    default:  // comments drop it
+                        break;
+                    }
+                    continue;
+                }
+                held = trail;
+                pending = true;
+            }
+            // A lone lead byte is an ordinary byte: none of the cases below treat it specially.
+        }
+        if (marker.Feed(c)) {
+            state = kReadBoardInfo;
+            raw.clear();
+            return CutEnd::kNone;
+        }
+        switch (state) {
+        case kReadPlain:
+            if (c == '/') {
+                state = kReadSlotHeld;
+                break;
+            }
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            keep(c == '\n' ? ' ' : c);
+            if (c == '"') state = kReadQuoted;
+            else if (c == ';') ended = true;
+            break;
+        case kReadQuoted:
+            keep(c);
+            if (c == '\\') state = kReadEscaped;
+            else if (c == '"') state = kReadPlain;
+            break;
+        case kReadEscaped:
+            keep(c);
+            state = kReadQuoted;
+            break;
+        case kReadSlotHeld:
+            if (c == '/') {
+                state = kReadLineComment;
+            } else if (c == '*') {
+                state = kReadBlockComment;
+            } else {
+                // The byte after a lone slash is kept as it is: no case folding, no quote.
+                state = kReadPlain;
+                keep('/');
+                keep(c == '\n' ? ' ' : c);
+                if (c == ';') ended = true;
+            }
+            break;
+        case kReadLineComment:
+            if (c == '\n') {
+                keep(' ');
+                state = kReadPlain;
+            }
+            break;
+        case kReadBlockComment:
+            if (c == '*') state = kReadBlockStar;
+            break;
+        case kReadBlockStar:
+            if (c == '/') {
+                keep(' ');
+                state = kReadPlain;
+            } else if (c != '*') {
+                state = kReadBlockComment;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (tooLong) {
+        raw.clear();
+        return CutEnd::kTooLong;
+    }
+    if (ended) return CutEnd::kText;
+    return raw.find_first_not_of(' ') == std::string::npos ? CutEnd::kNone : CutEnd::kText;
+}
+
+}  // namespace NSXQ_script
