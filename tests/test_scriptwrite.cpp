@@ -73,6 +73,19 @@ TEST_F(ScriptWriting, CommandTexts) {
                                                              TextPara("c", {" y"})}),
          "// x y\n"},
         {"no parameters writes nothing", MakeCmd(kCfgA, {}), ""},
+        // Texts the reader would not give back as they are go in double quotes.
+        {"plain texts as they are",
+         MakeCmd(kCfgA, {TextPara("P", {"abc", "12ab", "1-2", "-", "-5", "1.5", "2147483647", "1&&3", "a_b"})}),
+         ":CFG-A:{P=abc&12ab&1-2&-&-5&1.5&2147483647&1&&3&a_b};\n\n"},
+        {"texts that would change are quoted",
+         MakeCmd(kCfgA, {TextPara("P", {"a b", "Ab", "007", "0x1f", "2147483648", "", "a&", "1&&&3", "x.y"})}),
+         ":CFG-A:{P=\"a b\"&\"Ab\"&\"007\"&\"0x1f\"&\"2147483648\"&\"\"&\"a&\"&\"1&&&3\"&\"x.y\"};\n\n"},
+        {"a text cannot end its command",
+         MakeCmd(kCfgA, {TextPara("P", {"x\"};:cfg-evil:{a=1};", "\"a\"b\"", "ab\\", "k\\\"m"})}),
+         ":CFG-A:{P=\"x\\\"};:cfg-evil:{a=1};\"&\"\\\"a\\\"b\\\"\"&\"ab\\\\\"&\"k\\\"m\"};\n\n"},
+        {"names that would change are quoted",
+         MakeCmd(kCfgA, {TextPara("x y", {"1"}), TextPara("a&b", {"2"}), TextPara("Name_1", {"3"})}),
+         ":CFG-A:{\"x y\"=1, \"a&b\"=2, Name_1=3};\n\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,8 +179,8 @@ TEST_F(ScriptWriting, TextsGoIntoTheFileEncoding) {
         host.SetRoot(m_dir.Path());
         NSXQ_util::XQScopedHost scope(&host);
         bool ok = false;
-        EXPECT_EQ(Written(MakeCmd(kCfgA, {TextPara("P", {c.value})}), c.encoding, &ok),
-                  ":CFG-A:{P=" + c.bytes + "};\n\n");
+        EXPECT_EQ(Written(MakeCmd(kCfgA, {TextPara("P", {"\"" + c.value + "\""})}), c.encoding, &ok),
+                  ":CFG-A:{P=\"" + c.bytes + "\"};\n\n");
         EXPECT_TRUE(ok);
         EXPECT_EQ(host.Traced("Script export write string failed! It will write originally str."), c.traced);
     }

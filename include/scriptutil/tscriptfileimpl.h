@@ -147,6 +147,11 @@ public:
     // Every text goes from UTF-8 into the file's encoding. A command reaches the file's buffer
     // whole, with one write; when the buffer cannot be put on disk the next write, the check
     // code or the closing reports it (trace and error code 0x42008134 of the thread).
+    // Names and values are written as stored (already escaped and quoted by the parameter
+    // writers) when they are one double-quoted string, or plain words, whole numbers, fractions
+    // and "&" lists of them; any other text (a parsed string, blanks, capitals in values,
+    // separators, line feeds, non-ASCII) is put in double quotes with its untaken double quotes
+    // escaped, so that it reads back as the same one value and can never end its command.
     //
     // Opens (truncates) the file for writing and, with `writeHeader`, writes the header of a
     // script of `scriptType` created by user `userId`. The file's NE ID comes from its name.

@@ -1,5 +1,8 @@
 // Writing into script files: the open operations, the command and comment writers and the
 // string writer every written text passes.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "fileimpl_path.h"
@@ -78,6 +81,99 @@ size_t TextValueCount(const std::vector<XQValue>& values) {
     size_t count = 0;
     while (count < values.size() && values[count].canConvert(RWDBValue::String)) ++count;
     return count;
+}
+
+bool IsPlainChar(char c, bool capitals) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           (capitals && c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One piece the reader scans back to the same text: a word of small letters (also capitals,
+// which the reader makes small, for names), digits, "-" and "_", a whole number in its
+// shortest form, or a decimal fraction.
+bool IsPlainPiece(const std::string& t, size_t begin, size_t end, bool capitals) {
+    if (begin == end) return false;
+    size_t i = begin + (t[begin] == '-' ? 1 : 0);
+    size_t digits = i;
+    while (digits < end && IsDigit(t[digits])) ++digits;
+    if (digits > i && digits < end && t[digits] == '.') {  // a fraction
+        for (size_t k = digits + 1; k < end; ++k)
+            if (!IsDigit(t[k])) return false;
+        return true;
+    }
+    for (size_t k = begin; k < end; ++k)
+        if (!IsPlainChar(t[k], capitals)) return false;
+    if (digits == end && digits > i) {  // a whole number: read back by value
+        if (t[i] == '0' && (digits - i > 1 || i > begin)) return false;
+        if (digits - i > 10) return false;
+        long long value = std::strtoll(t.substr(begin, end - begin).c_str(), nullptr, 10);
+        return value >= INT32_MIN && value <= INT32_MAX;
+    }
+    // "0x" and hexadecimal digits read back as a number.
+    if (end - begin > 2 && t[begin] == '0' && t[begin + 1] == 'x') {
+        size_t k = begin + 2;
+        while (k < end && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
+        if (k == end) return false;
+    }
+    return true;
+}
+
+// Plain pieces joined by "&" (values) or "&&" (ranges); names are one plain piece, as written
+// by the callers, capitals included.
+bool IsPlainText(const std::string& t, bool lists) {
+    if (!lists) return IsPlainPiece(t, 0, t.size(), true);
+    size_t begin = 0;
+    bool afterRange = false;
+    while (true) {
+        size_t amp = t.find('&', begin);
+        size_t end = amp == std::string::npos ? t.size() : amp;
+        if (begin == end) {
+            // Only the middle of "&&" may be empty.
+            if (afterRange || begin == 0 || amp == std::string::npos) return false;
+            afterRange = true;
+        } else {
+            if (!IsPlainPiece(t, begin, end, false)) return false;
+            afterRange = false;
+        }
+        if (amp == std::string::npos) return true;
+        begin = amp + 1;
+    }
+}
+
+// One whole quoted string: it opens with a double quote and its first double quote not taken
+// by a backslash is its last character.
+bool IsOneQuotedString(const std::string& t) {
+    if (t.size() < 2 || t[0] != '"') return false;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (t[i] == '"') return i == t.size() - 1;
+    }
+    return false;
+}
+
+// The text as the reader gives it back: plain and quoted texts as they are, any other text in
+// double quotes, with its untaken double quotes (and a last lone backslash) escaped, so that it
+// stays one value and cannot end its command.
+const std::string& WritableText(const std::string& text, bool lists, std::string& quoted) {
+    if (IsOneQuotedString(text) || IsPlainText(text, lists)) return text;
+    quoted.assign(1, '"');
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            quoted += c;
+            if (i + 1 < text.size()) quoted += text[++i];
+            else quoted += '\\';
+        } else {
+            if (c == '"') quoted += '\\';
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
 }
 
 void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
@@ -247,13 +343,14 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
 void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
                                     std::string& out) {
     const char* separator = "";
-    std::string scratch;
+    std::string scratch, quoted;
     for (const MMLParaStruct& para : paraList) {
-        const std::string& name = ValueText(para.paraName, scratch);
-        if (name.empty()) {
+        const std::string& stored = ValueText(para.paraName, scratch);
+        if (stored.empty()) {
             XQTRACE("TScriptFileImpl::WriteParaList, ParaName is empty.\n");
             continue;
         }
+        const std::string& name = WritableText(stored, false, quoted);
         out += separator;
         separator = ", ";
         column += 2;
@@ -267,7 +364,7 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
 
         size_t count = TextValueCount(para.paraValues);
         for (size_t i = 0; i < count; ++i) {
-            const std::string& text = ValueText(para.paraValues[i], scratch);
+            const std::string& text = WritableText(ValueText(para.paraValues[i], scratch), true, quoted);
             column += text.size() + 1;
             if (i > 0) out += '&';
             AppendForFile(out, text.data(), text.size());
