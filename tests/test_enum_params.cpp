@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "enum_fixture.h"
 #include "fixture_files.h"
 #include "recording_host.h"
 #include "scriptutil/mmlcmd.h"
@@ -19,26 +20,10 @@ namespace {
 
 const unsigned long kBoard = 65538;  // cfg-board in the fixture table
 
-class EnumParams : public testing::Test {
+class EnumParams : public xqtest::EnumTableFixture {
 protected:
-    void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
-        XQScriptEnumMgr::Destroy();
-        ScriptEnumCfg::Destroy();
-    }
-    void TearDown() override {
-        XQScriptEnumMgr::Destroy();
-        ScriptEnumCfg::Destroy();
-    }
-    void InstallTable() {
-        xqtest::CopyFixture(m_dir, "enum_small.xml", std::string(xqtest::kScriptConfDir) + "script_enum.xml");
-    }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
+    void InstallTable() { Install("enum_small.xml"); }
 };
-
 TEST_F(EnumParams, ReadersTakeTheEnumeratedCodeFirst) {
     InstallTable();
     XQScriptEnumMgr::Loader enums;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "enum_fixture.h"
 #include "fixture_files.h"
 #include "recording_host.h"
 #include "scriptutil/scriptenumcfg.h"
@@ -19,25 +20,7 @@ namespace {
 
 const unsigned long kBoard = 65538;  // cfg-board in the fixtures
 
-class EnumMgrTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
-        XQScriptEnumMgr::Destroy();
-        ScriptEnumCfg::Destroy();
-    }
-    void TearDown() override {
-        XQScriptEnumMgr::Destroy();
-        ScriptEnumCfg::Destroy();
-    }
-    std::string Install(const char* fixture, const char* name = "script_enum.xml") {
-        return xqtest::CopyFixture(m_dir, fixture, std::string(kScriptConfDir) + name);
-    }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
-};
+using EnumMgrTest = xqtest::EnumTableFixture;
 
 TEST(EnumKey, OrdersByCodeThenNameThenExtendId) {
     const XQEnumMapKey ordered[] = {

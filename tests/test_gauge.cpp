@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
@@ -14,32 +15,7 @@ using namespace NSXQ_script;
 
 namespace {
 
-class GaugeTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_host.Progress().SetListener(&m_listener);
-        ResetGaugeData();
-    }
-    void TearDown() override {
-        ResetGaugeData();
-        XQSCGuageMgr::Destroy();
-        m_host.Progress().SetListener(nullptr);
-    }
-    int DebugsWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& d : m_host.Debugs()) n += d.find(text) != std::string::npos;
-        return n;
-    }
-    int TracesWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& t : m_host.Traces()) n += t.find(text) != std::string::npos;
-        return n;
-    }
-
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
-    xqtest::RecordingListener m_listener;
-};
+using GaugeTest = xqtest::ProgressFixture;
 
 struct Span {
     unsigned long total;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -16,20 +18,11 @@ using namespace NSXQ_script;
 
 namespace {
 
-class ScriptFileObject : public testing::Test {
+class ScriptFileObject : public xqtest::HostFixture {
 protected:
-    void SetUp() override { m_host.SetRoot(m_dir.Path()); }
 
-    // True when some debug line holds the failed check `text`.
-    bool Asserted(const std::string& text) const {
-        for (const auto& line : m_host.Debugs())
-            if (line.find("assertion failed for '" + text + "'") != std::string::npos) return true;
-        return false;
-    }
+    bool Asserted(const std::string& text) const { return m_host.Asserted(text); }
 
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(ScriptFileObject, FreshObjectIsClosedInMemoryModeWithDefaults) {

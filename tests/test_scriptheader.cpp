@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "host_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -23,10 +25,9 @@ namespace {
 constexpr int64_t kNow = 1700000000;
 const char kLocalTime[] = "2023-11-14 23:13:20";
 
-class ScriptHeader : public testing::Test {
+class ScriptHeader : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         m_host.FixClock(kNow);
         m_host.FixUtcOffset(3600);
         m_host.FixUserName("alice");
@@ -35,15 +36,8 @@ protected:
 
     void SetNMVersion(const std::string& value) { m_dir.Write("conf/orb.cfg", "VER = " + value + "\n"); }
 
-    bool Asserted(const std::string& text) const {
-        for (const auto& line : m_host.Debugs())
-            if (line.find("assertion failed for '" + text + "'") != std::string::npos) return true;
-        return false;
-    }
+    bool Asserted(const std::string& text) const { return m_host.Asserted(text); }
 
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST(ScriptVersionText, FullAndShortForms) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/sendgauge.h"
@@ -12,25 +13,7 @@ using namespace NSXQ_script;
 
 namespace {
 
-class ServicesTest : public testing::Test {
-protected:
-    void SetUp() override {
-        m_host.Progress().SetListener(&m_listener);
-        ResetGaugeData();
-    }
-    void TearDown() override {
-        ResetGaugeData();
-        m_host.Progress().SetListener(nullptr);
-    }
-    int TracesWith(const std::string& text) const {
-        int n = 0;
-        for (const auto& t : m_host.Traces()) n += t.find(text) != std::string::npos;
-        return n;
-    }
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
-    xqtest::RecordingListener m_listener;
-};
+using ServicesTest = xqtest::ProgressFixture;
 
 TEST_F(ServicesTest, StrictDecimalReader) {
     const struct {

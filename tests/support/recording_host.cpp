@@ -97,6 +97,17 @@ bool RecordingHost::Traced(const std::string& text) const {
     return false;
 }
 
+namespace {
+int CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const auto& line : lines) n += line.find(text) != std::string::npos;
+    return n;
+}
+}  // namespace
+
+int RecordingHost::TracesWith(const std::string& text) const { return CountContaining(Traces(), text); }
+int RecordingHost::DebugsWith(const std::string& text) const { return CountContaining(Debugs(), text); }
+
 bool FaultingHost::Hit(int failAt, int& count, bool sticky) {
     if (failAt <= 0) return false;
     ++count;

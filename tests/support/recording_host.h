@@ -56,6 +56,11 @@ public:
     std::vector<std::string> Debugs() const;
     // True when some trace line contains `text`.
     bool Traced(const std::string& text) const;
+    // How many trace / debug lines contain `text`.
+    int TracesWith(const std::string& text) const;
+    int DebugsWith(const std::string& text) const;
+    // True when a debug line reports the failed check `check` ("assertion failed for '...'").
+    bool Asserted(const std::string& check) const { return DebugsWith("assertion failed for '" + check + "'") > 0; }
     unsigned long SleptMs() const { return m_ulSleptMs; }
 
 private:

@@ -1,3 +1,4 @@
+#include "singleton.h"
 #include "scriptutil/scriptenumcfg.h"
 
 #include <ace/Guard_T.h>
@@ -13,21 +14,12 @@ const char* const ScriptEnumCfg::kSDMgrName = "xq_scriptutil";
 std::atomic<ScriptEnumCfg*> ScriptEnumCfg::m_pInstance{nullptr};
 
 ScriptEnumCfg* ScriptEnumCfg::Instance() {
-    ScriptEnumCfg* instance = m_pInstance.load(std::memory_order_acquire);
-    if (!instance) {
-        ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-        if (!lock) return nullptr;
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-        if (!guard.locked()) return nullptr;
-        instance = m_pInstance.load(std::memory_order_relaxed);
-        if (!instance) {
-            instance = new ScriptEnumCfg;
-            m_pInstance.store(instance, std::memory_order_release);
-            // Keeps the host's registration on the live store, also after a Destroy.
-            NSXQ_util::InsertSDMgr(kSDMgrName, instance);
-        }
-    }
-    return instance;
+    return CreateSingleton(m_pInstance, [] {
+        auto* instance = new ScriptEnumCfg;
+        // Keeps the host's registration on the live store, also after a Destroy.
+        NSXQ_util::InsertSDMgr(kSDMgrName, instance);
+        return instance;
+    });
 }
 
 void ScriptEnumCfg::Destroy() {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "singleton.h"
 #include "libstatics.h"
 #include "scriptutil/scriptservices.h"
 #include "xqplatform/hostapi.h"
@@ -120,26 +121,11 @@ std::atomic<XQSCGuageMgr*> XQSCGuageMgr::m_pInstance{nullptr};
 XQSCGuageMgr::XQSCGuageMgr() : m_pLock(&LibStatics().guageLock) {}
 
 XQSCGuageMgr* XQSCGuageMgr::Instance() {
-    XQSCGuageMgr* mgr = m_pInstance.load(std::memory_order_acquire);
-    if (mgr) return mgr;
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (!lock) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    if (!guard.locked()) return nullptr;
-    mgr = m_pInstance.load(std::memory_order_relaxed);
-    if (!mgr) {
-        mgr = new XQSCGuageMgr;
-        m_pInstance.store(mgr, std::memory_order_release);
-    }
-    return mgr;
+    return CreateSingleton(m_pInstance, [] { return new XQSCGuageMgr; });
 }
 
 void XQSCGuageMgr::Destroy() {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (!lock) return;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    if (!guard.locked()) return;
-    delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    DeleteSingleton(m_pInstance, [](XQSCGuageMgr* object) { delete object; });
 }
 
 void XQSCGuageMgr::Init() {

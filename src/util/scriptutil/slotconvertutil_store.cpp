@@ -4,6 +4,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Static_Object_Lock.h>
 
+#include "singleton.h"
 #include "libstatics.h"
 #include "slotcovertinterp.h"
 #include "xqplatform/hostapi.h"
@@ -33,26 +34,11 @@ XQConvertDataStorage::XQConvertDataStorage() { m_bLoaded = false; }
 XQConvertDataStorage::~XQConvertDataStorage() { m_bLoaded = false; }
 
 XQConvertDataStorage* XQConvertDataStorage::Instance() {
-    XQConvertDataStorage* store = m_pInstance.load(std::memory_order_acquire);
-    if (store) return store;
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (!lock) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    if (!guard.locked()) return nullptr;
-    store = m_pInstance.load(std::memory_order_relaxed);
-    if (!store) {
-        store = new XQConvertDataStorage;
-        m_pInstance.store(store, std::memory_order_release);
-    }
-    return store;
+    return CreateSingleton(m_pInstance, [] { return new XQConvertDataStorage; });
 }
 
 void XQConvertDataStorage::Destroy() {
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (!lock) return;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    if (!guard.locked()) return;
-    delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    DeleteSingleton(m_pInstance, [](XQConvertDataStorage* object) { delete object; });
 }
 
 void XQConvertDataStorage::Init() {

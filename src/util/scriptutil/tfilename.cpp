@@ -1,3 +1,4 @@
+#include "singleton.h"
 #include "scriptutil/tfilename.h"
 
 #include <ace/Guard_T.h>
@@ -157,21 +158,12 @@ bool ParseNEIdText(const std::string& text, unsigned long& neId, ScriptFileNameS
 }  // namespace
 
 TFileName* TFileName::Instance() {
-    TFileName* p = m_pInstance.load(std::memory_order_acquire);
-    if (p) return p;
-    ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-    if (!lock) return nullptr;
-    ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    if (!guard.locked()) return nullptr;
-    p = m_pInstance.load(std::memory_order_relaxed);
-    if (!p) {
-        p = new (std::nothrow) TFileName();
-        m_pInstance.store(p, std::memory_order_release);
-    }
-    return p;
+    return NSXQ_script::CreateSingleton(m_pInstance, [] { return new (std::nothrow) TFileName(); });
 }
 
-void TFileName::destroy() { delete m_pInstance.exchange(nullptr); }
+void TFileName::destroy() {
+    NSXQ_script::DeleteSingleton(m_pInstance, [](TFileName* object) { delete object; });
+}
 
 void TFileName::ResetScriptFileNameStyle() { m_eFileNameStyle = SCRIPT_FILENAME_STYLE_CURRENT; }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "singleton.h"
 #include "libstatics.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptxmlparser.h"
@@ -62,20 +63,8 @@ ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return LibStatics().enumLock; 
 std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return LibStatics().enumFiles; }
 
 XQScriptEnumMgr* XQScriptEnumMgr::Instance() {
-    XQScriptEnumMgr* instance = m_pInstance.load(std::memory_order_acquire);
-    if (!instance) {
-        ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
-        if (!lock) return nullptr;
-        ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-        if (!guard.locked()) return nullptr;
-        // The class-wide state needs no reset here: it is reset whenever the instance goes.
-        instance = m_pInstance.load(std::memory_order_relaxed);
-        if (!instance) {
-            instance = new XQScriptEnumMgr;
-            m_pInstance.store(instance, std::memory_order_release);
-        }
-    }
-    return instance;
+    // The class-wide state needs no reset here: it is reset whenever the instance goes.
+    return CreateSingleton(m_pInstance, [] { return new XQScriptEnumMgr; });
 }
 
 void XQScriptEnumMgr::ResetLocked() {

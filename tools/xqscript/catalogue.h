@@ -1,0 +1,24 @@
+// The command catalogue: the command names and codes the tool registers with the library.
+//
+// With a catalogue file ("name = code" lines) in the installation, its names are registered
+// and any other command is unknown. Without one, every new command name met while parsing is
+// registered under a code of a reserved range, so that every command is read.
+#pragma once
+
+#include <string>
+
+namespace xqscript {
+
+// Relative to the installation root.
+extern const char* const kCatalogueFile;
+// First code of the range given to names met without a catalogue.
+constexpr unsigned long kReservedCodeBase = 0xFFF00000ul;
+
+// Registers the catalogue, or the on-the-fly registration when there is none. Idempotent.
+void LoadCatalogue();
+// True when a catalogue file was loaded.
+bool HaveCatalogue();
+// True when `name` is a catalogue name (always true without a catalogue).
+bool IsKnownCommand(const std::string& name);
+
+}  // namespace xqscript

@@ -1,0 +1,38 @@
+// Shared pieces of the xqscript subcommands.
+#pragma once
+
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace xqscript {
+
+// Exit codes: all is well / a command was refused or a check failed / a file could not be
+// opened or the arguments were wrong.
+enum ExitCode { kExitOk = 0, kExitFindings = 1, kExitError = 2 };
+
+struct GlobalOptions {
+    std::string root;       // --root: the installation root, over XQ_ROOT
+    bool quiet = false;     // --quiet: only errors
+    bool noProgress = false;
+    bool strict = false;    // unknown commands are errors
+    bool trace = false;     // --trace: show the library's trace lines
+};
+
+GlobalOptions& Options();
+
+// Each file adds its subcommand to the application; the callback sets the exit code.
+void AddEnumCommand(CLI::App& app, int& exitCode);
+void AddNameCommand(CLI::App& app, int& exitCode);
+void AddPasswordCommand(CLI::App& app, int& exitCode);
+
+// Prints a diagnostic on standard error unless --quiet asks for errors only.
+void Info(const std::string& line);
+void Error(const std::string& line);
+
+// A command code from "65537", "0x10001" or a command name of the catalogue.
+bool ResolveCommandCode(const std::string& text, unsigned long& code);
+
+}  // namespace xqscript
