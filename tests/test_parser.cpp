@@ -3,6 +3,8 @@
 // from several threads.
 #include <gtest/gtest.h>
 
+#include "record_dump.h"
+
 #include <atomic>
 #include <sstream>
 #include <string>
@@ -25,37 +27,8 @@ const char kSyntaxError[] = "Script parse error : syntax error \n";
 const char kStackOverflow[] = "Script parse error : yacc stack overflow \n";
 const char kTooLong[] = "Input string too long, limit 65536\n";
 
-// Whole numbers as digits, doubles as d:<value>, texts in double quotes.
-std::string DumpValue(const XQValue& value) {
-    std::ostringstream out;
-    switch (value.type()) {
-    case RWDBValue::Int: out << value.asInt(); break;
-    case RWDBValue::Double: out << "d:" << value.asDouble(); break;
-    case RWDBValue::String: out << '"' << value.text() << '"'; break;
-    default: out << "?"; break;
-    }
-    return out.str();
-}
-
-std::string DumpList(const MMLParaList& list);
-
-// name=v1&v2 or name={...}&{...}; a parameter with neither is "name=".
-std::string DumpPara(const MMLParaStruct& para) {
-    std::vector<std::string> items;
-    for (const XQValue& value : para.paraValues) items.push_back(DumpValue(value));
-    for (const MMLParaList& group : para.objectGroups) items.push_back(DumpList(group));
-    std::string out = DumpValue(para.paraName) + "=";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? "&" : "") + items[i];
-    return out;
-}
-
-std::string DumpList(const MMLParaList& list) {
-    std::string out = "{";
-    for (size_t i = 0; i < list.size(); ++i) out += (i ? "," : "") + DumpPara(list[i]);
-    return out + "}";
-}
-
-std::string Dump(const MMLCmdStruct& cmd) { return std::string(cmd.cmdName.data()) + ":" + DumpList(cmd.paraList); }
+using xqtest::Dump;
+using xqtest::DumpList;
 
 struct Outcome {
     int rc;

@@ -3,6 +3,8 @@
 // matching and the bound on one command text.
 #include <gtest/gtest.h>
 
+#include "record_dump.h"
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -38,29 +40,7 @@ constexpr uint32_t kRefused = 0x41017307;
 bool RejectNamed(MMLCmdStruct& cmd) { return !(cmd.cmdName == "cmd-rejected"); }
 const AutoRegisterPostAnalyseFunc g_rejectNamed(RejectNamed);
 
-// Whole numbers as digits, texts in double quotes.
-std::string DumpValue(const XQValue& value) {
-    std::ostringstream out;
-    switch (value.type()) {
-    case RWDBValue::Int: out << value.asInt(); break;
-    case RWDBValue::Double: out << "d:" << value.asDouble(); break;
-    case RWDBValue::String: out << '"' << value.text() << '"'; break;
-    default: out << "?"; break;
-    }
-    return out.str();
-}
-
-std::string DumpList(const MMLParaList& list) {
-    std::string out = "{";
-    for (size_t i = 0; i < list.size(); ++i) {
-        const MMLParaStruct& para = list[i];
-        out += (i ? "," : "") + DumpValue(para.paraName) + "=";
-        size_t n = 0;
-        for (const XQValue& value : para.paraValues) out += (n++ ? "&" : "") + DumpValue(value);
-        for (const MMLParaList& group : para.objectGroups) out += (n++ ? "&" : "") + DumpList(group);
-    }
-    return out + "}";
-}
+using xqtest::DumpList;
 
 struct Cmd {
     unsigned long code;

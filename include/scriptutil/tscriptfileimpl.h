@@ -231,6 +231,10 @@ private:
 
     // Header steps. The slot flags come from the configured slot version (1.1 unless it is 0).
     void SetSlotFlagsFromCfg();
+    // Closes what the object had open and opens dir/fileName for writing through a host file
+    // of `mode`; false when the path is refused or the file cannot be opened.
+    bool OpenWriteFile(const char* dir, const char* fileName, int mode, const NSXQ_util::CProcID& proc,
+                       std::string& path);
     // The header of a new file of `scriptType` for user `userId`: slot flag, EMS version,
     // script version, then WriteScriptExporterInfo. True when every line was written.
     bool WriteMemberHeader(unsigned int scriptType, int userId);

@@ -219,16 +219,8 @@ bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, con
     XQConvertDataStorage* store = XQConvertDataStorage::Instance();
     m_bSlotConvert = m_idCurNE == 0 || (store && store->IsNEINDEVMap(m_idCurNE));
     std::string path;
-    if (!BuildScriptPath(dir, fileName, path)) return false;
-    if (dir && *dir) m_strDir = dir;
-    m_strFileName = fileName;
-
-    CloseFile();
-    m_pAppFile = new NSXQ_util::COrbAppFile();
-    m_nOpenMode = 1;
     int mode = writeHeader ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
-    if (m_pAppFile->Open(path.c_str(), mode, 0, kWriterProc) != 0) return false;
-    m_pFile = m_pAppFile->GetFile();
+    if (!OpenWriteFile(dir, fileName, mode, kWriterProc, path)) return false;
     bool headerOk = true;
     if (!m_pFile) {
         XQTRACE("Open Script File for write error!filename:%s, lasterr:%d\n", path.c_str(), ScriptLastError());
@@ -249,6 +241,12 @@ bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, con
 bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode) {
     if (!fileName) return false;
     std::string path;
+    int mode = withHeaderMode ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
+    return OpenWriteFile(dir, fileName, mode, kPlainWriterProc, path) && m_pFile != nullptr;
+}
+
+bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int mode, const NSXQ_util::CProcID& proc,
+                                    std::string& path) {
     if (!BuildScriptPath(dir, fileName, path)) return false;
     if (dir && *dir) m_strDir = dir;
     m_strFileName = fileName;
@@ -256,10 +254,9 @@ bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName, 
     CloseFile();
     m_pAppFile = new NSXQ_util::COrbAppFile();
     m_nOpenMode = 1;
-    int mode = withHeaderMode ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
-    if (m_pAppFile->Open(path.c_str(), mode, 0, kPlainWriterProc) != 0) return false;
+    if (m_pAppFile->Open(path.c_str(), mode, 0, proc) != 0) return false;
     m_pFile = m_pAppFile->GetFile();
-    return m_pFile != nullptr;
+    return true;
 }
 
 bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName) {

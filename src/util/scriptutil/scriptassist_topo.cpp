@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "numtext.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -25,24 +26,6 @@ void AppendGroup(std::string& text, const SubmapStruct& map) {
     text += group;
 }
 
-// A signed decimal number from the start of `text`: leading blanks and a sign allowed, reading
-// stops at the first other character, no digits give 0, too large a number gives the limit.
-int LeadingInt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' ||
-                               text[i] == '\v' || text[i] == '\f'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) value = INT_MAX;
-    return static_cast<int>(value);
-}
 
 // A map without coordinates lands somewhere in [20, 520] x [20, 420].
 void RandomPlace(SubNetInfo& info) {
@@ -56,8 +39,8 @@ void ReadCoordinates(const std::string& part, SubNetInfo& info) {
     RandomPlace(info);
     size_t comma = part.find(',');
     if (comma == std::string::npos) return;
-    info.x = LeadingInt(part.substr(0, comma));
-    info.y = LeadingInt(part.substr(comma + 1));
+    info.x = ClampedLeadingInt(part.substr(0, comma));
+    info.y = ClampedLeadingInt(part.substr(comma + 1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "slotcovertinterp.h"
+#include "numtext.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -74,21 +75,7 @@ bool ReadParaDesc(const XMLNode& element, const char* nameAttr, ParaDesc& desc) 
 
 }  // namespace
 
-int ReadSlotCfgPos(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
+int ReadSlotCfgPos(const std::string& text) { return ClampedLeadingInt(text); }
 
 bool ReadSlotCfgCmdDesc(const XMLNode& element, XQScriptCfgCmdInfo& info) {
     info = XQScriptCfgCmdInfo();
