@@ -13,6 +13,7 @@
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
+#include "scriptutil/scriptfilename.h"
 #include "scriptutil/scriptfuncid.h"
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptresult.h"
