@@ -18,6 +18,7 @@
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"
+#include "scriptutil/scriptsupportdata.h"
 #include "scriptutil/sendgauge.h"
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tfilename.h"
