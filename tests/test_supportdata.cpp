@@ -347,4 +347,21 @@ TEST_F(SupportDataTest, OnlyTheFirstScriptThatOpensDecides) {
     }
 }
 
+// The names are looked at in list order: an English name after a script that opens is never
+// reached, one before it decides without opening anything.
+TEST_F(SupportDataTest, AnEnglishNameCountsOnlyBeforeTheFirstScriptThatOpens) {
+    xqtest::TempDir dir;
+    const std::string english = "NWCfg_b_(ISO8859-1).txt", plain = "NWCfg_a.txt";
+    dir.Write(english, "// Network Config Script\n");
+    dir.Write(plain, "// Network Config Script\n");
+    std::vector<std::string> order = DirectoryOrder(dir.Path());
+    ASSERT_EQ(order.size(), 2u);
+    bool englishFirst = order[0] == english;
+    EXPECT_EQ(IsIdleONEEn(dir.Path().c_str()), englishFirst);
+    // With every open failing the English name is reached whatever the order.
+    m_host.FailOpenAt(1, true);
+    EXPECT_TRUE(IsIdleONEEn(dir.Path().c_str()));
+    m_host.FailOpenAt(0);
+}
+
 }  // namespace
