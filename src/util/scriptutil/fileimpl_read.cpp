@@ -9,6 +9,7 @@
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptfilename.h"
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
@@ -166,17 +167,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
 }
 
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
-    if (!fileName) return 0;
-    std::string name(fileName);
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    size_t first = name.find('_');
-    if (first == std::string::npos) return 0;
-    size_t second = name.find('_', first + 1);
-    if (second == std::string::npos) return 0;
-    unsigned long neId = 0;
-    if (!NSXQ_util::XQStr2NEID(name.substr(first + 1, second - first - 1), neId)) return 0;
-    return neId & 0xFFFFFFFFul;
+    return GetPhyIDFromScriptFileName(fileName);
 }
 
 bool TScriptFileImpl::FileToBegin() {
