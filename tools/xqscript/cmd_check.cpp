@@ -77,7 +77,7 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 }
 
 // 0, 1 or 2 for one file.
-int CheckFile(const std::string& path, const CheckArgs& args, float share) {
+int CheckFile(const std::string& path, const CheckArgs& args, float share, ProgressBar& bar) {
     ImportReader reader;
     if (!reader.Open(path)) {
         Error("cannot open " + path);
@@ -109,6 +109,7 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share) {
     });
 
     int rc = kExitOk;
+    bar.Finish();
     if (args.verbose && !Options().quiet) PrintHeader(path, reader, commands);
     for (const auto& f : shown) {
         if (f.error) rc = kExitFindings;
@@ -139,7 +140,7 @@ int RunCheck(const CheckArgs& args) {
     const float share = 100.0f / static_cast<float>(args.files.size());
     for (const auto& file : args.files) {
         if (ProgressBar::Interrupted()) break;
-        rc = std::max(rc, CheckFile(file, args, share));
+        rc = std::max(rc, CheckFile(file, args, share, bar));
     }
     bar.Finish();
     if (ProgressBar::Interrupted()) {

@@ -46,6 +46,7 @@ int RunDump(const DumpArgs& args) {
     NSXQ_script::TScriptCmd cmd;
     while (!ProgressBar::Interrupted() && reader.Next(cmd)) {
         std::string name = NameOf(cmd.GetCmdCode());
+        if (args.format == "mml" || args.jsonl) bar.Finish();
         if (args.format == "mml") {
             NSXQ_script::MMLParaList list = cmd.GetParaList();
             ReescapeAll(list, h.version);

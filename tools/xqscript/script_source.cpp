@@ -125,10 +125,13 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd) {
         m_bStarted = true;
         m_file->GoToFirstCommand();
     }
-    long before = Position();
     bool got = m_file->GetOneCommand(cmd);
-    long after = got ? Position() : m_lSize;
-    if (after > before) NSXQ_script::SendIncreaseGauge(static_cast<unsigned long>(after - before), m_file->GetScriptFileName().c_str());
+    long at = got ? Position() : m_lSize;
+    if (at > m_lReported) {
+        NSXQ_script::SendIncreaseGauge(static_cast<unsigned long>(at - m_lReported),
+                                       m_file->GetScriptFileName().c_str());
+        m_lReported = at;
+    }
     return got;
 }
 

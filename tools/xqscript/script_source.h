@@ -43,6 +43,7 @@ private:
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     HeaderFacts m_header;
     long m_lSize = 0;
+    long m_lReported = 0;  // bytes reported to the gauge
     bool m_bStarted = false;
 };
 
