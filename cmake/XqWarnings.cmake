@@ -1,11 +1,23 @@
 # Warnings and sanitizer flags shared by every target of the project.
 add_library(xq_build_flags INTERFACE)
-target_compile_options(xq_build_flags INTERFACE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+target_compile_options(xq_build_flags INTERFACE -Wall -Wextra -Wnon-virtual-dtor
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(XQ_WARNINGS_AS_ERRORS)
   target_compile_options(xq_build_flags INTERFACE -Werror)
+endif()
+if(XQ_SANITIZE AND XQ_TSAN)
+  message(FATAL_ERROR "XQ_SANITIZE and XQ_TSAN cannot be combined")
 endif()
 if(XQ_SANITIZE)
   target_compile_options(xq_build_flags INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(xq_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(XQ_BUILD_FUZZ)
+  # Coverage for libFuzzer in every object; the targets add the fuzzer's main at link time.
+  target_compile_options(xq_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+if(XQ_TSAN)
+  target_compile_options(xq_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(xq_build_flags INTERFACE -fsanitize=thread)
 endif()

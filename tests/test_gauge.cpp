@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "progress_fixture.h"
@@ -353,6 +354,29 @@ TEST_F(GaugeTest, RegistrationWithoutRequestAndAssignment) {
     EXPECT_EQ(m_host.Progress().RegistrationCount(), 2u);
     ASSERT_TRUE(m_host.Progress().FindRegistration(nullptr, seen));
     EXPECT_EQ(seen.lValue, -2);
+}
+
+// Threads that repeat details within one second share the duplicate test: each detail is
+// sent once, whichever thread comes first, and a repeat by any thread is dropped.
+TEST_F(GaugeTest, ConcurrentRepeatsOfADetailAreSentOnce) {
+    m_host.FixClock(1700000000);
+    XQSCGuageMgr* mgr = XQSCGuageMgr::Instance();
+    mgr->Init();
+    const char* const details[] = {"a.txt", "b.txt"};
+    for (const char* detail : details) {
+        SCOPED_TRACE(detail);
+        const size_t before = m_listener.Events().size();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([mgr, detail] {
+                for (int i = 0; i < 50; ++i) mgr->SendGuageToC(detail);
+            });
+        }
+        for (std::thread& th : threads) th.join();
+        const std::vector<xqtest::RecordingListener::Event> events = m_listener.Events();
+        ASSERT_EQ(events.size(), before + 1);
+        EXPECT_EQ(events.back().detail, detail);
+    }
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 // expands name lists and number ranges, and reports syntax errors on standard output as the
 // script tools expect. Nothing after the closing semicolon is read.
 //
-// Threads: any thread may call the parser; each call keeps its scanner and parser state to
-// itself. Parses are still serialised by the library's parse lock. The record passed in
-// belongs to the caller's thread.
+// Threads: any thread may call the parser, and parses of different threads run at the same
+// time: each call keeps its scanner and parser state to itself and the tables it reads are
+// constant, so the library's parse lock is not taken (it guards nothing parses share). The
+// record and error passed in belong to the caller's thread.
 //
 // Bounds against hostile input (a text beyond them is refused, see each constant):
 // kMaxTokenLength, kMaxNestingDepth, kMaxRangeValues, kMaxCommandValues.

@@ -59,7 +59,9 @@ struct LibraryStatics {
     ScriptManagerIFImpl scriptManager;  // teaches cmdNames, so built after it
     ScriptResultMap results;
     ACE_Thread_Mutex guageLock;        // the import gauge's duplicate test and its update
-    ACE_Thread_Mutex parseLock;        // no two parses touch the same parser state
+    // No two parses touch the same parser state. Parses keep all of theirs per call and share
+    // nothing, so no parse takes it; it keeps its place for whatever parses come to share.
+    ACE_Thread_Mutex parseLock;
     ACE_RW_Thread_Mutex convertStoreLock;  // the conversion data store's one-time load
 };
 

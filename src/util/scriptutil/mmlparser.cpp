@@ -26,11 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include <ace/Guard_T.h>
 #include <ace/OS_NS_stdio.h>
-#include <ace/Thread_Mutex.h>
 
-#include "libstatics.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
 #include "xqplatform/rwcstring.h"
@@ -419,9 +416,11 @@ void SetPosition(const char* text, MMLParseError& error) {
     error.column = static_cast<unsigned long>(error.offset - lineStart + 1);
 }
 
-// Steps 1 to 6 of a parse: lock, reset the record, run, report.
+// Steps 1 to 6 of a parse: reset the record, run, report. Scanner, stacks and pending lists
+// live in the TMMLParser of this call and the tables are constant, so parses of different
+// threads share nothing and the parse lock is not taken; each message is one printf, which
+// stdio keeps whole.
 int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint) {
-    ACE_Guard<ACE_Thread_Mutex> guard(LibStatics().parseLock);
     error = MMLParseError();
     cmd.cmdName = "";
     cmd.paraList.clear();
