@@ -134,9 +134,9 @@ TEST(ToolCheck, WithoutCatalogueEveryCommandIsRead) {
     auto dump = RunTool({"--root", root, "dump", "--jsonl", path});
     ASSERT_EQ(dump.rc, 0) << dump.err;
     EXPECT_EQ(dump.out,
-              "{\"code\":4293918720,\"line\":2,\"name\":\"cfg-bogus\",\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"
-              "{\"code\":4293918721,\"line\":3,\"name\":\"cfg-other\",\"parameters\":[{\"name\":\"b\",\"values\":[2]}]}\n"
-              "{\"code\":4293918720,\"line\":4,\"name\":\"cfg-bogus\",\"parameters\":[{\"name\":\"a\",\"values\":[3]}]}\n");
+              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":2,\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"
+              "{\"name\":\"cfg-other\",\"code\":4293918721,\"line\":3,\"parameters\":[{\"name\":\"b\",\"values\":[2]}]}\n"
+              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":4,\"parameters\":[{\"name\":\"a\",\"values\":[3]}]}\n");
 }
 
 TEST(ToolCheck, CheckCodes) {

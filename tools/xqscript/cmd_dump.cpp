@@ -39,10 +39,10 @@ int RunDump(const DumpArgs& args) {
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     const HeaderFacts& h = reader.Header();
-    nlohmann::json doc = {{"file", args.file},
+    nlohmann::ordered_json doc = {{"file", args.file},
                           {"encoding", h.encoding},
                           {"script_version", VersionText(h.version)},
-                          {"commands", nlohmann::json::array()}};
+                          {"commands", nlohmann::ordered_json::array()}};
     NSXQ_script::TScriptCmd cmd;
     while (!ProgressBar::Interrupted() && reader.Next(cmd)) {
         std::string name = NameOf(cmd.GetCmdCode());
@@ -52,7 +52,7 @@ int RunDump(const DumpArgs& args) {
             ReescapeAll(list, h.version);
             std::cout << CommandText(name, list) << "\n";
         } else if (args.jsonl) {
-            std::cout << CommandJson(name, cmd, h.version).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            std::cout << CommandJson(name, cmd, h.version).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                       << "\n";
         } else {
             doc["commands"].push_back(CommandJson(name, cmd, h.version));
@@ -64,7 +64,7 @@ int RunDump(const DumpArgs& args) {
         return kExitInterrupted;
     }
     if (args.format == "json" && !args.jsonl)
-        std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     int rc = kExitOk;
     for (const auto& refused : reader.Refused()) {
         Error(args.file + ":" + std::to_string(refused.lineNo) + ": command refused (see xqscript check)");

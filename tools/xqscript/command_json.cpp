@@ -6,7 +6,7 @@ namespace xqscript {
 
 namespace {
 
-nlohmann::json ValueJson(const XQValue& v, unsigned long version) {
+nlohmann::ordered_json ValueJson(const XQValue& v, unsigned long version) {
     switch (v.type()) {
         case RWDBValue::Int:
             return v.asInt();
@@ -19,18 +19,18 @@ nlohmann::json ValueJson(const XQValue& v, unsigned long version) {
     }
 }
 
-nlohmann::json ListJson(const NSXQ_script::MMLParaList& list, unsigned long version) {
-    nlohmann::json out = nlohmann::json::array();
+nlohmann::ordered_json ListJson(const NSXQ_script::MMLParaList& list, unsigned long version) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const auto& para : list) {
-        nlohmann::json p;
+        nlohmann::ordered_json p;
         p["name"] = para.paraName.type() == RWDBValue::String ? RestoredText(para.paraName.text(), version)
                                                               : para.paraName.asString().std();
         if (!para.paraValues.empty()) {
-            p["values"] = nlohmann::json::array();
+            p["values"] = nlohmann::ordered_json::array();
             for (const auto& v : para.paraValues) p["values"].push_back(ValueJson(v, version));
         }
         if (!para.objectGroups.empty()) {
-            p["groups"] = nlohmann::json::array();
+            p["groups"] = nlohmann::ordered_json::array();
             for (const auto& group : para.objectGroups) p["groups"].push_back(ListJson(group, version));
         }
         out.push_back(std::move(p));
@@ -40,7 +40,7 @@ nlohmann::json ListJson(const NSXQ_script::MMLParaList& list, unsigned long vers
 
 }  // namespace
 
-nlohmann::json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd, unsigned long scriptVersion) {
+nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd, unsigned long scriptVersion) {
     return {{"name", name},
             {"code", cmd.GetCmdCode()},
             {"line", cmd.GetLineNO()},
