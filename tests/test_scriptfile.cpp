@@ -222,7 +222,11 @@ TEST_F(ScriptFileObject, StringWriterConvertsToTheFilesEncoding) {
         {"GBK failed, ISO8859-1 next", "GBK", 1, "caf\xc3\xa9", "caf\xe9", false},
         {"ISO8859-1 failed, GBK next", "ISO8859-1", 1, "\xe5\xbc\xa0", "\xd5\xc5", false},
         {"neither takes it, raw text", "GBK", 0, "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", true},
-        {"no other for UTF-8, raw text", "UTF-8", 1, "abc", "abc", true},
+        // Text that is already in the file's encoding is not converted, so a failing converter
+        // is never asked; text that UTF-8 cannot hold still goes through it.
+        {"no other for UTF-8, raw text", "UTF-8", 0, "a\xff", "a\xff", true},
+        {"ASCII needs no conversion", "GBK", 1, "abc", "abc", false},
+        {"UTF-8 needs no conversion", "UTF-8", 1, "a\xe5\xbc\xa0", "a\xe5\xbc\xa0", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

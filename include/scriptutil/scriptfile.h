@@ -69,4 +69,21 @@ struct XQ_API IFileCmd {
     unsigned long m_ulLineNO = 0;   // 32-bit line number
 };
 
+// Opens the script file `dir` + "/" + `fileName` (the name alone when `dir` is null or empty)
+// for reading, positioned before its first command: call GoToFirstCommand, then GetOneCommand
+// in a loop. The object is of the general script type 8; the caller owns it and deletes it.
+// Null, never an exception, for a null or empty name, a missing file or directory, a name that
+// is a directory, a file that cannot be read, a path the system refuses, or any exception
+// inside the open. The third argument is not used.
+XQ_API ScriptFile* OpenFileForRead(const char* dir, const char* fileName, int reserved = 0);
+
+// Creates (or empties) the script file for writing, with the short header of new scripts: slot
+// numbering 1.1, the management-system and script versions, "// " + `title` (may be null),
+// the time and the name of user `userId`, and the object's encoding. The header is written as
+// it is, without conversion. The caller owns the object (type 8) and deletes it to finish the
+// file. Null, never an exception, when the name is null, the file cannot be created, the header
+// did not reach the file, or an exception occurred. The fifth argument is not used.
+XQ_API ScriptFile* OpenFileForWrite(const char* dir, const char* fileName, const char* title, int userId,
+                                    int reserved = 0);
+
 }  // namespace NSXQ_script

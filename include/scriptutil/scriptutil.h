@@ -11,6 +11,7 @@
 #include "scriptutil/scriptassist_topo.h"
 #include "scriptutil/scriptdir.h"
 #include "scriptutil/scriptenumcfg.h"
+#include "scriptutil/scripterrlist.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/scriptfuncid.h"

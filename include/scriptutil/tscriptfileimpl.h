@@ -33,6 +33,10 @@ inline constexpr char kScriptEncodingUTF8[] = "UTF-8";
 inline constexpr char kScriptEncodingGBK[] = "GBK";
 inline constexpr char kScriptEncodingISO88591[] = "ISO8859-1";
 
+// Error code of the calling thread's accumulator (XQScriptErrMgr) when a script line could not
+// be written.
+inline constexpr unsigned long kScriptWriteErrorCode = 0x42008134;
+
 // One command text is held whole while it is read; a damaged file without ";" must not make
 // it grow without end. A text of more raw bytes than this is refused with its line and the
 // reading goes on after its end.
@@ -138,14 +142,33 @@ public:
     // Appends `cmd` to the list; the current position does not change. Always true.
     bool PushOneCommand(TScriptCmd cmd);
 
-    // Writing. Not available in this build yet: the open operations and WriteCommand report
-    // false, WriteAnnotationCommand writes nothing, ConvertMMLParaStruct gives an empty name and
-    // no values.
+    // Writing. Paths are `dir` + "/" + name, or the name alone without directory (an empty name
+    // is then refused); below a directory a name may not be absolute nor climb out with "..".
+    // Every text goes from UTF-8 into the file's encoding. A command reaches the file's buffer
+    // whole, with one write; when the buffer cannot be put on disk the next write, the check
+    // code or the closing reports it (trace and error code 0x42008134 of the thread).
+    // Names and values are written as stored (already escaped and quoted by the parameter
+    // writers) when they are one double-quoted string, or plain words, whole numbers, fractions
+    // and "&" lists of them; any other text (a parsed string, blanks, capitals in values,
+    // separators, line feeds, non-ASCII) is put in double quotes with its untaken double quotes
+    // escaped, so that it reads back as the same one value and can never end its command.
+    //
+    // Opens (truncates) the file for writing and, with `writeHeader`, writes the header of a
+    // script of `scriptType` created by user `userId`. The file's NE ID comes from its name.
+    // True when the file is open and its header, if any, reached the file; a failed host open
+    // returns false without a trace.
     bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                       bool writeHeader);
+    // Opens the file for writing without header; `withHeaderMode` opens it so that it can also
+    // be read back (as the check code needs). True when it is open.
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
     bool OpenForWriteNoHead(const char* dir, const char* fileName);
+    // Appends the file `srcName` to `dstName` and puts the result under `srcName`; `dstName` is
+    // gone afterwards and the object holds no file. False, with a trace, when a step fails; the
+    // source is only removed once its bytes are completely in the destination, and a file is
+    // never appended to itself.
     bool OpenForAppend(const char* dir, const char* srcName, const char* dstName);
+    // The text form of the name and of the values of `para`, up to the first value without one.
     void ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name, std::vector<RWCString>& values);
 
     // Writes the title, creation and encoding lines of a script of `scriptType` created by
@@ -154,8 +177,11 @@ public:
     // the lines were written.
     bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
 
-    // Seals an NE configuration data script with its SHA-256 check code line. Not available in
-    // this build yet: reports false and writes nothing.
+    // Seals an NE configuration data script (type 1) opened for writing: appends a line feed,
+    // "// FileCheckCode = " and the 64 lower-case hexadecimal digits of the SHA-256 digest of
+    // every byte the file holds. False, with nothing written, for another type, an object not
+    // open for writing, or a file that cannot be read back whole; false (trace, error code
+    // 0x42008134) when the line did not reach the file.
     bool AddSHA256CheckCode();
 
     // Runs the registered post-analysis functions over a parsed command.
@@ -170,6 +196,10 @@ private:
     bool LoadNextCommandFromFile();
     void PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results);
     std::string GetCmdName(RWCString& text);
+    // Appends the parameter list in written form to `out`; `column` is shared with the caller
+    // and nested lists and decides the line breaks.
+    void WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, std::string& out);
+
     // Reading steps. The next command text from the file's own buffer (the fast form of
     // GetNextCommandText) and its line, 0 at the end; `tooLong` tells a text beyond the limit,
     // given empty.
@@ -189,6 +219,15 @@ private:
     // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
     // is not open for writing or not every byte was written. Null or empty texts write nothing.
     bool WriteString(const char* text);
+    // Appends `text` (up to `length` bytes or its first zero byte) converted into the file's
+    // encoding; a text that fits no encoding is appended unconverted, with a trace.
+    void AppendForFile(std::string& out, const char* text, size_t length);
+    // Writes `bytes` with one fwrite; false when the stream did not take them all or has
+    // failed before.
+    bool WriteBytes(const std::string& bytes);
+    // The SHA-256 digest of the whole file as 64 hexadecimal digits; false when it cannot be
+    // read back.
+    bool DigestFile(std::string& hex);
 
     // Header steps. The slot flags come from the configured slot version (1.1 unless it is 0).
     void SetSlotFlagsFromCfg();
@@ -203,6 +242,7 @@ private:
     // the conversion store the file's slot flags.
     void PublishScriptVersion();
     // Drops the file: the host file object (which closes its stream), else the stream itself.
+    // A file open for writing that fails to close is traced and gives error code 0x42008134.
     void CloseFile();
     void CopyFrom(const TScriptFileImpl& other);
 
@@ -225,6 +265,8 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
+    std::string m_strWriteBuf;  // the command being written, reused from one command to the next
+
     size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
 };
 

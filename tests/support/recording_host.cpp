@@ -1,5 +1,7 @@
 #include "recording_host.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace xqtest {
@@ -114,12 +116,71 @@ bool FaultingHost::Hit(int failAt, int& count, bool sticky) {
     return sticky ? count >= failAt : count == failAt;
 }
 
+namespace {
+
+// A real file behind a stream that takes only so many bytes, as a filling disk does.
+struct LimitedFile {
+    FILE* real;
+    long budget;
+    bool failClose;
+};
+
+ssize_t LimitedRead(void* cookie, char* buf, size_t size) {
+    auto* f = static_cast<LimitedFile*>(cookie);
+    size_t got = std::fread(buf, 1, size, f->real);
+    return std::ferror(f->real) ? -1 : static_cast<ssize_t>(got);
+}
+
+ssize_t LimitedWrite(void* cookie, const char* buf, size_t size) {
+    auto* f = static_cast<LimitedFile*>(cookie);
+    size_t take = size < static_cast<size_t>(f->budget) ? size : static_cast<size_t>(f->budget);
+    if (take == 0) {
+        errno = ENOSPC;
+        return 0;  // stdio takes 0 as the failed write
+    }
+    size_t put = std::fwrite(buf, 1, take, f->real);
+    std::fflush(f->real);
+    f->budget -= static_cast<long>(put);
+    return static_cast<ssize_t>(put);
+}
+
+int LimitedSeek(void* cookie, off64_t* offset, int whence) {
+    auto* f = static_cast<LimitedFile*>(cookie);
+    if (fseeko(f->real, *offset, whence) != 0) return -1;
+    *offset = ftello(f->real);
+    return 0;
+}
+
+int LimitedClose(void* cookie) {
+    auto* f = static_cast<LimitedFile*>(cookie);
+    int rc = std::fclose(f->real);
+    bool failClose = f->failClose;
+    delete f;
+    if (failClose) {
+        errno = EIO;
+        return -1;
+    }
+    return rc;
+}
+
+}  // namespace
+
 FILE* FaultingHost::OpenFile(const std::string& path, const char* mode) {
     if (Hit(m_iOpenFailAt, m_iOpens, m_bOpenSticky)) {
         ++m_iFaults;
         return nullptr;
     }
-    return RecordingHost::OpenFile(path, mode);
+    FILE* real = RecordingHost::OpenFile(path, mode);
+    bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    if (!real || !writes || m_lWriteBudget < 0) return real;
+    ++m_iFaults;
+    auto* limited = new LimitedFile{real, m_lWriteBudget, m_bFailClose};
+    FILE* stream = fopencookie(limited, mode, {LimitedRead, LimitedWrite, LimitedSeek, LimitedClose});
+    if (!stream) {
+        std::fclose(real);
+        delete limited;
+    }
+    return stream;
 }
 
 int FaultingHost::Rename(const std::string& from, const std::string& to) {

@@ -5,7 +5,8 @@
 // progress manager, answers the database backup guard as told and roots the installation in a
 // directory of the test.
 // RecordingListener keeps every progress report it receives. FaultingHost fails the Nth file open,
-// rename or code-set conversion. Install either with NSXQ_util::XQScopedHost.
+// rename or code-set conversion, and can hand out write streams that fill up like a full disk.
+// Install either with NSXQ_util::XQScopedHost.
 #pragma once
 
 #include <map>
@@ -112,6 +113,9 @@ public:
     void FailOpenAt(int n, bool sticky = false) { m_iOpenFailAt = n; m_iOpens = 0; m_bOpenSticky = sticky; }
     void FailRenameAt(int n) { m_iRenameFailAt = n; m_iRenames = 0; }
     void FailConvertAt(int n) { m_iConvertFailAt = n; m_iConverts = 0; }
+    // Files opened for writing or appending from now on take `bytes` bytes in all, then every
+    // write fails with ENOSPC (-1: no limit). With `failClose` closing them fails as well.
+    void LimitWrites(long bytes, bool failClose = false) { m_lWriteBudget = bytes; m_bFailClose = failClose; }
     int Faults() const { return m_iFaults; }
 
     FILE* OpenFile(const std::string& path, const char* mode) override;
@@ -126,6 +130,8 @@ private:
     int m_iRenameFailAt = 0, m_iRenames = 0;
     int m_iConvertFailAt = 0, m_iConverts = 0;
     int m_iFaults = 0;
+    long m_lWriteBudget = -1;
+    bool m_bFailClose = false;
 };
 
 }  // namespace xqtest

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "fileimpl_path.h"
+
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/sendgauge.h"
@@ -64,14 +66,22 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
 }
 
 void TScriptFileImpl::CloseFile() {
+    // A stream that failed at any time lost bytes, even when its closing then succeeds.
+    bool failed = m_pFile && m_nOpenMode == 1 && std::ferror(m_pFile);
     if (m_pAppFile) {
-        delete m_pAppFile;  // closes the stream it opened
+        failed = m_pAppFile->Close() != 0 || failed;
+        delete m_pAppFile;
         m_pAppFile = nullptr;
         m_pFile = nullptr;
     }
     if (m_pFile) {
-        std::fclose(m_pFile);
+        failed = std::fclose(m_pFile) != 0 || failed;
         m_pFile = nullptr;
+    }
+    // The last buffered bytes of a written file only reach it here.
+    if (failed && m_nOpenMode == 1) {
+        XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
+        XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }
 }
 

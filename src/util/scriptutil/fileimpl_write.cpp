@@ -1,13 +1,28 @@
-// Writing into script files: the string writer every written text passes. The command
-// writers come in their own change; until they are there they write nothing and report false.
+// Writing into script files: the open operations, the command and comment writers and the
+// string writer every written text passes.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "fileimpl_path.h"
+#include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/convertdatastore.h"
+#include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
 
 namespace {
+
+// A line longer than this is broken before the next parameter or value.
+constexpr unsigned long kWrapColumn = 80;
+const char kLineBreak[] = "\n  ";
+constexpr size_t kAppendBlock = 254;
+
+const NSXQ_util::CProcID kWriterProc(3022, 0);
+const NSXQ_util::CProcID kPlainWriterProc(178, 0);
 
 // The encoding tried when a text cannot be put into the file's own one.
 const char* OtherEncoding(const std::string& encoding) {
@@ -16,36 +31,396 @@ const char* OtherEncoding(const std::string& encoding) {
     return "";
 }
 
+// ASCII is the same in every encoding a script file may have.
+bool IsAscii(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+    return true;
+}
+
+// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF), which a
+// conversion from UTF-8 to UTF-8 would give back unchanged.
+bool IsUtf8(const unsigned char* s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else return false;
+        if (n - i <= extra) return false;
+        if (s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The text form of a value; a stored text is used in place.
+const std::string& ValueText(const XQValue& value, std::string& scratch) {
+    if (value.type() == RWDBValue::String) return value.text();
+    scratch = value.asString().std();
+    return scratch;
+}
+
+// How many of the values, from the first, have a text form.
+size_t TextValueCount(const std::vector<XQValue>& values) {
+    size_t count = 0;
+    while (count < values.size() && values[count].canConvert(RWDBValue::String)) ++count;
+    return count;
+}
+
+bool IsPlainChar(char c, bool capitals) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           (capitals && c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One piece the reader scans back to the same text: a word of small letters (also capitals,
+// which the reader makes small, for names), digits, "-" and "_", a whole number in its
+// shortest form, or a decimal fraction.
+bool IsPlainPiece(const std::string& t, size_t begin, size_t end, bool capitals) {
+    if (begin == end) return false;
+    size_t i = begin + (t[begin] == '-' ? 1 : 0);
+    size_t digits = i;
+    while (digits < end && IsDigit(t[digits])) ++digits;
+    if (digits > i && digits < end && t[digits] == '.') {  // a fraction
+        for (size_t k = digits + 1; k < end; ++k)
+            if (!IsDigit(t[k])) return false;
+        return true;
+    }
+    for (size_t k = begin; k < end; ++k)
+        if (!IsPlainChar(t[k], capitals)) return false;
+    if (digits == end && digits > i) {  // a whole number: read back by value
+        if (t[i] == '0' && (digits - i > 1 || i > begin)) return false;
+        if (digits - i > 10) return false;
+        long long value = std::strtoll(t.substr(begin, end - begin).c_str(), nullptr, 10);
+        return value >= INT32_MIN && value <= INT32_MAX;
+    }
+    // "0x" and hexadecimal digits read back as a number.
+    if (end - begin > 2 && t[begin] == '0' && t[begin + 1] == 'x') {
+        size_t k = begin + 2;
+        while (k < end && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
+        if (k == end) return false;
+    }
+    return true;
+}
+
+// Plain pieces joined by "&" (values) or "&&" (ranges); names are one plain piece, as written
+// by the callers, capitals included.
+bool IsPlainText(const std::string& t, bool lists) {
+    if (!lists) return IsPlainPiece(t, 0, t.size(), true);
+    size_t begin = 0;
+    bool afterRange = false;
+    while (true) {
+        size_t amp = t.find('&', begin);
+        size_t end = amp == std::string::npos ? t.size() : amp;
+        if (begin == end) {
+            // Only the middle of "&&" may be empty.
+            if (afterRange || begin == 0 || amp == std::string::npos) return false;
+            afterRange = true;
+        } else {
+            if (!IsPlainPiece(t, begin, end, false)) return false;
+            afterRange = false;
+        }
+        if (amp == std::string::npos) return true;
+        begin = amp + 1;
+    }
+}
+
+// One whole quoted string: it opens with a double quote and its first double quote not taken
+// by a backslash is its last character.
+bool IsOneQuotedString(const std::string& t) {
+    if (t.size() < 2 || t[0] != '"') return false;
+    for (size_t i = 1; i < t.size(); ++i) {
+        if (t[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (t[i] == '"') return i == t.size() - 1;
+    }
+    return false;
+}
+
+// The text as the reader gives it back: plain and quoted texts as they are, any other text in
+// double quotes, with its untaken double quotes (and a last lone backslash) escaped, so that it
+// stays one value and cannot end its command.
+const std::string& WritableText(const std::string& text, bool lists, std::string& quoted) {
+    if (IsOneQuotedString(text) || IsPlainText(text, lists)) return text;
+    quoted.assign(1, '"');
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\\') {
+            quoted += c;
+            if (i + 1 < text.size()) quoted += text[++i];
+            else quoted += '\\';
+        } else {
+            if (c == '"') quoted += '\\';
+            quoted += c;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
+
 }  // namespace
+
+void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
+    length = ::strnlen(text, length);
+    if (IsAscii(text, length) ||
+        (m_strEncoding == kScriptEncodingUTF8 && IsUtf8(reinterpret_cast<const unsigned char*>(text), length))) {
+        out.append(text, length);
+        return;
+    }
+    std::string in(text, length);
+    std::string converted;
+    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_strEncoding.c_str(), in, converted) != 0 &&
+        OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_strEncoding), in, converted) != 0) {
+        XQTRACE("Script export write string failed! It will write originally str. %s to %s", in.c_str(),
+                m_strEncoding.c_str());
+        out += in;
+        return;
+    }
+    out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
+}
+
+bool TScriptFileImpl::WriteBytes(const std::string& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) return false;
+    return std::ferror(m_pFile) == 0;
+}
 
 bool TScriptFileImpl::WriteString(const char* text) {
     if (!m_pFile || m_nOpenMode != 1) return false;
     if (!text || !*text) return true;
-    std::string in(text);
     std::string out;
-    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_strEncoding.c_str(), in, out) != 0 &&
-        OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_strEncoding), in, out) != 0) {
-        XQTRACE("Script export write string failed! It will write originally str. %s to %s", text,
-                m_strEncoding.c_str());
-        out = in;
-    }
-    size_t length = ::strnlen(out.data(), out.size());
-    return std::fwrite(out.data(), 1, length, m_pFile) == length;
+    AppendForFile(out, text, std::strlen(text));
+    return WriteBytes(out);
 }
 
-bool TScriptFileImpl::OpenForWrite(unsigned int, const char*, const char*, int, bool) { return false; }
-bool TScriptFileImpl::OpenForWriteNoHead(const char*, const char*, bool) { return false; }
+bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
+                                   bool writeHeader) {
+    if (!fileName) return false;
+    m_idCurNE = GetNEIDFromFileName(fileName) & 0xFFFFFFFFul;
+    XQConvertDataStorage* store = XQConvertDataStorage::Instance();
+    m_bSlotConvert = m_idCurNE == 0 || (store && store->IsNEINDEVMap(m_idCurNE));
+    std::string path;
+    if (!BuildScriptPath(dir, fileName, path)) return false;
+    if (dir && *dir) m_strDir = dir;
+    m_strFileName = fileName;
+
+    CloseFile();
+    m_pAppFile = new NSXQ_util::COrbAppFile();
+    m_nOpenMode = 1;
+    int mode = writeHeader ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
+    if (m_pAppFile->Open(path.c_str(), mode, 0, kWriterProc) != 0) return false;
+    m_pFile = m_pAppFile->GetFile();
+    bool headerOk = true;
+    if (!m_pFile) {
+        XQTRACE("Open Script File for write error!filename:%s, lasterr:%d\n", path.c_str(), ScriptLastError());
+    } else {
+        SetSlotFlagsFromCfg();
+        if (writeHeader) {
+            // A type without a title gives a shorter header; only bytes the file did not take fail the open.
+            WriteMemberHeader(scriptType, userId);
+            headerOk = std::fflush(m_pFile) == 0 && std::ferror(m_pFile) == 0;
+            if (!headerOk)
+                XQTRACE("Script header write failed!filename:%s, lasterr:%d\n", path.c_str(), ScriptLastError());
+        }
+    }
+    if (store) store->PrepareScriptOper(m_bSlotFlag11, m_bHasSlotFlag);
+    return m_pFile != nullptr && headerOk;
+}
+
+bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode) {
+    if (!fileName) return false;
+    std::string path;
+    if (!BuildScriptPath(dir, fileName, path)) return false;
+    if (dir && *dir) m_strDir = dir;
+    m_strFileName = fileName;
+
+    CloseFile();
+    m_pAppFile = new NSXQ_util::COrbAppFile();
+    m_nOpenMode = 1;
+    int mode = withHeaderMode ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
+    if (m_pAppFile->Open(path.c_str(), mode, 0, kPlainWriterProc) != 0) return false;
+    m_pFile = m_pAppFile->GetFile();
+    return m_pFile != nullptr;
+}
+
 bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName) {
     return OpenForWriteNoHead(dir, fileName, true);
 }
-bool TScriptFileImpl::OpenForAppend(const char*, const char*, const char*) { return false; }
-bool TScriptFileImpl::WriteCommand(TScriptCmd&) { return false; }
-void TScriptFileImpl::WriteAnnotationCommand(const char*) {}
-void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct&, RWCString& name, std::vector<RWCString>& values) {
-    name = RWCString();
-    values.clear();
+
+bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const char* dstName) {
+    std::string srcPath, dstPath;
+    if (!srcName || !dstName || !BuildScriptPath(dir, dstName, dstPath) || !BuildScriptPath(dir, srcName, srcPath))
+        return false;
+    CloseFile();
+    m_strFileName = dstName;
+    m_strDir = dir ? dir : "";
+    m_nOpenMode = 1;
+
+    // Appending a file to itself would read what it has just written, without end.
+    struct stat srcStat {}, dstStat {};
+    if (srcPath == dstPath || (ORB_OS::stat(srcPath.c_str(), &srcStat) == 0 &&
+                               ORB_OS::stat(dstPath.c_str(), &dstStat) == 0 && srcStat.st_dev == dstStat.st_dev &&
+                               srcStat.st_ino == dstStat.st_ino)) {
+        XQTRACE("Append Script File to itself refused!filename:%s\n", srcPath.c_str());
+        return false;
+    }
+
+    m_pFile = ORB_OS::fopen(dstPath.c_str(), "a", "UTF-8");
+    if (!m_pFile) {
+        XQTRACE("Open Script File for write error!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
+        return false;
+    }
+    FILE* src = ORB_OS::fopen(srcPath.c_str(), "r", "UTF-8");
+    if (!src) {
+        XQTRACE("Open Script File for read error!filename:%s, lasterr:%d\n", srcPath.c_str(), ScriptLastError());
+        return false;
+    }
+    char block[kAppendBlock];
+    bool copied = true;
+    for (;;) {
+        size_t got = std::fread(block, 1, sizeof block, src);
+        if (got > 0 && std::fwrite(block, 1, got, m_pFile) != got) {
+            copied = false;
+            break;
+        }
+        if (got < sizeof block) break;
+    }
+    copied = copied && std::ferror(src) == 0 && std::fflush(m_pFile) == 0 && std::ferror(m_pFile) == 0;
+    if (!copied)
+        XQTRACE("Append Script File fails!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
+
+    if (std::fclose(src) != 0) {
+        XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", srcPath.c_str(), ScriptLastError());
+        return false;
+    }
+    int closed = std::fclose(m_pFile);
+    m_pFile = nullptr;
+    if (closed != 0) {
+        XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
+        return false;
+    }
+    // The source goes only when all of its bytes are in the destination.
+    if (!copied) return false;
+    if (ORB_OS::unlink(srcPath.c_str(), "UTF-8") != 0) {
+        XQTRACE("Delete Script File fails!filename:%s, lasterr:%d\n", srcPath.c_str(), ScriptLastError());
+        return false;
+    }
+    if (ORB_OS::rename(dstPath.c_str(), srcPath.c_str(), -1, "UTF-8") == -1) {
+        XQTRACE("rename Script File fails!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
+        return false;
+    }
+    return true;
 }
-bool TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>&, unsigned long&) { return false; }
-bool TScriptFileImpl::AddSHA256CheckCode() { return false; }
+
+void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name,
+                                           std::vector<RWCString>& values) {
+    values.clear();
+    name = para.paraName.asString();
+    size_t count = TextValueCount(para.paraValues);
+    values.reserve(count);
+    for (size_t i = 0; i < count; ++i) values.push_back(para.paraValues[i].asString());
+}
+
+void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
+                                    std::string& out) {
+    const char* separator = "";
+    std::string scratch, quoted;
+    for (const MMLParaStruct& para : paraList) {
+        const std::string& stored = ValueText(para.paraName, scratch);
+        if (stored.empty()) {
+            XQTRACE("TScriptFileImpl::WriteParaList, ParaName is empty.\n");
+            continue;
+        }
+        const std::string& name = WritableText(stored, false, quoted);
+        out += separator;
+        separator = ", ";
+        column += 2;
+        if (column > kWrapColumn) {
+            out += kLineBreak;
+            column = 2;
+        }
+        AppendForFile(out, name.data(), name.size());
+        out += '=';
+        column += name.size() + 1;
+
+        size_t count = TextValueCount(para.paraValues);
+        for (size_t i = 0; i < count; ++i) {
+            const std::string& text = WritableText(ValueText(para.paraValues[i], scratch), true, quoted);
+            column += text.size() + 1;
+            if (i > 0) out += '&';
+            AppendForFile(out, text.data(), text.size());
+            if (column > kWrapColumn && i + 1 < count) {
+                out += kLineBreak;
+                column = 2;
+            }
+        }
+        for (size_t g = 0; g < para.objectGroups.size(); ++g) {
+            if (g > 0) out += '&';
+            out += '{';
+            WriteParaList(para.objectGroups[g], column, out);
+            out += '}';
+        }
+    }
+}
+
+bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
+    if (!m_pFile || m_nOpenMode != 1) return false;
+    if (m_bSlotConvert) ConvertCmdSlot(cmd);
+    if (cmd.GetSize() == 0) return true;
+
+    std::string name;
+    if (!CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode())) name.clear();
+    std::string& out = m_strWriteBuf;
+    out.clear();
+    if (name.empty()) {
+        // A comment: the first text of each parameter, escapes restored.
+        for (int i = 0; i < cmd.GetSize(); ++i) {
+            RWCString paraName;
+            std::vector<RWCString> texts;
+            cmd.GetPara(static_cast<unsigned int>(i), paraName, texts, 0);
+            if (!texts.empty()) AppendForFile(out, texts.front().data(), texts.front().length());
+        }
+        out += '\n';
+    } else {
+        out += ':';
+        AppendForFile(out, name.data(), name.size());
+        out += ":{";
+        unsigned long column = name.size() + 3;
+        WriteParaList(cmd.GetParaList(), column, out);
+        out += "};\n\n";
+    }
+    if (WriteBytes(out)) return true;
+    XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(),
+            name.c_str(), ScriptLastError());
+    RecordWriteError();
+    return false;
+}
+
+void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
+    if (!text || !m_pFile || m_nOpenMode != 1) return;
+    if (WriteString(text)) return;
+    XQTRACE("Script export write annotation failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(),
+            ScriptLastError());
+    RecordWriteError();
+}
 
 }  // namespace NSXQ_script
