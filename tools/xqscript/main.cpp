@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     int exitCode = kExitOk;
     AddCheckCommand(app, exitCode);
     AddDumpCommand(app, exitCode);
+    AddConvertCommands(app, exitCode);
     AddEnumCommand(app, exitCode);
     AddNameCommand(app, exitCode);
     AddPasswordCommand(app, exitCode);

@@ -30,6 +30,7 @@ void AddNameCommand(CLI::App& app, int& exitCode);
 void AddPasswordCommand(CLI::App& app, int& exitCode);
 void AddCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
+void AddConvertCommands(CLI::App& app, int& exitCode);
 
 // Prints a diagnostic on standard error unless --quiet asks for errors only.
 void Info(const std::string& line);
