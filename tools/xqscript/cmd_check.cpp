@@ -31,6 +31,7 @@ struct Finding {
     bool error;
     std::string text;
     unsigned long endLine;  // line of the command's end, as the reader records it
+    bool unknown = false;   // a command missing from the catalogue (the reader skips it)
 };
 
 // What the parser and the post-analysis make of each command text, with its place.
@@ -57,6 +58,7 @@ std::vector<Finding> Examine(const std::string& path, const std::string& encodin
         } else if (!IsKnownCommand(cmd.cmdName.std())) {
             cursor.Locate(text.std(), 0, f.line, f.column);
             f.error = Options().strict;
+            f.unknown = true;
             f.text = "unknown command \"" + cmd.cmdName.std() + "\" (not in the command catalogue)";
         } else {
             continue;
@@ -93,7 +95,7 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
     std::vector<Finding> shown;
     for (const auto& refused : reader.Refused()) {
         auto it = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
-            return f.error && f.endLine == static_cast<unsigned long>(refused.lineNo);
+            return !f.unknown && f.endLine == static_cast<unsigned long>(refused.lineNo);
         });
         if (it != findings.end()) {
             shown.push_back(*it);
@@ -103,7 +105,7 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
         }
     }
     for (const auto& f : findings)
-        if (!f.error || (Options().strict && f.text.rfind("unknown command", 0) == 0)) shown.push_back(f);
+        if (f.unknown) shown.push_back(f);
     std::stable_sort(shown.begin(), shown.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
