@@ -1,11 +1,16 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace xqtool {
@@ -19,7 +24,59 @@ std::string ReadAll(int fd) {
     return out;
 }
 
+[[noreturn]] void ExecTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string bin = XQ_TOOL_BIN;
+    argv.push_back(&bin[0]);
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    ::execv(bin.c_str(), argv.data());
+    ::_exit(127);
+}
+
 }  // namespace
+
+Run RunToolOnTerminal(const std::vector<std::string>& args) {
+    int master = -1;
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) throw std::runtime_error("cannot open a pseudo-terminal");
+    if (pid == 0) ExecTool(args);
+    Run run;
+    char buf[4096];
+    ssize_t n;
+    // Reading ends with EIO once the child has closed the terminal.
+    while ((n = ::read(master, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+ScratchDir::ScratchDir() {
+    char name[] = "/tmp/xqtool-dir.XXXXXX";
+    if (!::mkdtemp(name)) throw std::runtime_error("cannot make a scratch directory");
+    m_path = name;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+    std::string path = m_path + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
 std::string Example(const std::string& name) { return std::string(XQ_EXAMPLES_DIR) + "/" + name; }
 std::string ToolRoot() { return XQ_TOOL_ROOT; }
@@ -37,14 +94,7 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
         ::close(inPipe[1]);
-        std::vector<char*> argv;
-        std::string bin = XQ_TOOL_BIN;
-        argv.push_back(&bin[0]);
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        ::execv(bin.c_str(), argv.data());
-        ::_exit(127);
+        ExecTool(args);
     }
     ::close(inPipe[0]);
     if (!input.empty()) {

@@ -14,6 +14,26 @@ struct Run {
 
 // `args` are passed as they are (no shell); `input` is written to standard input.
 Run RunTool(const std::vector<std::string>& args, const std::string& input = "");
+// The same with standard input, output and error on a pseudo-terminal; `out` holds everything
+// the terminal showed (there is no separate error stream).
+Run RunToolOnTerminal(const std::vector<std::string>& args);
+
+// A directory of its own for one test, removed with everything in it at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return m_path; }
+    // Writes `bytes` to Path()/name and returns the full path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string m_path;
+};
+
+std::string ReadFile(const std::string& path);
 
 std::string Example(const std::string& name);
 std::string ToolRoot();

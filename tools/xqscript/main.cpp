@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     app.add_flag("--strict", opts.strict, "Treat commands missing from the catalogue as errors");
 
     int exitCode = kExitOk;
+    AddCheckCommand(app, exitCode);
+    AddDumpCommand(app, exitCode);
+    AddConvertCommands(app, exitCode);
     AddEnumCommand(app, exitCode);
     AddNameCommand(app, exitCode);
     AddPasswordCommand(app, exitCode);

@@ -21,7 +21,8 @@ public:
 
     // Shows `percent` directly, for work the tool measures itself (bytes of a file).
     void Show(int percent, const std::string& detail);
-    // Clears the bar's line.
+    // Clears the bar's line; also before other output to the terminal, the bar comes back
+    // with the next change.
     void Finish();
 
     // True once Ctrl-C was pressed (the first press asks the work to stop cleanly).

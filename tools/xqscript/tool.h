@@ -11,7 +11,8 @@ namespace xqscript {
 
 // Exit codes: all is well / a command was refused or a check failed / a file could not be
 // opened or the arguments were wrong.
-enum ExitCode { kExitOk = 0, kExitFindings = 1, kExitError = 2 };
+// Ctrl-C ends a subcommand with the shell's code for SIGINT.
+enum ExitCode { kExitOk = 0, kExitFindings = 1, kExitError = 2, kExitInterrupted = 130 };
 
 struct GlobalOptions {
     std::string root;       // --root: the installation root, over XQ_ROOT
@@ -27,6 +28,9 @@ GlobalOptions& Options();
 void AddEnumCommand(CLI::App& app, int& exitCode);
 void AddNameCommand(CLI::App& app, int& exitCode);
 void AddPasswordCommand(CLI::App& app, int& exitCode);
+void AddCheckCommand(CLI::App& app, int& exitCode);
+void AddDumpCommand(CLI::App& app, int& exitCode);
+void AddConvertCommands(CLI::App& app, int& exitCode);
 
 // Prints a diagnostic on standard error unless --quiet asks for errors only.
 void Info(const std::string& line);

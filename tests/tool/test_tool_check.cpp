@@ -1,0 +1,179 @@
+// xqscript check: refused commands with their place and reason, unknown commands, check codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+using xqtool::Example;
+using xqtool::ReadFile;
+using xqtool::RunTool;
+using xqtool::ScratchDir;
+
+namespace {
+
+const std::string kUtf8Head = "// encoding=\"UTF-8\"\n";
+
+unsigned long CountLines(const std::string& bytes) {
+    unsigned long n = 1;
+    for (char c : bytes)
+        if (c == '\n') ++n;
+    return n;
+}
+
+TEST(ToolCheck, ExamplesAndExitCodes) {
+    const std::string damaged = Example("NEData_65539_ne-damaged-03.txt");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rc;
+        std::string out;
+    } cases[] = {
+        {"clean_examples",
+         {"check", Example("NEData_65537_ne-shanghai-01.txt"), Example("NEData_65538_ne-beijing-02.txt"),
+          Example("NEPort_65537_ne-shanghai-01.txt"), Example("NWCfg_nms-east.txt")},
+         0, ""},
+        {"damaged",
+         {"check", damaged},
+         1,
+         damaged + ":10:24: error: unexpected \"slot\", expected \"&\", \"&&\", \",\" or \"}\"\n" + damaged +
+             ":12:32: error: unexpected \"}\", expected parameter name\n" + damaged +
+             ":14:39: error: unexpected end of text, expected \";\"\n"},
+        {"missing_file", {"check", "/no/such/NEData_1_x.txt"}, 2, ""},
+        {"missing_file_wins_over_findings", {"check", damaged, "/no/such/file.txt"}, 2, "*"},
+        {"no_file_given", {"check"}, 2, "*"},
+        {"verbose_sealed",
+         {"check", "--verbose", Example("NEData_65537_ne-shanghai-01.txt")},
+         0,
+         Example("NEData_65537_ne-shanghai-01.txt") +
+             ": script version 2.1.3.2 (header line: 3.8.0.0), encoding UTF-8, slot flag 1.1, 5 commands\n" +
+             Example("NEData_65537_ne-shanghai-01.txt") + ": check code matches\n"},
+        {"verbose_gbk",
+         {"check", "-v", Example("NEData_65538_ne-beijing-02.txt")},
+         0,
+         Example("NEData_65538_ne-beijing-02.txt") +
+             ": script version 2.1.3.2 (header line: 2.1.3.2), encoding GBK, slot flag 1.1, 3 commands\n" +
+             Example("NEData_65538_ne-beijing-02.txt") + ": no check code\n"},
+        {"quiet_verbose_prints_errors_only", {"--quiet", "check", "-v", damaged}, 1, "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = RunTool(c.args);
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        if (c.out != "*") {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
+    auto quiet = RunTool({"--quiet", "check", "-v", damaged});
+    EXPECT_EQ(quiet.out.find("script version"), std::string::npos);
+    EXPECT_NE(quiet.out.find(":10:24: error:"), std::string::npos);
+}
+
+// The reader drops comments and carriage returns, folds letters and joins lines; the place
+// reported is still the one in the file.
+TEST(ToolCheck, PlaceOfTheError) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string place;  // "LINE:COL"
+    } cases[] = {
+        {"block_comment_before", kUtf8Head + ":cfg-board:{neid=1, /* a; b */ slot=1 x=2};\n", "2:39"},
+        {"line_comment_inside", kUtf8Head + ":cfg-board:{neid=1, // note; here\n slot=1 x=1};\n", "3:9"},
+        {"crlf_and_lines", kUtf8Head + ":cfg-board:{neid=1,\r\n  slot=1,\r\n  =2};\r\n", "4:3"},
+        {"capitals", kUtf8Head + ":CFG-BOARD:{NEID=1 SLOT=2};\n", "2:20"},
+        {"second_on_line", kUtf8Head + ":cfg-board:{slot=1}; :cfg-board:{slot=2 3};\n", "2:41"},
+        {"after_gbk_text", "// encoding=\"GBK\"\n:cfg-board:{name=\"\xB1\xB1\xBE\xA9\" slot=1};\n", "2:23"},
+        {"after_utf8_text", kUtf8Head + ":cfg-board:{name=\"\xE5\x8C\x97\xE4\xBA\xAC\" slot=1};\n", "2:23"},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write(std::string(c.name) + ".txt", c.bytes);
+        auto run = RunTool({"check", path});
+        EXPECT_EQ(run.rc, 1) << run.err;
+        EXPECT_EQ(run.out.rfind(path + ":" + c.place + ": error: unexpected ", 0), 0u) << run.out;
+        EXPECT_EQ(CountLines(run.out), 2u) << run.out;  // one finding
+    }
+}
+
+TEST(ToolCheck, UnknownCommands) {
+    ScratchDir dir;
+    std::string path = dir.Write("s.txt", kUtf8Head + ":cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n");
+    const std::string warning = path + ":3:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n";
+    const std::string error = path + ":3:3: error: unknown command \"cfg-bogus\" (not in the command catalogue)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rc;
+        std::string out;
+    } cases[] = {
+        {"warning", {"check", path}, 0, warning},
+        {"strict", {"--strict", "check", path}, 1, error},
+        {"quiet", {"--quiet", "check", path}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = RunTool(c.args);
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// Without a catalogue every command is read, each new name under a reserved code.
+TEST(ToolCheck, WithoutCatalogueEveryCommandIsRead) {
+    ScratchDir dir;
+    std::string root = dir.Path() + "/root";
+    std::filesystem::copy(xqtool::ToolRoot(), root, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt");
+    std::string path = dir.Write("s.txt", kUtf8Head + ":cfg-bogus:{a=1};\n:cfg-other:{b=2};\n:cfg-bogus:{a=3};\n");
+    auto check = RunTool({"--root", root, "--strict", "check", path});
+    EXPECT_EQ(check.rc, 0) << check.err;
+    EXPECT_EQ(check.out, "");
+    auto dump = RunTool({"--root", root, "dump", "--jsonl", path});
+    ASSERT_EQ(dump.rc, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":2,\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"
+              "{\"name\":\"cfg-other\",\"code\":4293918721,\"line\":3,\"parameters\":[{\"name\":\"b\",\"values\":[2]}]}\n"
+              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":4,\"parameters\":[{\"name\":\"a\",\"values\":[3]}]}\n");
+}
+
+TEST(ToolCheck, CheckCodes) {
+    const std::string sealed = ReadFile(Example("NEData_65537_ne-shanghai-01.txt"));
+    const size_t marker = sealed.rfind("\n// FileCheckCode = ");
+    ASSERT_NE(marker, std::string::npos);
+    const std::string content = sealed.substr(0, marker);
+    const std::string digits = sealed.substr(marker + 20);
+    ASSERT_EQ(digits.size(), 64u);
+    const std::string codeLine = std::to_string(CountLines(content) + 1);
+    std::string changed = content;
+    changed[changed.find("slot=105")] = 'S';  // same commands (letters are folded), other bytes
+    std::string upper = digits;
+    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int rc;
+        std::string finding;  // after "FILE:"
+    } cases[] = {
+        {"intact", sealed, 0, ""},
+        {"content_changed", changed + "\n// FileCheckCode = " + digits, 1,
+         codeLine + ":1: error: check code does not match the content\n"},
+        {"capital_digits", content + "\n// FileCheckCode = " + upper, 1, codeLine + ":1: error: malformed check code\n"},
+        {"cut_short", content + "\n// FileCheckCode = " + digits.substr(0, 63), 1,
+         codeLine + ":1: error: malformed check code\n"},
+        {"not_last_line_is_no_code", sealed + "\n", 0, ""},
+        {"none", content, 0, ""},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("NEData_65537_x.txt", c.bytes);
+        auto run = RunTool({"check", path});
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        EXPECT_EQ(run.out, c.finding.empty() ? "" : path + ":" + c.finding);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// xqscript convert, slot-convert, seal and verify.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+using nlohmann::json;
+using xqtool::Example;
+using xqtool::ReadFile;
+using xqtool::RunTool;
+using xqtool::ScratchDir;
+
+namespace {
+
+json Commands(const std::string& path) {
+    auto run = RunTool({"dump", path});
+    json commands = json::parse(run.out)["commands"];
+    for (auto& c : commands) c.erase("line");
+    return commands;
+}
+
+// The bytes without the line that names the creation time and creator.
+std::string WithoutCreationLine(const std::string& bytes) {
+    size_t at = bytes.find(" Created by ");
+    if (at == std::string::npos) return bytes;
+    size_t begin = bytes.rfind('\n', at) + 1;
+    return bytes.substr(0, begin) + bytes.substr(bytes.find('\n', at) + 1);
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char* const kGoodExamples[] = {"NEData_65537_ne-shanghai-01.txt", "NEData_65538_ne-beijing-02.txt",
+                                     "NEPort_65537_ne-shanghai-01.txt", "NWCfg_nms-east.txt"};
+
+TEST(ToolConvert, SameCommandsAndIdempotent) {
+    const std::vector<std::vector<std::string>> variants = {
+        {}, {"--seal"}, {"--encoding", "GBK"}, {"--encoding", "UTF-8", "--script-version", "3.8.0.0"}};
+    ScratchDir dir;
+    for (const char* file : kGoodExamples) {
+        for (const auto& options : variants) {
+            SCOPED_TRACE(std::string(file) + " " + (options.empty() ? "" : options[0]));
+            std::string once = dir.Path() + "/once_" + file, twice = dir.Path() + "/twice_" + file;
+            std::vector<std::string> first = {"convert", Example(file), "-o", once};
+            first.insert(first.end(), options.begin(), options.end());
+            auto run = RunTool(first);
+            ASSERT_EQ(run.rc, 0) << run.err;
+            EXPECT_EQ(Commands(once), Commands(Example(file)));
+            std::vector<std::string> second = {"convert", once, "-o", twice};
+            second.insert(second.end(), options.begin(), options.end());
+            ASSERT_EQ(RunTool(second).rc, 0);
+            std::string a = ReadFile(once), b = ReadFile(twice);
+            if (options == std::vector<std::string>{"--seal"}) {
+                // The check code covers the creation line too: both verify, the rest is equal.
+                EXPECT_EQ(RunTool({"verify", once}).rc, 0);
+                EXPECT_EQ(RunTool({"verify", twice}).rc, 0);
+                a.erase(a.rfind("\n// FileCheckCode = "));
+                b.erase(b.rfind("\n// FileCheckCode = "));
+            }
+            EXPECT_EQ(WithoutCreationLine(b), WithoutCreationLine(a));
+        }
+    }
+}
+
+TEST(ToolConvert, HeaderOfTheConvertedFile) {
+    ScratchDir dir;
+    std::string out = dir.Path() + "/NEData_65538_x.txt";
+    ASSERT_EQ(RunTool({"convert", Example("NEData_65538_ne-beijing-02.txt"), "-o", out, "--encoding", "UTF-8",
+                       "--script-version", "3.8.1.0"})
+                  .rc,
+              0);
+    std::string bytes = ReadFile(out);
+    EXPECT_EQ(bytes.rfind("// SlotFlagVer=1.1 \n// EMS version = V200R001C01B010\n//{{script_version=3.8.1.0}}\n"
+                          "// NE Configuration Data Script\n// ",
+                          0),
+              0u);
+    EXPECT_NE(bytes.find("\n// encoding=\"UTF-8\"\n\n:cfg-nepara:{neid=65538, name=\"\xE5\x8C\x97"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u);  // a new file, not a private temporary one
+}
+
+TEST(ToolConvert, TheInputIsNeverOverwrittenUnlessAsked) {
+    ScratchDir dir;
+    const std::string original = ReadFile(Example("NWCfg_nms-east.txt"));
+    std::string in = dir.Write("NWCfg_east.txt", original);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rc;
+    } refused[] = {
+        {"output_is_input", {"convert", in, "-o", in}, 2},
+        {"output_is_input_by_another_path", {"convert", in, "-o", dir.Path() + "/./NWCfg_east.txt"}, 2},
+        {"no_output", {"convert", in}, 2},
+        {"missing_input", {"convert", dir.Path() + "/none.txt", "-o", dir.Path() + "/out.txt"}, 2},
+        {"bad_version", {"convert", in, "-o", dir.Path() + "/out.txt", "--script-version", "3.8.256.0"}, 2},
+        {"bad_encoding", {"convert", in, "-o", dir.Path() + "/out.txt", "--encoding", "EBCDIC"}, 2},
+        {"unwritable_directory", {"convert", in, "-o", "/proc/xq/out.txt"}, 2},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunTool(c.args).rc, c.rc);
+        EXPECT_EQ(ReadFile(in), original);
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"NWCfg_east.txt"});
+    }
+    ::chmod(in.c_str(), 0640);
+    auto run = RunTool({"convert", "--in-place", in});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_NE(ReadFile(in), original);
+    EXPECT_EQ(Commands(in), Commands(Example("NWCfg_nms-east.txt")));
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"NWCfg_east.txt"});  // no temporary left
+    struct stat st {};
+    ASSERT_EQ(::stat(in.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ToolConvert, RefusedCommandsAreLeftOut) {
+    ScratchDir dir;
+    std::string out = dir.Path() + "/out.txt";
+    auto run = RunTool({"convert", Example("NEData_65539_ne-damaged-03.txt"), "-o", out});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_NE(run.err.find(":10: command refused and left out"), std::string::npos) << run.err;
+    EXPECT_EQ(Commands(out), Commands(Example("NEData_65539_ne-damaged-03.txt")));
+}
+
+TEST(ToolSeal, SealAndVerify) {
+    const std::string sealed = ReadFile(Example("NEData_65537_ne-shanghai-01.txt"));
+    const std::string content = sealed.substr(0, sealed.rfind("\n// FileCheckCode = "));
+    std::string changed = content;
+    changed[changed.find("slot=105")] = 'S';
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string verifyBefore;  // verdict after "FILE: "
+        int verifyRcBefore;
+    } cases[] = {
+        {"unsealed", content, "no check code", 1},
+        {"sealed", sealed, "check code matches", 0},
+        {"stale", changed + sealed.substr(content.size()), "check code does not match the content", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.Write("NEData_65537_a.txt", c.before);
+        auto verify = RunTool({"verify", path});
+        EXPECT_EQ(verify.rc, c.verifyRcBefore);
+        EXPECT_EQ(verify.out, path + ": " + c.verifyBefore + "\n");
+        auto seal = RunTool({"seal", path});
+        ASSERT_EQ(seal.rc, 0) << seal.err;
+        EXPECT_EQ(RunTool({"verify", path}).rc, 0);
+        if (std::string(c.name) != "stale") {
+            EXPECT_EQ(ReadFile(path), sealed);  // the known check code
+        }
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"NEData_65537_a.txt"});
+    }
+    EXPECT_EQ(RunTool({"verify", dir.Path() + "/none.txt"}).rc, 2);
+    EXPECT_EQ(RunTool({"seal", dir.Path() + "/none.txt"}).rc, 2);
+}
+
+TEST(ToolSlotConvert, SwitchedOffKeepsTheCommands) {
+    ScratchDir dir;
+    std::string out = dir.Path() + "/NEData_65537_s.txt";
+    auto run = RunTool({"slot-convert", Example("NEData_65537_ne-shanghai-01.txt"), "-o", out});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_NE(run.err.find("slot renumbering is off"), std::string::npos);
+    EXPECT_EQ(Commands(out), Commands(Example("NEData_65537_ne-shanghai-01.txt")));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// xqscript dump: the commands as JSON, JSON Lines and normalised MML; the progress bar.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tool_runner.h"
+
+using nlohmann::json;
+using xqtool::Example;
+using xqtool::RunTool;
+using xqtool::ScratchDir;
+
+namespace {
+
+struct ExampleFile {
+    const char* file;
+    size_t commands;
+    int rc;
+};
+const ExampleFile kExamples[] = {
+    {"NEData_65537_ne-shanghai-01.txt", 5, 0}, {"NEData_65538_ne-beijing-02.txt", 3, 0},
+    {"NEData_65539_ne-damaged-03.txt", 1, 1},  {"NEPort_65537_ne-shanghai-01.txt", 3, 0},
+    {"NWCfg_nms-east.txt", 4, 0},
+};
+
+std::vector<json> JsonLines(const std::string& text) {
+    std::vector<json> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        out.push_back(json::parse(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+
+// Commands without their lines, for comparing two files' commands.
+json WithoutLines(json commands) {
+    for (auto& c : commands) c.erase("line");
+    return commands;
+}
+
+TEST(ToolDump, EveryExampleAsJsonAndJsonLines) {
+    for (const auto& e : kExamples) {
+        SCOPED_TRACE(e.file);
+        auto run = RunTool({"dump", Example(e.file)});
+        EXPECT_EQ(run.rc, e.rc) << run.err;
+        json doc = json::parse(run.out);  // throws, failing the test, on anything but JSON
+        ASSERT_EQ(doc["commands"].size(), e.commands);
+        EXPECT_EQ(doc["file"], Example(e.file));
+        auto lines = RunTool({"dump", "--jsonl", Example(e.file)});
+        EXPECT_EQ(lines.rc, e.rc);
+        EXPECT_EQ(json(JsonLines(lines.out)), doc["commands"]);
+    }
+}
+
+TEST(ToolDump, TypedValuesGroupsAndTexts) {
+    auto sealed = json::parse(RunTool({"dump", Example("NEData_65537_ne-shanghai-01.txt")}).out)["commands"];
+    EXPECT_EQ(sealed[1]["name"], "cfg-board");
+    EXPECT_EQ(sealed[1]["code"], 0x10002);
+    EXPECT_EQ(sealed[1]["line"], 10);
+    EXPECT_EQ(sealed[1]["parameters"][1], json::parse(R"({"name":"slot","values":[1,2,3,4]})"));
+    EXPECT_EQ(sealed[1]["parameters"][4]["values"][0], "line board \"east\"");
+    EXPECT_EQ(sealed[3]["line"], 16);  // a wrapped command has the line of its ";"
+    EXPECT_EQ(sealed[4]["parameters"][2],
+              json::parse(R"({"name":"route","groups":[[{"name":"slot","values":[1]},{"name":"port","values":[2]}],
+                                                        [{"name":"slot","values":[3]},{"name":"port","values":[1]}]]})"));
+    auto gbk = json::parse(RunTool({"dump", Example("NEData_65538_ne-beijing-02.txt")}).out);
+    EXPECT_EQ(gbk["encoding"], "GBK");
+    EXPECT_EQ(gbk["commands"][0]["parameters"][1]["values"][0], "\xE5\x8C\x97\xE4\xBA\xAC\xE4\xBA\x8C\xE5\x8F\xB7\xE7\xAB\x99");
+    auto ports = json::parse(RunTool({"dump", Example("NEPort_65537_ne-shanghai-01.txt")}).out)["commands"];
+    EXPECT_EQ(ports[2]["parameters"][3]["values"][0], "spare \\ reserved");
+}
+
+TEST(ToolDump, MmlTextReadsBackAsTheSameCommands) {
+    ScratchDir dir;
+    for (const auto& e : kExamples) {
+        SCOPED_TRACE(e.file);
+        auto mml = RunTool({"dump", "--format", "mml", Example(e.file)});
+        EXPECT_EQ(mml.rc, e.rc) << mml.err;
+        std::string again = dir.Write("again.txt", "// encoding=\"UTF-8\"\n" + mml.out);
+        auto first = json::parse(RunTool({"dump", Example(e.file)}).out)["commands"];
+        auto second = json::parse(RunTool({"dump", again}).out)["commands"];
+        EXPECT_EQ(WithoutLines(second), WithoutLines(first));
+    }
+    auto nw = RunTool({"dump", "--format", "mml", Example("NWCfg_nms-east.txt")});
+    EXPECT_EQ(nw.out.substr(nw.out.rfind(":cfg-link")),
+              ":cfg-link:{id=7, src={neid=65537, slot=1, port=1}, dst={neid=65538, slot=2, port=1}, rate=stm16};\n");
+}
+
+TEST(ToolDump, ArgumentErrors) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"missing_file", {"dump", "/no/such/file.txt"}},
+        {"bad_format", {"dump", "--format", "xml", Example("NWCfg_nms-east.txt")}},
+        {"jsonl_with_mml", {"dump", "--format", "mml", "--jsonl", Example("NWCfg_nms-east.txt")}},
+        {"no_file", {"dump"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = RunTool(c.args);
+        EXPECT_EQ(run.rc, 2);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The bar is drawn only on a terminal, and --no-progress keeps it away there too.
+TEST(ToolProgress, BarOnlyOnATerminal) {
+    const std::string file = Example("NEData_65537_ne-shanghai-01.txt");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool terminal;
+        bool bar;
+    } cases[] = {
+        {"check_on_terminal", {"check", file}, true, true},
+        {"dump_on_terminal", {"dump", "--jsonl", file}, true, true},
+        {"no_progress_on_terminal", {"--no-progress", "check", file}, true, false},
+        {"check_to_a_file", {"check", file}, false, false},
+        {"dump_to_a_file", {"dump", file}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = c.terminal ? xqtool::RunToolOnTerminal(c.args) : RunTool(c.args);
+        EXPECT_EQ(run.rc, 0) << run.out << run.err;
+        const std::string shown = run.out + run.err;
+        EXPECT_EQ(shown.find("] 100% ") != std::string::npos, c.bar) << shown;
+        EXPECT_EQ(shown.find("\r["), c.bar ? shown.find("\r[") : std::string::npos);
+    }
+}
+
+}  // namespace
