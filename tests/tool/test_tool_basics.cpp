@@ -11,15 +11,8 @@ using xqtool::RunTool;
 
 namespace {
 
-struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    int rc;
-    std::string out;  // exact standard output ("*" = not compared)
-};
-
 TEST(ToolBasics, SubcommandsWithoutScripts) {
-    const Case cases[] = {
+    xqtool::ExpectRuns({
         {"version", {"--version"}, 0, "*"},
         {"no_subcommand", {}, 2, "*"},
         {"unknown_option", {"--bogus", "enum"}, 2, "*"},
@@ -34,15 +27,7 @@ TEST(ToolBasics, SubcommandsWithoutScripts) {
         {"name_make_network", {"name", "make", "3", "--nm-name", "east"}, 0, "NWCfg_east.txt\n"},
         {"name_make_general", {"name", "make", "8"}, 2, ""},
         {"name_parse_refused", {"name", "parse", "../NEData_1_x.txt"}, 1, "../NEData_1_x.txt: not a script name\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto run = RunTool(c.args);
-        EXPECT_EQ(run.rc, c.rc) << run.err;
-        if (std::string(c.out) != "*") {
-            EXPECT_EQ(run.out, c.out);
-        }
-    }
+    });
 }
 
 TEST(ToolBasics, NameParseAsJson) {

@@ -25,12 +25,7 @@ unsigned long CountLines(const std::string& bytes) {
 
 TEST(ToolCheck, ExamplesAndExitCodes) {
     const std::string damaged = Example("NEData_65539_ne-damaged-03.txt");
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        int rc;
-        std::string out;
-    } cases[] = {
+    xqtool::ExpectRuns({
         {"clean_examples",
          {"check", Example("NEData_65537_ne-shanghai-01.txt"), Example("NEData_65538_ne-beijing-02.txt"),
           Example("NEPort_65537_ne-shanghai-01.txt"), Example("NWCfg_nms-east.txt")},
@@ -57,15 +52,7 @@ TEST(ToolCheck, ExamplesAndExitCodes) {
              ": script version 2.1.3.2 (header line: 2.1.3.2), encoding GBK, slot flag 1.1, 3 commands\n" +
              Example("NEData_65538_ne-beijing-02.txt") + ": no check code\n"},
         {"quiet_verbose_prints_errors_only", {"--quiet", "check", "-v", damaged}, 1, "*"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto run = RunTool(c.args);
-        EXPECT_EQ(run.rc, c.rc) << run.err;
-        if (c.out != "*") {
-            EXPECT_EQ(run.out, c.out);
-        }
-    }
+    });
     auto quiet = RunTool({"--quiet", "check", "-v", damaged});
     EXPECT_EQ(quiet.out.find("script version"), std::string::npos);
     EXPECT_NE(quiet.out.find(":10:24: error:"), std::string::npos);
@@ -103,22 +90,11 @@ TEST(ToolCheck, UnknownCommands) {
     std::string path = dir.Write("s.txt", kUtf8Head + ":cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n");
     const std::string warning = path + ":3:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n";
     const std::string error = path + ":3:3: error: unknown command \"cfg-bogus\" (not in the command catalogue)\n";
-    struct Case {
-        const char* name;
-        std::vector<std::string> args;
-        int rc;
-        std::string out;
-    } cases[] = {
+    xqtool::ExpectRuns({
         {"warning", {"check", path}, 0, warning},
         {"strict", {"--strict", "check", path}, 1, error},
         {"quiet", {"--quiet", "check", path}, 0, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto run = RunTool(c.args);
-        EXPECT_EQ(run.rc, c.rc) << run.err;
-        EXPECT_EQ(run.out, c.out);
-    }
+    });
 }
 
 // Without a catalogue every command is read, each new name under a reserved code.

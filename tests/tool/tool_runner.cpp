@@ -1,5 +1,7 @@
 #include "tool_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -115,6 +117,17 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     ::unlink(outName);
     ::unlink(errName);
     return run;
+}
+
+void ExpectRuns(const std::vector<ToolCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run run = RunTool(c.args);
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        if (c.out != "*") {
+            EXPECT_EQ(run.out, c.out);
+        }
+    }
 }
 
 }  // namespace xqtool

@@ -35,6 +35,17 @@ private:
 
 std::string ReadFile(const std::string& path);
 
+// One run of a table: the arguments, the exit code and the exact standard output ("*": the
+// output is not compared).
+struct ToolCase {
+    const char* name;
+    std::vector<std::string> args;
+    int rc;
+    std::string out;
+};
+// Runs every case under SCOPED_TRACE and checks its exit code and output.
+void ExpectRuns(const std::vector<ToolCase>& cases);
+
 std::string Example(const std::string& name);
 std::string ToolRoot();
 
