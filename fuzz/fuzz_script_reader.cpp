@@ -27,7 +27,8 @@ void ReadParas(NSXQ_script::TScriptCmdRef cmd, int depth) {
         cmd.GetPara(index, name, fraction);
         cmd.GetPara(index, name, numbers, 0);
         cmd.GetPara(index, name, texts, 0);
-        if (!name.isNull()) cmd.GetPara(name.data(), text);
+        // By name only near the front: a search per parameter would make the harness quadratic.
+        if (i < 16 && !name.isNull()) cmd.GetPara(name.data(), text);
         if (depth < 4)
             for (auto& group : (*cmd.m_pParaList)[index].objectGroups)
                 ReadParas(NSXQ_script::TScriptCmdRef(cmd.GetCmdCode(), &group, cmd.GetLineNO()), depth + 1);
