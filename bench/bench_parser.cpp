@@ -53,5 +53,3 @@ void BM_CutBaseline(benchmark::State& state) {
 BENCHMARK(BM_CutBaseline)->Arg(2)->Arg(8)->Arg(32)->Arg(128);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #include "xqplatform/xqvalue.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -88,9 +89,11 @@ float RWDBValue::asFloat() const { return static_cast<float>(asDouble()); }
 RWCString RWDBValue::asString() const {
     char buf[64];
     switch (m_type) {
-    case Int:
-        std::snprintf(buf, sizeof buf, "%ld", m_long);
-        return RWCString(buf);
+    case Int: {
+        // The same digits as "%ld", without the format machinery: readers ask for them often.
+        auto res = std::to_chars(buf, buf + sizeof buf, m_long);
+        return RWCString(std::string(buf, res.ptr));
+    }
     case Double:
         std::snprintf(buf, sizeof buf, "%g", m_double);
         return RWCString(buf);

@@ -2,6 +2,7 @@
 // as its last comment line.
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <openssl/evp.h>
 
@@ -14,7 +15,7 @@ namespace NSXQ_script {
 namespace {
 
 constexpr unsigned int kSealedScriptType = 1;
-constexpr size_t kDigestBlock = 1024;
+constexpr size_t kDigestBlock = 65536;
 const char kCheckCodeMarker[] = "\n// FileCheckCode = ";
 
 struct DigestContextFree {
@@ -28,11 +29,12 @@ bool TScriptFileImpl::DigestFile(std::string& hex) {
     if (std::ferror(m_pFile) || std::fflush(m_pFile) != 0 || std::fseek(m_pFile, 0, SEEK_SET) != 0) return false;
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
-    unsigned char block[kDigestBlock];
+    // Large blocks: the digest runs at the speed of the hash, not of the stdio calls.
+    std::vector<unsigned char> block(kDigestBlock);
     for (;;) {
-        size_t got = std::fread(block, 1, sizeof block, m_pFile);
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), block, got) != 1) return false;
-        if (got < sizeof block) break;
+        size_t got = std::fread(block.data(), 1, block.size(), m_pFile);
+        if (got > 0 && EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return false;
+        if (got < block.size()) break;
     }
     if (std::ferror(m_pFile)) {
         // The flag comes from reading (a stream that cannot be read back); writing may go on.

@@ -1,5 +1,6 @@
 // Typed reading of command parameters.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "enumlookup.h"
@@ -22,6 +23,38 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
     return false;
 }
 
+// The parameter a typed reader works on: read in place, or moved out of the list when the
+// reader erases it, so that no reader copies a record only to look at it.
+class TParaInHand {
+public:
+    bool ByName(MMLParaList* list, const char* name, bool erase) {
+        if (!name || !list) return false;
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (!NameMatches(it->paraName, name)) continue;
+            if (erase) {
+                m_taken = std::move(*it);
+                list->erase(it);
+                m_pPara = &m_taken;
+            } else {
+                m_pPara = &*it;
+            }
+            return true;
+        }
+        return false;
+    }
+    bool ByIndex(const MMLParaList* list, unsigned int index) {
+        if (!list || index >= list->size()) return false;
+        m_pPara = &(*list)[index];
+        return true;
+    }
+    const MMLParaStruct& operator*() const { return *m_pPara; }
+    const MMLParaStruct* operator->() const { return m_pPara; }
+
+private:
+    MMLParaStruct m_taken;
+    const MMLParaStruct* m_pPara = nullptr;
+};
+
 bool CountFits(const MMLParaStruct& para, unsigned int count) {
     return count == 0 || para.paraValues.size() == count;
 }
@@ -36,7 +69,8 @@ RWCString RestoredText(const std::string& stored) {
 bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& paraName, int& out) {
     if (value.canConvert(RWDBValue::String)) {
         int code = 0;
-        if (LookupEnumCode(code, value.asString().std(), cmdCode, paraName)) {
+        if (LookupEnumCode(code, value.type() == RWDBValue::String ? value.text() : value.asString().std(), cmdCode,
+                           paraName)) {
             out = code;
             return true;
         }
@@ -67,9 +101,9 @@ bool TScriptCmdRef::GetPara(const char* name, MMLParaStruct& out, bool erase) {
 }
 
 bool TScriptCmdRef::GetPara(const char* name, RWCString& out, bool erase) {
-    MMLParaStruct para;
-    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
-    std::string text = para.paraValues[0].asString().std();
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || para->paraValues.size() != 1) return false;
+    std::string text = para->paraValues[0].asString().std();
     // A text ending in backslash and dollar keeps the backslash as its last character.
     if (text.size() >= 2 && text[text.size() - 2] == '\\' && text.back() == '$') text.pop_back();
     out = RestoredText(text);
@@ -77,17 +111,17 @@ bool TScriptCmdRef::GetPara(const char* name, RWCString& out, bool erase) {
 }
 
 bool TScriptCmdRef::GetPara(const char* name, std::vector<RWCString>& out, unsigned int count, bool erase) {
-    MMLParaStruct para;
-    if (!TakeByName(m_pParaList, name, erase, para) || !CountFits(para, count)) return false;
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || !CountFits(*para, count)) return false;
     out.clear();
-    for (const auto& value : para.paraValues) out.push_back(RestoredText(value.asString().std()));
+    for (const auto& value : para->paraValues) out.push_back(RestoredText(value.asString().std()));
     return true;
 }
 
 bool TScriptCmdRef::GetPara(const char* name, int& out, bool erase) {
-    MMLParaStruct para;
-    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
-    return NumberOf(para.paraValues[0], m_ulCmdCode, name, out);
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || para->paraValues.size() != 1) return false;
+    return NumberOf(para->paraValues[0], m_ulCmdCode, name, out);
 }
 
 bool TScriptCmdRef::GetPara(const char* name, unsigned long& out, bool erase) {
@@ -98,9 +132,9 @@ bool TScriptCmdRef::GetPara(const char* name, unsigned long& out, bool erase) {
 }
 
 bool TScriptCmdRef::GetPara(const char* name, std::vector<int>& out, unsigned int count, bool erase) {
-    MMLParaStruct para;
-    if (!TakeByName(m_pParaList, name, erase, para) || !CountFits(para, count)) return false;
-    NumbersOf(para, m_ulCmdCode, name, out);
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || !CountFits(*para, count)) return false;
+    NumbersOf(*para, m_ulCmdCode, name, out);
     return true;
 }
 
@@ -113,27 +147,27 @@ bool TScriptCmdRef::GetPara(const char* name, std::vector<unsigned long>& out, u
 }
 
 bool TScriptCmdRef::GetPara(const char* name, float& out, bool erase) {
-    MMLParaStruct para;
-    if (!TakeByName(m_pParaList, name, erase, para) || para.paraValues.size() != 1) return false;
-    if (!para.paraValues[0].canConvert(RWDBValue::Double)) return false;
-    out = para.paraValues[0].asFloat();
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || para->paraValues.size() != 1) return false;
+    if (!para->paraValues[0].canConvert(RWDBValue::Double)) return false;
+    out = para->paraValues[0].asFloat();
     return true;
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, RWCString& value) {
-    MMLParaStruct para;
-    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
-    name = para.paraName.asString();
-    if (!para.paraValues[0].canConvert(RWDBValue::String)) return false;
-    value = RestoredText(para.paraValues[0].asString().std());
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
+    name = para->paraName.asString();
+    if (!para->paraValues[0].canConvert(RWDBValue::String)) return false;
+    value = RestoredText(para->paraValues[0].asString().std());
     return true;
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, int& out) {
-    MMLParaStruct para;
-    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
-    name = para.paraName.asString();
-    return NumberOf(para.paraValues[0], m_ulCmdCode, name.std(), out);
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
+    name = para->paraName.asString();
+    return NumberOf(para->paraValues[0], m_ulCmdCode, name.std(), out);
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, unsigned long& out) {
@@ -144,10 +178,10 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, unsigned long& 
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<int>& out, unsigned int count) {
-    MMLParaStruct para;
-    if (!GetPara(index, para) || !CountFits(para, count)) return false;
-    name = para.paraName.asString();
-    NumbersOf(para, m_ulCmdCode, name.std(), out);
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || !CountFits(*para, count)) return false;
+    name = para->paraName.asString();
+    NumbersOf(*para, m_ulCmdCode, name.std(), out);
     return true;
 }
 
@@ -159,20 +193,20 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<uns
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, float& out) {
-    MMLParaStruct para;
-    if (!GetPara(index, para) || para.paraValues.size() != 1) return false;
-    name = para.paraName.asString();
-    if (!para.paraValues[0].canConvert(RWDBValue::Double)) return false;
-    out = para.paraValues[0].asFloat();
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
+    name = para->paraName.asString();
+    if (!para->paraValues[0].canConvert(RWDBValue::Double)) return false;
+    out = para->paraValues[0].asFloat();
     return true;
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<RWCString>& out, unsigned int count) {
-    MMLParaStruct para;
-    if (!GetPara(index, para) || !CountFits(para, count)) return false;
-    name = para.paraName.asString();
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || !CountFits(*para, count)) return false;
+    name = para->paraName.asString();
     out.clear();
-    for (const auto& value : para.paraValues) {
+    for (const auto& value : para->paraValues) {
         if (!value.canConvert(RWDBValue::String)) return false;
         out.push_back(RestoredText(value.asString().std()));
     }

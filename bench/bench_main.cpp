@@ -1,0 +1,200 @@
+// The benchmark program: the usual Google Benchmark run, then the script figures as ratios
+// against the baselines of the same run, and the memory of reading in stream and memory mode,
+// each measured in a fresh process of this program.
+//
+//   xq_bench                      files of 1 and 10 MB
+//   xq_bench --xq_large           and of 100 MB
+//   xq_bench --xq_sizes=1,100     files of the sizes given
+//   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <malloc.h>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "script_bench_env.h"
+#include "scriptutil/tscriptfileimpl.h"
+
+namespace {
+
+// A status line of /proc/self/status in kB, 0 when absent.
+long StatusKb(const char* key) {
+    FILE* fp = std::fopen("/proc/self/status", "r");
+    if (!fp) return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, fp))
+        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n + 1);
+    std::fclose(fp);
+    return kb;
+}
+
+size_t HeapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Prints "<resident kB before> <peak kB> <heap bytes held>" for reading `path` in `mode`.
+int Probe(const std::string& arg) {
+    const size_t colon = arg.find(':');
+    if (colon == std::string::npos) return 2;
+    const std::string mode = arg.substr(0, colon), path = arg.substr(colon + 1);
+    const std::string dir = path.substr(0, path.rfind('/')), name = path.substr(path.rfind('/') + 1);
+    xqbench::Dir();
+    const long before = StatusKb("VmRSS:");
+    const size_t heapBefore = HeapInUse();
+    size_t held = 0, commands = 0;
+    if (mode == "stream") {
+        commands = xqbench::ReadScriptTyped(dir, name).commands;
+    } else {
+        NSXQ_script::TScriptFileImpl file;
+        std::vector<NSXQ_script::TScriptResult> results;
+        if (file.OpenForRead(8, dir.c_str(), name.c_str())) commands = file.GetAllCommands(results);
+        held = HeapInUse() - heapBefore;
+    }
+    std::printf("%ld %ld %zu %zu\n", before, StatusKb("VmHWM:"), held, commands);
+    return commands > 0 ? 0 : 1;
+}
+
+struct Probed {
+    long beforeKb = 0, peakKb = 0;
+    size_t held = 0;
+};
+
+Probed RunProbe(const char* mode, const std::string& path) {
+    Probed p;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return p;
+    self[n] = 0;
+    const std::string cmd = std::string(self) + " --xq_probe=" + mode + ":" + path;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return p;
+    size_t commands = 0;
+    if (std::fscanf(pipe, "%ld %ld %zu %zu", &p.beforeKb, &p.peakKb, &p.held, &commands) != 4) p = Probed();
+    pclose(pipe);
+    return p;
+}
+
+// Keeps every run's rate for the table while the console shows them as usual.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            auto it = run.counters.find("bytes_per_second");
+            if (it == run.counters.end()) continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/min_time"));
+            if (run.threads > 1 || name.rfind("ReadThreads", 0) == 0) name += "/t" + std::to_string(run.threads);
+            m_rates[name] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // Bytes per second of `name`; 0 when it did not run.
+    double Rate(const std::string& name) const {
+        auto it = m_rates.find(name);
+        return it == m_rates.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_rates;
+};
+
+void Row(const char* what, double value, const char* target, bool met) {
+    if (value <= 0) return;
+    std::printf("| %-58s | %6.2f | %-14s | %-4s |\n", what, value, target, met ? "met" : "MISS");
+}
+
+double Div(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
+
+void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
+    std::printf("\nScript figures (%u cores)\n\n", std::thread::hardware_concurrency());
+    std::printf("| %-58s | %6s | %-14s | %-4s |\n|---|---|---|---|\n", "ratio", "value", "target", "");
+    for (size_t mb : sizes) {
+        const std::string m = "/" + std::to_string(mb) + "MB";
+        auto rate = [&](const std::string& n) { return r.Rate(n + m); };
+        const std::string s = std::to_string(mb) + " MB: ";
+        double read = rate("Read/UTF-8"), cutter = rate("Base/GetcCutter/UTF-8");
+        std::printf("| %-58s | %6.0f | %-14s | %-4s |\n", (s + "read path UTF-8, MB/s").c_str(), read / 1048576, "", "");
+        Row((s + "read UTF-8 / getc cutter").c_str(), Div(read, cutter), ">= 0.33 (0.5)", Div(read, cutter) >= 0.33);
+        Row((s + "read UTF-8 / stdio into nothing").c_str(), Div(read, rate("Base/Stdio/UTF-8")), "", true);
+        Row((s + "read UTF-8 / memchr \";\"").c_str(), Div(read, rate("Base/Memchr/UTF-8")), "", true);
+        Row((s + "read UTF-8 / SHA-256").c_str(), Div(read, rate("Base/Sha256/UTF-8")), "", true);
+        double gbkTime = Div(read, rate("Read/GBK"));
+        Row((s + "read GBK time / read UTF-8 time").c_str(), gbkTime, "<= 1.2", gbkTime <= 1.2);
+        Row((s + "read GBK / iconv GBK to UTF-8").c_str(), Div(rate("Read/GBK"), rate("Base/IconvGbk/GBK")), "", true);
+        double write = rate("Write/UTF-8");
+        if (write > 0)
+            std::printf("| %-58s | %6.0f | %-14s | %-4s |\n", (s + "write path UTF-8, MB/s").c_str(), write / 1048576,
+                        "", "");
+        Row((s + "write UTF-8 / fwrite per token").c_str(), Div(write, rate("Base/FwriteToken/UTF-8")), ">= 0.5",
+            Div(write, rate("Base/FwriteToken/UTF-8")) >= 0.5);
+        Row((s + "write UTF-8 / fwrite per line").c_str(), Div(write, rate("Base/FwriteLine/UTF-8")), "(aim 0.25)",
+            Div(write, rate("Base/FwriteLine/UTF-8")) >= 0.25);
+        double wgbk = rate("Write/GBK");
+        Row((s + "write GBK / fwrite per token").c_str(), Div(wgbk, rate("Base/FwriteToken/GBK")), ">= 0.5",
+            Div(wgbk, rate("Base/FwriteToken/GBK")) >= 0.5);
+        Row((s + "write GBK / fwrite per token with iconv").c_str(), Div(wgbk, rate("Base/FwriteTokenIconv/GBK")),
+            "", true);
+        Row((s + "write GBK time / write UTF-8 time").c_str(), Div(write, wgbk), "", true);
+        double seal = Div(rate("Base/Sha256/UTF-8"), rate("CheckCode"));
+        Row((s + "check code time / SHA-256 time").c_str(), seal, "<= 1.2", seal <= 1.2);
+    }
+    const double one = r.Rate("ReadThreads/4MB/real_time/t1");
+    for (int t : {2, 4, 8}) {
+        const double x = Div(r.Rate("ReadThreads/4MB/real_time/t" + std::to_string(t)), one);
+        const std::string what = "read, " + std::to_string(t) + " threads / 1 thread (own 4 MB files)";
+        Row(what.c_str(), x, t == 8 ? ">= 0.9 (4)" : ">= 0.9", x >= 0.9);
+    }
+    std::printf("\n| %-40s | %10s | %10s | %10s |\n|---|---|---|---|\n", "memory", "file MB", "MB", "ratio");
+    for (size_t mb : sizes) {
+        if (mb < 10) continue;
+        const std::string& path = xqbench::ScriptPath("UTF-8", mb);
+        const double fileMb = static_cast<double>(xqbench::FileSize(path)) / 1048576;
+        Probed stream = RunProbe("stream", path);
+        std::printf("| %-40s | %10.1f | %10.1f | %10s |\n", "stream mode, peak resident growth", fileMb,
+                    static_cast<double>(stream.peakKb - stream.beforeKb) / 1024, "");
+        Probed memory = RunProbe("memory", path);
+        std::printf("| %-40s | %10.1f | %10.1f | %10.2f |\n", "memory mode, heap held (target <= 8x)", fileMb,
+                    static_cast<double>(memory.held) / 1048576, static_cast<double>(memory.held) / 1048576 / fileMb);
+        std::printf("| %-40s | %10.1f | %10.1f | %10.2f |\n", "memory mode, peak resident growth", fileMb,
+                    static_cast<double>(memory.peakKb - memory.beforeKb) / 1024,
+                    static_cast<double>(memory.peakKb - memory.beforeKb) / 1024 / fileMb);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<size_t> sizes = {1, 10};
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
+        if (std::strcmp(argv[i], "--xq_large") == 0) {
+            sizes.push_back(100);
+        } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {
+            sizes.clear();
+            for (const char* p = argv[i] + 11; *p; p += *p == ',' ? 1 : 0) sizes.push_back(std::strtoul(p, const_cast<char**>(&p), 10));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    xqbench::Dir();
+    xqbench::RegisterScriptBenchmarks(sizes);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter, sizes);
+    benchmark::Shutdown();
+    return 0;
+}
