@@ -81,10 +81,12 @@ public:
     // type: no slot-flag line 0; slot numbering 1.1: 3 (operation type 0 or 1); slot numbering
     // 1.0: 1 (operation type 0) or 2 (operation type 1); any other operation type 0.
     void PrepareScriptOper(bool bSlotFlag11, bool bHasSlotFlag);
-    int GetCvtType() const { return m_cvtType; }
-    void SetOperType(int operType) { m_operType = operType; }
-    void SetScriptONELanEn(bool bEnglish) { m_bOneLanEn = bEnglish; }
-    bool ScriptONELanIsEn() const { return m_bOneLanEn; }
+    // The conversion type is one process-wide setting: every file opened sets it, and threads
+    // reading scripts at the same time see the last one set (atomic, never torn).
+    int GetCvtType() const { return m_cvtType.load(std::memory_order_relaxed); }
+    void SetOperType(int operType) { m_operType.store(operType, std::memory_order_relaxed); }
+    void SetScriptONELanEn(bool bEnglish) { m_bOneLanEn.store(bEnglish, std::memory_order_relaxed); }
+    bool ScriptONELanIsEn() const { return m_bOneLanEn.load(std::memory_order_relaxed); }
 
     // NE IDs and device types are 32-bit values; higher bits are ignored.
     bool IsNEINDEVMap(unsigned long neId) const;
@@ -108,9 +110,9 @@ private:
     std::list<XQScriptCfgCmdInfo> m_slotCmdInfos;
     std::map<unsigned long, unsigned long> m_devMap;
     std::vector<unsigned long> m_supportNeTypes;
-    int m_cvtType = 0;
-    int m_operType = 0;
-    bool m_bOneLanEn = false;
+    std::atomic<int> m_cvtType{0};
+    std::atomic<int> m_operType{0};
+    std::atomic<bool> m_bOneLanEn{false};
     std::atomic<bool> m_bInitDone{false};
 
     static std::atomic<XQConvertDataStorage*> m_pInstance;

@@ -62,14 +62,12 @@ void XQConvertDataStorage::Init() {
 void XQConvertDataStorage::Release() { m_slotCmdInfos.clear(); }
 
 void XQConvertDataStorage::PrepareScriptOper(bool bSlotFlag11, bool bHasSlotFlag) {
-    bool knownOper = m_operType == 0 || m_operType == 1;
-    if (!bHasSlotFlag || !knownOper)
-        m_cvtType = 0;
-    else if (bSlotFlag11)
-        m_cvtType = 3;
-    else
-        m_cvtType = m_operType == 0 ? 1 : 2;
-    XQTRACE("Convert Ttype has been set to: %d", m_cvtType);
+    const int operType = m_operType.load(std::memory_order_relaxed);
+    const bool knownOper = operType == 0 || operType == 1;
+    int cvtType = 0;
+    if (bHasSlotFlag && knownOper) cvtType = bSlotFlag11 ? 3 : (operType == 0 ? 1 : 2);
+    m_cvtType.store(cvtType, std::memory_order_relaxed);
+    XQTRACE("Convert Ttype has been set to: %d", cvtType);
 }
 
 bool XQConvertDataStorage::IsNEINDEVMap(unsigned long neId) const { return m_devMap.count(U32(neId)) != 0; }
