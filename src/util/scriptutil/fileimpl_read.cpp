@@ -107,6 +107,36 @@ bool ContainsAnyKey(const RWCString& text, const std::list<RWCString>& keys) {
     return false;
 }
 
+// Room a command text starts with: most texts fit, the long ones grow from there.
+constexpr size_t kRawReserve = 512;
+
+// The bytes of a stdio stream for the cutter. With glibc the bytes already in the stream's
+// buffer are shown to the cutter and taken by moving the read pointer, as getc_unlocked
+// itself does; elsewhere every byte comes through getc_unlocked.
+struct TFileByteSource {
+    FILE* fp;
+    bool Next(char& c) {
+        int ch = getc_unlocked(fp);
+        if (ch == EOF) {
+            c = 0;
+            return false;
+        }
+        c = static_cast<char>(ch);
+        return true;
+    }
+#if defined(__GLIBC__)
+    size_t Window(const char*& p) {
+        if (fp->_IO_read_ptr >= fp->_IO_read_end) return 0;
+        p = fp->_IO_read_ptr;
+        return static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr);
+    }
+    void Consume(size_t n) { fp->_IO_read_ptr += n; }
+#else
+    size_t Window(const char*&) { return 0; }
+    void Consume(size_t) {}
+#endif
+};
+
 // The stream's line counter as the line of a result record.
 int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast<uint32_t>(line)); }
 
@@ -130,19 +160,11 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // Bytes straight from the stream's buffer: the object is used by one thread at a time.
-    FILE* fp = m_pFile;
-    auto next = [fp](char& c) {
-        int ch = getc_unlocked(fp);
-        if (ch == EOF) {
-            c = 0;
-            return false;
-        }
-        c = static_cast<char>(ch);
-        return true;
-    };
+    TFileByteSource source{m_pFile};
     std::string raw;
-    CutEnd end = CutCommandText(next, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
-                                m_nMaxCommandText, raw);
+    raw.reserve(kRawReserve);
+    CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
+                                    m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
