@@ -1,7 +1,10 @@
 // Reading commands from script files: opening, the command texts, their analysis, stream mode
 // and memory mode.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <list>
 #include <utility>
 
@@ -36,9 +39,26 @@ const char* OtherEncoding(const std::string& encoding) {
 }
 
 bool IsAscii(const std::string& text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
+    const char* p = text.data();
+    size_t n = text.size();
+    // Eight bytes at a time: one high bit anywhere is enough.
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
+}
+
+// Memory mode keeps every record: no list keeps room it grew beyond its parameters.
+void ShrinkParaList(MMLParaList& list) {
+    if (list.capacity() > list.size()) MMLParaList(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end())).swap(list);
+    for (MMLParaStruct& para : list) {
+        if (para.objectGroups.capacity() > para.objectGroups.size()) para.objectGroups.shrink_to_fit();
+        for (MMLParaList& group : para.objectGroups) ShrinkParaList(group);
+    }
 }
 
 // Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF): what a
@@ -360,6 +380,7 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::ve
     std::string name;
     switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
     case kCmdBuilt:
+        ShrinkParaList(cmd.m_paraList);
         m_cmdList.push_back(std::move(cmd));
         break;
     case kCmdRefused:

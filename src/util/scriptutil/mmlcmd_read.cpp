@@ -61,6 +61,8 @@ bool CountFits(const MMLParaStruct& para, unsigned int count) {
 }
 
 RWCString RestoredText(const std::string& stored) {
+    // Both escape schemes give back a text without backslashes unchanged.
+    if (stored.find('\\') == std::string::npos) return RWCString(stored);
     std::string out;
     UnConvertSpecialCharInStr(out, stored);
     return RWCString(std::move(out));

@@ -54,6 +54,7 @@ const char kExpAfterNumberValue[] = "\"&\", \"&&\", \",\" or \"}\"";
 const char kExpSemicolon[] = "\";\"";
 
 constexpr size_t kMaxQuotedToken = 40;  // longer tokens are cut in messages
+constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made at its first brace
 
 class TMMLParser {
 public:
@@ -315,6 +316,7 @@ bool TMMLParser::Run() {
     if (!Advance()) return false;
     if (Code() != '{') return Fail(kExpOpenBrace);
     if (!OpenBrace() || !Advance()) return false;
+    m_cmd.paraList.reserve(kTopLevelReserve);  // most commands: one allocation
 
     TState state = kParamsBegin;
     for (;;) {
