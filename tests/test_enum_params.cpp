@@ -50,6 +50,30 @@ TEST_F(EnumParams, ReadersTakeTheEnumeratedCodeFirst) {
     EXPECT_FALSE(other.GetPara("admstate", v));  // another command's table has no such text
 }
 
+// The readers' view of the table follows every load and the last release, on this thread
+// and without a table in between.
+TEST_F(EnumParams, ReadersFollowTheTableThroughLoadAndRelease) {
+    InstallTable();
+    TScriptCmd cmd(kBoard);
+    cmd.m_paraList.emplace_back();
+    cmd.m_paraList.back().paraName = XQValue(std::string("admstate"), false);
+    cmd.m_paraList.back().paraValues = {XQValue(std::string("lock"), false)};
+    int v = 0;
+    EXPECT_FALSE(cmd.GetPara("admstate", v));  // no table yet: "lock" is no number
+    {
+        XQScriptEnumMgr::Loader enums;
+        ASSERT_EQ(enums.Result(), 0);
+        ASSERT_TRUE(cmd.GetPara("admstate", v));
+        EXPECT_EQ(v, 1);
+    }
+    EXPECT_FALSE(cmd.GetPara("admstate", v));
+    XQScriptEnumMgr::Loader again;
+    ASSERT_EQ(again.Result(), 0);
+    v = 0;
+    ASSERT_TRUE(cmd.GetPara("admstate", v));
+    EXPECT_EQ(v, 1);
+}
+
 TEST_F(EnumParams, WritersUseTheEnumeratedText) {
     InstallTable();
     XQScriptEnumMgr::Loader enums;

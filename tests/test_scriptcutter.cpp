@@ -217,3 +217,93 @@ TEST(CommandTextReader, TextBeyondTheLimitIsReadToItsEndAndGivenUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of a string shown to the cutter through windows of changing size, as a stdio buffer
+// shows them between refills.
+struct WindowSource {
+    const std::string& bytes;
+    const std::vector<size_t>& cuts;  // window ends, ascending, the last one bytes.size()
+    size_t pos = 0;
+    size_t WindowEnd() const {
+        for (size_t end : cuts)
+            if (end > pos) return end;
+        return bytes.size();
+    }
+    bool Next(char& c) {
+        if (pos >= bytes.size()) return false;
+        c = bytes[pos++];
+        return true;
+    }
+    size_t Window(const char*& p) {
+        p = bytes.data() + pos;
+        return WindowEnd() - pos;
+    }
+    void Consume(size_t n) { pos += n; }
+};
+
+struct Cut {
+    CutEnd end;
+    std::string raw;
+    int state;
+    unsigned long line;
+    friend bool operator==(const Cut& a, const Cut& b) {
+        return a.end == b.end && a.raw == b.raw && a.state == b.state && a.line == b.line;
+    }
+};
+
+void PrintTo(const Cut& c, std::ostream* os) {
+    *os << "{" << static_cast<int>(c.end) << ", \"" << c.raw << "\", " << c.state << ", " << c.line << "}";
+}
+
+template <class Step>
+std::vector<Cut> CutAll(Step step) {
+    std::vector<Cut> cuts;
+    int state = kReadPlain;
+    unsigned long line = 1;
+    std::string raw;
+    for (int i = 0; i < 1000; ++i) {
+        CutEnd end = step(state, line, raw);
+        cuts.push_back({end, raw, state, line});
+        if (end == CutEnd::kNone) break;
+    }
+    return cuts;
+}
+
+}  // namespace
+
+// Taking runs of bytes from a buffer must change nothing: every cut of random bytes (the
+// bytes the cutter acts on, letters, GBK lead and trail bytes, the marker's pieces) equals the
+// cut of the same bytes given one at a time, for any window sizes, with and without GBK.
+TEST(CommandTextReader, BufferedRunsCutAsTheByteLoopDoes) {
+    static const char* const kPieces[] = {"/", "*", "\"", "\\", ";", "\n", "\r", " ", "a", "Z", "Q9",
+                                          "\x81", "\xB1\xB1", "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//",
+                                          "*/", "\x80", "\xFF", "{", "x=1,", "\x81/", "\x81\n"};
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        for (uint32_t n = rnd(60), i = 0; i < n; ++i) bytes += kPieces[rnd(sizeof kPieces / sizeof kPieces[0])];
+        std::vector<size_t> windows;
+        for (size_t end = 0; end < bytes.size();) {
+            end += 1 + rnd(9);
+            windows.push_back(end < bytes.size() ? end : bytes.size());
+        }
+        const bool gbk = round % 2 == 1;
+        const size_t limit = round % 3 == 0 ? 1 + rnd(12) : 4096;
+        SCOPED_TRACE(testing::Message() << "round " << round << ", bytes \"" << bytes << "\"");
+        ByteSource one{bytes};
+        WindowSource win{bytes, windows};
+        const std::vector<Cut> expected = CutAll([&](int& state, unsigned long& line, std::string& raw) {
+            return CutCommandText(one, state, line, gbk, limit, raw);
+        });
+        const std::vector<Cut> got = CutAll([&](int& state, unsigned long& line, std::string& raw) {
+            return CutCommandTextFrom(win, state, line, gbk, limit, raw);
+        });
+        ASSERT_EQ(got, expected);
+    }
+}

@@ -77,6 +77,7 @@ XQ_API bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const s
 XQ_API bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId);
 
 class XQScriptStaticDataMgr;
+struct XQEnumReaderIndex;
 
 class XQ_API XQScriptEnumMgr {
 public:
@@ -153,12 +154,25 @@ private:
     static void ResetLocked();
     static void DestroyIfUnused();
     static bool FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& pairs);
+    // The pairs FindFirst would find for {cmdCode, paraName, 0}, without building a key; null
+    // when there are none. REQUIRES: the read or write side of RWMutex().
+    static const XQEnumPairList* FindReaderPairs(unsigned long cmdCode, const char* paraName, size_t length);
+    // Makes the index and m_bHasEntries agree with the table. REQUIRES: the write side.
+    static void RebuildIndexLocked() noexcept;
 
     // Guarded by RWMutex(), except m_pInstance (the static-object lock for changes).
     static std::atomic<XQScriptEnumMgr*> m_pInstance;
     static bool m_bLoaded;
     static unsigned char m_refCnt;  // outstanding Init references, at most 255
     static XQEnumMap* m_pEnumMap;
+    // {command code, parameter name} of the extend-id-0 entries, sorted, each with the pairs
+    // of its first entry; rebuilt by every change of the table (null: search the table).
+    static XQEnumReaderIndex* m_pReaderIndex;
+    // True while the table is loaded and holds an entry. Stored only under the write side, so
+    // a reader that loads false sees the state some write section left behind: the answer the
+    // lock would have given at that moment. The typed readers skip the lock on false.
+    static std::atomic<bool> m_bHasEntries;
+    friend class TEnumScope;
     // Full paths loaded since the table was last freed, in load order (kept with the lock).
     static std::vector<std::string>& LoadedFiles();
 };

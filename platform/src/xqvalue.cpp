@@ -49,6 +49,11 @@ bool ParseDecimal(const std::string& text, double& out) {
 
 }  // namespace
 
+const std::string& RWDBValue::EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
 bool RWDBValue::canConvert(int typeCode) const {
     long whole = 0;
     double real = 0.0;

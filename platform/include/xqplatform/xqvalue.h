@@ -6,9 +6,15 @@
 // entirely a decimal 32-bit number convert to int (canConvert(Int)); doubles, whole numbers and
 // decimal texts convert to floating point (canConvert(Double)). Value semantics; an object is
 // used by one thread at a time.
+//
+// Parsed ranges give one value per number, so the size of a value is most of what a command
+// record held in memory costs: the three forms share one storage, and a number is never given
+// a text it does not need.
 #pragma once
 
+#include <new>
 #include <string>
+#include <utility>
 
 #include "xqplatform/export.h"
 #include "xqplatform/rwcstring.h"
@@ -18,12 +24,29 @@ public:
     // Value-type codes; only these three are asked by the library.
     enum ValueType { NoType = 0, Int = 7, Double = 13, String = 20 };
 
-    RWDBValue() = default;
-    virtual ~RWDBValue() = default;
-    RWDBValue(const RWDBValue&) = default;
-    RWDBValue(RWDBValue&&) noexcept = default;
-    RWDBValue& operator=(const RWDBValue&) = default;
-    RWDBValue& operator=(RWDBValue&&) noexcept = default;
+    RWDBValue() noexcept : m_long(0) {}
+    virtual ~RWDBValue() { DropText(); }
+    RWDBValue(const RWDBValue& other) : m_long(0) { CopyFrom(other); }
+    RWDBValue(RWDBValue&& other) noexcept : m_long(0) { MoveFrom(std::move(other)); }
+    RWDBValue& operator=(const RWDBValue& other) {
+        if (this != &other) {
+            if (m_type == String && other.m_type == String) {
+                m_text = other.m_text;
+            } else {
+                RWDBValue copy(other);  // a failed copy leaves this value as it was
+                DropText();
+                MoveFrom(std::move(copy));
+            }
+        }
+        return *this;
+    }
+    RWDBValue& operator=(RWDBValue&& other) noexcept {
+        if (this != &other) {
+            DropText();
+            MoveFrom(std::move(other));
+        }
+        return *this;
+    }
 
     ValueType type() const { return m_type; }
     bool canConvert(int typeCode) const;
@@ -31,25 +54,96 @@ public:
     float asFloat() const;    // 0 when there is no number form
     double asDouble() const;
     RWCString asString() const;  // the text form; numbers as decimal text
-    const std::string& text() const { return m_text; }  // text of a String value
+    // Text of a String value; an empty text for the other kinds.
+    const std::string& text() const { return m_type == String ? m_text : EmptyText(); }
+    // The whole number of an Int value (only meaningful when type() is Int).
+    long wholeNumber() const { return m_type == Int ? m_long : 0; }
+
+protected:
+    void SetText(const std::string& text) { AssignText(text); }
+    void SetText(std::string&& text) { AssignText(std::move(text)); }
+    void SetText(const char* text, size_t length) {
+        if (m_type == String) {
+            m_text.assign(text, length);
+        } else {
+            new (&m_text) std::string(text, length);
+            m_type = String;
+        }
+    }
+    void SetLong(long value) {
+        DropText();
+        m_type = Int;
+        m_long = value;
+    }
+    void SetDouble(double value) {
+        DropText();
+        m_type = Double;
+        m_double = value;
+    }
+
+private:
+    static const std::string& EmptyText();
+    template <class T>
+    void AssignText(T&& text) {
+        if (m_type == String) {
+            m_text = std::forward<T>(text);
+        } else {
+            new (&m_text) std::string(std::forward<T>(text));
+            m_type = String;
+        }
+    }
+    void DropText() noexcept {
+        if (m_type == String) m_text.~basic_string();
+        m_type = NoType;
+        m_long = 0;
+    }
+    // REQUIRES: this holds no text.
+    void CopyFrom(const RWDBValue& other) {
+        if (other.m_type == String) {
+            new (&m_text) std::string(other.m_text);
+        } else if (other.m_type == Double) {
+            m_double = other.m_double;
+        } else {
+            m_long = other.m_long;
+        }
+        m_type = other.m_type;
+    }
+    // REQUIRES: this holds no text. The other value is left empty.
+    void MoveFrom(RWDBValue&& other) noexcept {
+        if (other.m_type == String) {
+            new (&m_text) std::string(std::move(other.m_text));
+            other.m_text.~basic_string();
+        } else if (other.m_type == Double) {
+            m_double = other.m_double;
+        } else {
+            m_long = other.m_long;
+        }
+        m_type = other.m_type;
+        other.m_type = NoType;
+        other.m_long = 0;
+    }
 
 protected:
     ValueType m_type = NoType;
-    long m_long = 0;
-    double m_double = 0.0;
-    std::string m_text;
+    union {
+        long m_long;
+        double m_double;
+        std::string m_text;  // alive only while m_type is String
+    };
 };
 
 class XQ_API XQValue : public RWDBValue {
 public:
     XQValue() = default;
-    XQValue(const RWCString& text, bool flag) { setText(text.std(), flag); }
-    XQValue(const std::string& text, bool flag) { setText(text, flag); }
-    XQValue(std::string&& text, bool flag) { m_type = String; m_text = std::move(text); (void)flag; }
-    XQValue(const char* text, bool flag) { setText(text ? text : "", flag); }
-    XQValue(int value) { m_type = Int; m_long = value; }
-    XQValue(long value) { m_type = Int; m_long = value; }
-    XQValue(double value) { m_type = Double; m_double = value; }
+    XQValue(const RWCString& text, bool) { SetText(text.std()); }
+    XQValue(const std::string& text, bool) { SetText(text); }
+    XQValue(std::string&& text, bool) { SetText(std::move(text)); }
+    XQValue(const char* text, bool) { SetText(text ? std::string(text) : std::string()); }
+    // A text of `length` bytes at `text`, made in place.
+    XQValue(const char* text, size_t length, bool) { SetText(text, length); }
+    XQValue(int value) { SetLong(value); }
+    XQValue(long value) { SetLong(value); }
+    XQValue(double value) { SetDouble(value); }
     ~XQValue() override = default;
     XQValue(const XQValue&) = default;
     XQValue(XQValue&&) noexcept = default;
@@ -57,7 +151,4 @@ public:
     XQValue& operator=(XQValue&&) noexcept = default;
 
     operator RWCString() const { return asString(); }
-
-private:
-    void setText(const std::string& text, bool) { m_type = String; m_text = text; }
 };

@@ -1,7 +1,10 @@
 // Reading commands from script files: opening, the command texts, their analysis, stream mode
 // and memory mode.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <list>
 #include <utility>
 
@@ -36,9 +39,26 @@ const char* OtherEncoding(const std::string& encoding) {
 }
 
 bool IsAscii(const std::string& text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
+    const char* p = text.data();
+    size_t n = text.size();
+    // Eight bytes at a time: one high bit anywhere is enough.
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
+}
+
+// Memory mode keeps every record: no list keeps room it grew beyond its parameters.
+void ShrinkParaList(MMLParaList& list) {
+    if (list.capacity() > list.size()) MMLParaList(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end())).swap(list);
+    for (MMLParaStruct& para : list) {
+        if (para.objectGroups.capacity() > para.objectGroups.size()) para.objectGroups.shrink_to_fit();
+        for (MMLParaList& group : para.objectGroups) ShrinkParaList(group);
+    }
 }
 
 // Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF): what a
@@ -107,6 +127,36 @@ bool ContainsAnyKey(const RWCString& text, const std::list<RWCString>& keys) {
     return false;
 }
 
+// Room a command text starts with: most texts fit, the long ones grow from there.
+constexpr size_t kRawReserve = 512;
+
+// The bytes of a stdio stream for the cutter. With glibc the bytes already in the stream's
+// buffer are shown to the cutter and taken by moving the read pointer, as getc_unlocked
+// itself does; elsewhere every byte comes through getc_unlocked.
+struct TFileByteSource {
+    FILE* fp;
+    bool Next(char& c) {
+        int ch = getc_unlocked(fp);
+        if (ch == EOF) {
+            c = 0;
+            return false;
+        }
+        c = static_cast<char>(ch);
+        return true;
+    }
+#if defined(__GLIBC__)
+    size_t Window(const char*& p) {
+        if (fp->_IO_read_ptr >= fp->_IO_read_end) return 0;
+        p = fp->_IO_read_ptr;
+        return static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr);
+    }
+    void Consume(size_t n) { fp->_IO_read_ptr += n; }
+#else
+    size_t Window(const char*&) { return 0; }
+    void Consume(size_t) {}
+#endif
+};
+
 // The stream's line counter as the line of a result record.
 int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast<uint32_t>(line)); }
 
@@ -130,19 +180,11 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // Bytes straight from the stream's buffer: the object is used by one thread at a time.
-    FILE* fp = m_pFile;
-    auto next = [fp](char& c) {
-        int ch = getc_unlocked(fp);
-        if (ch == EOF) {
-            c = 0;
-            return false;
-        }
-        c = static_cast<char>(ch);
-        return true;
-    };
+    TFileByteSource source{m_pFile};
     std::string raw;
-    CutEnd end = CutCommandText(next, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
-                                m_nMaxCommandText, raw);
+    raw.reserve(kRawReserve);
+    CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
+                                    m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
@@ -338,6 +380,7 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::ve
     std::string name;
     switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
     case kCmdBuilt:
+        ShrinkParaList(cmd.m_paraList);
         m_cmdList.push_back(std::move(cmd));
         break;
     case kCmdRefused:

@@ -1,4 +1,5 @@
 // Typed reading of command parameters.
+#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,17 +61,42 @@ bool CountFits(const MMLParaStruct& para, unsigned int count) {
 }
 
 RWCString RestoredText(const std::string& stored) {
+    // Both escape schemes give back a text without backslashes unchanged.
+    if (stored.find('\\') == std::string::npos) return RWCString(stored);
     std::string out;
     UnConvertSpecialCharInStr(out, stored);
     return RWCString(std::move(out));
 }
 
-// The enumerated code of the value's text, else its whole-number value.
-bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& paraName, int& out) {
-    if (value.canConvert(RWDBValue::String)) {
+// The text a value is restored from: a text value's own, without a copy; else its text form.
+RWCString RestoredTextOf(const XQValue& value) {
+    if (value.type() == RWDBValue::String) return RestoredText(value.text());
+    return RestoredText(value.asString().std());
+}
+
+// The name a by-position reader hands back.
+void NameOf(const XQValue& paraName, RWCString& name) {
+    if (paraName.type() == RWDBValue::String) name = paraName.text();
+    else name = paraName.asString();
+}
+
+// The enumerated code of the value's text, else its whole-number value. Whole numbers get a
+// text only when the parameter has an enumeration at all.
+bool NumberOf(const XQValue& value, const TEnumScope& enums, int& out) {
+    if (!enums.Empty() && value.canConvert(RWDBValue::String)) {
         int code = 0;
-        if (LookupEnumCode(code, value.type() == RWDBValue::String ? value.text() : value.asString().std(), cmdCode,
-                           paraName)) {
+        bool found;
+        if (value.type() == RWDBValue::String) {
+            found = enums.Code(code, value.text().data(), value.text().size());
+        } else if (value.type() == RWDBValue::Int) {
+            char digits[24];
+            const auto res = std::to_chars(digits, digits + sizeof digits, value.wholeNumber());
+            found = enums.Code(code, digits, static_cast<size_t>(res.ptr - digits));
+        } else {
+            const std::string text = value.asString().std();
+            found = enums.Code(code, text.data(), text.size());
+        }
+        if (found) {
             out = code;
             return true;
         }
@@ -82,13 +108,20 @@ bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& pa
     return false;
 }
 
+bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& paraName, int& out) {
+    TEnumScope enums(cmdCode, paraName);
+    return NumberOf(value, enums, out);
+}
+
 // Values that fail both steps are skipped; the call still succeeds.
 void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
                std::vector<int>& out) {
     out.clear();
+    out.reserve(para.paraValues.size());
+    TEnumScope enums(cmdCode, paraName);
     for (const auto& value : para.paraValues) {
         int number = 0;
-        if (NumberOf(value, cmdCode, paraName, number)) out.push_back(number);
+        if (NumberOf(value, enums, number)) out.push_back(number);
     }
 }
 
@@ -114,7 +147,7 @@ bool TScriptCmdRef::GetPara(const char* name, std::vector<RWCString>& out, unsig
     TParaInHand para;
     if (!para.ByName(m_pParaList, name, erase) || !CountFits(*para, count)) return false;
     out.clear();
-    for (const auto& value : para->paraValues) out.push_back(RestoredText(value.asString().std()));
+    for (const auto& value : para->paraValues) out.push_back(RestoredTextOf(value));
     return true;
 }
 
@@ -157,16 +190,16 @@ bool TScriptCmdRef::GetPara(const char* name, float& out, bool erase) {
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, RWCString& value) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
-    name = para->paraName.asString();
+    NameOf(para->paraName, name);
     if (!para->paraValues[0].canConvert(RWDBValue::String)) return false;
-    value = RestoredText(para->paraValues[0].asString().std());
+    value = RestoredTextOf(para->paraValues[0]);
     return true;
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, int& out) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
-    name = para->paraName.asString();
+    NameOf(para->paraName, name);
     return NumberOf(para->paraValues[0], m_ulCmdCode, name.std(), out);
 }
 
@@ -180,7 +213,7 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, unsigned long& 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<int>& out, unsigned int count) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || !CountFits(*para, count)) return false;
-    name = para->paraName.asString();
+    NameOf(para->paraName, name);
     NumbersOf(*para, m_ulCmdCode, name.std(), out);
     return true;
 }
@@ -195,7 +228,7 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<uns
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, float& out) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
-    name = para->paraName.asString();
+    NameOf(para->paraName, name);
     if (!para->paraValues[0].canConvert(RWDBValue::Double)) return false;
     out = para->paraValues[0].asFloat();
     return true;
@@ -204,11 +237,11 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, float& out) {
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<RWCString>& out, unsigned int count) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || !CountFits(*para, count)) return false;
-    name = para->paraName.asString();
+    NameOf(para->paraName, name);
     out.clear();
     for (const auto& value : para->paraValues) {
         if (!value.canConvert(RWDBValue::String)) return false;
-        out.push_back(RestoredText(value.asString().std()));
+        out.push_back(RestoredTextOf(value));
     }
     return true;
 }

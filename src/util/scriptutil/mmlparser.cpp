@@ -54,6 +54,7 @@ const char kExpAfterNumberValue[] = "\"&\", \"&&\", \",\" or \"}\"";
 const char kExpSemicolon[] = "\";\"";
 
 constexpr size_t kMaxQuotedToken = 40;  // longer tokens are cut in messages
+constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made at its first brace
 
 class TMMLParser {
 public:
@@ -221,7 +222,7 @@ bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
         if (!AppendValue(into, XQValue(m_tok.m_dReal))) return false;
         break;
     default:
-        if (!AppendValue(into, XQValue(std::string(m_tok.m_pText, m_tok.m_ulTextLength), false))) return false;
+        if (!AppendValue(into, XQValue(m_tok.m_pText, m_tok.m_ulTextLength, false))) return false;
         break;
     }
     return Advance();
@@ -254,6 +255,13 @@ void TMMLParser::CloseBrace() {
     m_listStack.pop_back();
 }
 
+// An exact-size copy of the pending values, moved out of them: the record keeps no spare room
+// (lists held in memory add up), and the pending list keeps its room for the next parameter.
+void TakePending(std::vector<XQValue>& pending, std::vector<XQValue>& into) {
+    into.reserve(pending.size());
+    for (XQValue& value : pending) into.push_back(std::move(value));
+}
+
 // A5: one parameter per pending name, each with its own copy of the values.
 bool TMMLParser::EndSimpleParam() {
     const size_t names = m_pendingNames.size();
@@ -272,7 +280,7 @@ bool TMMLParser::EndSimpleParam() {
         if (i + 1 < names) {
             para.paraValues = m_pendingValues;
         } else {
-            para.paraValues = std::move(m_pendingValues);
+            TakePending(m_pendingValues, para.paraValues);
         }
     }
     ClearPending();
@@ -308,6 +316,7 @@ bool TMMLParser::Run() {
     if (!Advance()) return false;
     if (Code() != '{') return Fail(kExpOpenBrace);
     if (!OpenBrace() || !Advance()) return false;
+    m_cmd.paraList.reserve(kTopLevelReserve);  // most commands: one allocation
 
     TState state = kParamsBegin;
     for (;;) {

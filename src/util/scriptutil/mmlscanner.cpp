@@ -58,6 +58,26 @@ inline int32_t ToInt32(uint32_t u) {
     return u <= 0x7fffffffu ? static_cast<int32_t>(u) : -static_cast<int32_t>(~u) - 1;
 }
 
+// What strtol gives for `length` bytes of an optional minus and decimal digits (saturating at
+// the long range), narrowed to 32 bits as atoi does, without the library call per number.
+int32_t DecimalAsAtoi(const char* p, size_t length) {
+    const bool negative = p[0] == '-';
+    constexpr uint64_t kLimit = static_cast<uint64_t>(1) << 63;  // magnitude of LONG_MIN
+    uint64_t magnitude = 0;
+    bool over = false;
+    for (size_t i = negative ? 1 : 0; i < length; ++i) {
+        const unsigned digit = static_cast<unsigned>(p[i] - '0');
+        if (!over) {
+            if (magnitude > (kLimit - digit) / 10) over = true;
+            else magnitude = magnitude * 10 + digit;
+        }
+    }
+    uint64_t bits;
+    if (negative) bits = over ? kLimit : (~magnitude + 1);   // LONG_MIN when out of range
+    else bits = over || magnitude >= kLimit ? kLimit - 1 : magnitude;  // LONG_MAX when out of range
+    return ToInt32(static_cast<uint32_t>(bits));
+}
+
 }  // namespace
 
 int TMMLScanner::Single(TMMLToken& tok, int code, size_t length) {
@@ -149,7 +169,7 @@ int TMMLScanner::ScanWord(TMMLToken& tok) {
     }
     if (hasDigits) {
         // atoi is strtol narrowed to int; the narrowing is done here without overflow.
-        tok.m_iNumber = ToInt32(static_cast<uint32_t>(static_cast<unsigned long>(std::strtol(p, nullptr, 10))));
+        tok.m_iNumber = DecimalAsAtoi(p, end);
         return Single(tok, kTokNumber, end);
     }
     if (p[0] == '0' && p[1] == 'x' && end >= 3 && allHexTail) {

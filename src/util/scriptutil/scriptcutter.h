@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 namespace NSXQ_script {
 
@@ -48,6 +49,8 @@ public:
     }
     // A byte that can be no part of the marker.
     void Reset() { m_nMatched = 0; }
+    // No part of the marker is pending: any byte but its first one leaves it so.
+    bool Idle() const { return m_nMatched == 0; }
 
 private:
     // The length of the longest proper prefix of the marker's first `matched` characters that
@@ -66,13 +69,87 @@ private:
 inline bool IsGBKLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 inline bool IsGBKTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
-// Cuts the next command text out of the bytes `next(c)` delivers (false at the end) into `raw`
-// (emptied first), keeping at most `limit` bytes. `state` and `line` are the stream's reader
-// state and line counter. With `gbk`, a GBK lead byte and the trail byte after it are one
-// character that neither changes the state nor is case-folded; a lead byte followed by
-// anything else stands alone.
+namespace cutter_detail {
+
+// Bytes that end a run of bytes the cutter treats alike, by reader state: the byte loop takes
+// each of them, the run scanner (RunLength) everything before it in one go.
+enum TRunKind : unsigned char {
+    kRunPlain = 1,        // kept, letters made small, line feeds as blanks
+    kRunQuoted = 2,       // kept as they are
+    kRunLineComment = 4,  // dropped
+    kRunBlockComment = 8, // dropped, line feeds counted
+    kRunGbkPlain = 16,    // as kRunPlain and kRunQuoted in a GBK file: double-byte
+    kRunGbkQuoted = 32,   //   characters go through the byte loop
+};
+
+struct TRunTables {
+    unsigned char stop[256];  // bit set: the byte ends a run of that kind
+    char fold[256];           // a kept plain byte as it is stored
+};
+
+constexpr TRunTables MakeRunTables() {
+    TRunTables t{};
+    for (int c = 0; c < 256; ++c) {
+        unsigned char stop = 0;
+        // The marker's first byte, and carriage returns (skipped without touching the marker),
+        // end every run; so do the bytes each state acts on.
+        if (c == '/' || c == '\r') stop = 0xFF;
+        if (c == '"' || c == ';') stop |= kRunPlain | kRunGbkPlain;
+        if (c == '\\' || c == '"') stop |= kRunQuoted | kRunGbkQuoted;
+        if (c == '\n') stop |= kRunLineComment;
+        if (c == '*') stop |= kRunBlockComment;
+        if (c >= 0x80) stop |= kRunGbkPlain | kRunGbkQuoted;
+        t.stop[c] = stop;
+        char f = static_cast<char>(c);
+        if (c >= 'A' && c <= 'Z') f = static_cast<char>(c - 'A' + 'a');
+        if (c == '\n') f = ' ';
+        t.fold[c] = f;
+    }
+    return t;
+}
+
+inline constexpr TRunTables kRunTables = MakeRunTables();
+
+// Bytes at `p` (at most `n`) before the first that ends a run of `kind`; their line feeds
+// are added to `lines`.
+inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines) {
+    size_t i = 0;
+    unsigned long feeds = 0;
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (kRunTables.stop[c] & kind) break;
+        feeds += c == '\n';
+        ++i;
+    }
+    lines += feeds;
+    return i;
+}
+
+// A byte source without a buffer to look into: every byte through the byte loop.
 template <class NextByte>
-CutEnd CutCommandText(NextByte&& next, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
+struct TByteOnlySource {
+    NextByte& next;
+    bool Next(char& c) { return next(c); }
+    size_t Window(const char*&) { return 0; }
+    void Consume(size_t) {}
+};
+
+}  // namespace cutter_detail
+
+// Cuts the next command text out of the bytes of `source` into `raw` (emptied first), keeping
+// at most `limit` bytes. `state` and `line` are the stream's reader state and line counter.
+// With `gbk`, a GBK lead byte and the trail byte after it are one character that neither
+// changes the state nor is case-folded; a lead byte followed by anything else stands alone.
+//
+// The source gives bytes one at a time (`bool Next(char&)`, false at the end) and may also
+// show the bytes it holds buffered (`size_t Window(const char*&)`, 0 when none) and let the
+// cutter take some of them at once (`Consume(n)`). Runs of bytes that change neither the
+// state nor the board-info match are taken from the window in bulk, with exactly the effect
+// the byte loop would have had on them.
+template <class Source>
+CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool gbk, size_t limit,
+                          std::string& raw) {
+    using namespace cutter_detail;
     raw.clear();
     if (state == kReadBoardInfo) return CutEnd::kNone;
     TBoardInfoMatcher marker;
@@ -84,19 +161,49 @@ CutEnd CutCommandText(NextByte&& next, int& state, unsigned long& line, bool gbk
         if (raw.size() < limit) raw.push_back(b);
         else tooLong = true;
     };
+    // Takes the run of bytes of `kind` at the front of the window, keeping them (folded for
+    // plain text) unless the state drops them.
+    auto takeRun = [&](unsigned char kind) {
+        const char* p = nullptr;
+        const size_t n = source.Window(p);
+        if (n == 0) return;
+        const size_t run = RunLength(p, n, kind, line);
+        if (run == 0) return;
+        if (kind & (kRunPlain | kRunGbkPlain | kRunQuoted | kRunGbkQuoted)) {
+            const size_t room = raw.size() < limit ? limit - raw.size() : 0;
+            const size_t take = run < room ? run : room;
+            if (take < run) tooLong = true;
+            const size_t from = raw.size();
+            raw.append(p, take);
+            if (kind & (kRunPlain | kRunGbkPlain)) {
+                for (size_t i = from; i < raw.size(); ++i)
+                    raw[i] = kRunTables.fold[static_cast<unsigned char>(raw[i])];
+            }
+        }
+        source.Consume(run);
+    };
     while (!ended) {
         char c;
         if (pending) {
             c = held;
             pending = false;
-        } else if (!next(c)) {
-            break;
+        } else {
+            if (marker.Idle()) {
+                switch (state) {
+                case kReadPlain: takeRun(gbk ? kRunGbkPlain : kRunPlain); break;
+                case kReadQuoted: takeRun(gbk ? kRunGbkQuoted : kRunQuoted); break;
+                case kReadLineComment: takeRun(kRunLineComment); break;
+                case kReadBlockComment: takeRun(kRunBlockComment); break;
+                default: break;
+                }
+            }
+            if (!source.Next(c)) break;
         }
         if (c == '\r') continue;
         if (c == '\n') ++line;
         if (gbk && IsGBKLeadByte(static_cast<unsigned char>(c))) {
             char trail;
-            if (next(trail)) {
+            if (source.Next(trail)) {
                 if (IsGBKTrailByte(static_cast<unsigned char>(trail))) {
                     marker.Reset();
                     switch (state) {
@@ -192,6 +299,13 @@ CutEnd CutCommandText(NextByte&& next, int& state, unsigned long& line, bool gbk
     }
     if (ended) return CutEnd::kText;
     return raw.find_first_not_of(' ') == std::string::npos ? CutEnd::kNone : CutEnd::kText;
+}
+
+// The same over bytes that `next(c)` delivers one at a time (false at the end).
+template <class NextByte>
+CutEnd CutCommandText(NextByte&& next, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
+    cutter_detail::TByteOnlySource<std::remove_reference_t<NextByte>> source{next};
+    return CutCommandTextFrom(source, state, line, gbk, limit, raw);
 }
 
 }  // namespace NSXQ_script

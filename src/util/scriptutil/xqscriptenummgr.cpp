@@ -44,12 +44,34 @@ int LeadingInt(const std::string& text) {
 
 }  // namespace
 
+struct XQEnumReaderIndex {
+    struct Entry {
+        unsigned long cmdid;
+        std::string name;
+        const XQEnumPairList* pairs;
+    };
+    std::vector<Entry> entries;  // in table order: by command code, then name
+};
+
+namespace {
+
+// Orders as XQEnumMapKey does, on the command code and the name only.
+int CompareReaderKey(unsigned long cmdid, const std::string& name, unsigned long cmdCode, const char* paraName,
+                     size_t length) {
+    if (cmdid != cmdCode) return cmdid < cmdCode ? -1 : 1;
+    return name.compare(0, std::string::npos, paraName, length);
+}
+
+}  // namespace
+
 const char* const XQScriptEnumMgr::kDefaultEnumFile = "cbb/trans/core/conf/xml/script/script_enum.xml";
 
 std::atomic<XQScriptEnumMgr*> XQScriptEnumMgr::m_pInstance{nullptr};
 bool XQScriptEnumMgr::m_bLoaded = false;
 unsigned char XQScriptEnumMgr::m_refCnt = 0;
 XQEnumMap* XQScriptEnumMgr::m_pEnumMap = nullptr;
+XQEnumReaderIndex* XQScriptEnumMgr::m_pReaderIndex = nullptr;
+std::atomic<bool> XQScriptEnumMgr::m_bHasEntries{false};
 
 bool XQEnumMapKey::operator<(const XQEnumMapKey& other) const {
     if (cmdid != other.cmdid) return cmdid < other.cmdid;
@@ -73,6 +95,52 @@ void XQScriptEnumMgr::ResetLocked() {
     m_bLoaded = false;
     m_refCnt = 0;
     LoadedFiles().clear();
+    RebuildIndexLocked();
+}
+
+void XQScriptEnumMgr::RebuildIndexLocked() noexcept {
+    delete m_pReaderIndex;
+    m_pReaderIndex = nullptr;
+    const bool any = m_bLoaded && m_pEnumMap && !m_pEnumMap->empty();
+    if (any) {
+        try {
+            std::unique_ptr<XQEnumReaderIndex> index(new XQEnumReaderIndex);
+            for (const auto& entry : *m_pEnumMap) {
+                const XQEnumMapKey& key = entry.first;
+                if (key.extendid != 0) continue;
+                // Repeated keys: the first entry is the one lookups use.
+                if (!index->entries.empty() && index->entries.back().cmdid == key.cmdid &&
+                    index->entries.back().name == key.name)
+                    continue;
+                index->entries.push_back({key.cmdid, key.name, &entry.second});
+            }
+            m_pReaderIndex = index.release();
+        } catch (...) {
+            m_pReaderIndex = nullptr;  // lookups search the table itself
+        }
+    }
+    m_bHasEntries.store(any, std::memory_order_release);
+}
+
+const XQEnumPairList* XQScriptEnumMgr::FindReaderPairs(unsigned long cmdCode, const char* paraName, size_t length) {
+    if (!m_bLoaded || !m_pEnumMap) return nullptr;
+    cmdCode &= 0xFFFFFFFFUL;
+    if (!m_pReaderIndex) {
+        const XQEnumPairList* pairs = nullptr;
+        return FindFirst(XQEnumMapKey(cmdCode, std::string(paraName, length), 0), pairs) ? pairs : nullptr;
+    }
+    const std::vector<XQEnumReaderIndex::Entry>& entries = m_pReaderIndex->entries;
+    size_t lo = 0, hi = entries.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (CompareReaderKey(entries[mid].cmdid, entries[mid].name, cmdCode, paraName, length) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == entries.size() || CompareReaderKey(entries[lo].cmdid, entries[lo].name, cmdCode, paraName, length) != 0)
+        return nullptr;
+    return entries[lo].pairs;
 }
 
 void XQScriptEnumMgr::Destroy() {
@@ -103,6 +171,10 @@ void XQScriptEnumMgr::Release() { DoRelease(); }
 
 int XQScriptEnumMgr::DoInit(const char* path) {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
+    // Whatever the outcome, the readers' index follows the table before the lock goes.
+    struct IndexFollows {
+        ~IndexFollows() { RebuildIndexLocked(); }
+    } follows;
     // One reference per call, whatever the outcome: every Init is paired with one Release.
     if (m_refCnt < 0xFF)
         ++m_refCnt;
@@ -166,6 +238,7 @@ void XQScriptEnumMgr::DoRelease() {
             m_pEnumMap = nullptr;
             m_bLoaded = false;
             LoadedFiles().clear();
+            RebuildIndexLocked();
         }
     }
     if (unused) DestroyIfUnused();
