@@ -222,6 +222,9 @@ private:
     // Appends `text` (up to `length` bytes or its first zero byte) converted into the file's
     // encoding; a text that fits no encoding is appended unconverted, with a trace.
     void AppendForFile(std::string& out, const char* text, size_t length);
+    // Appends a parameter's name (`lists` false) or value as the reader gives it back, in the
+    // file's encoding (`quoted` is scratch); the length of that text before the conversion.
+    size_t AppendWritable(std::string& out, const std::string& text, bool lists, std::string& quoted);
     // Writes `bytes` with one fwrite; false when the stream did not take them all or has
     // failed before.
     bool WriteBytes(const std::string& bytes);
