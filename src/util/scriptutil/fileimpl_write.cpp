@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commandtext.h"
 #include "fileimpl_path.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -193,14 +194,16 @@ void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<
 
 }  // namespace
 
-size_t TScriptFileImpl::AppendWritable(std::string& out, const std::string& text, bool lists, std::string& quoted) {
+size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch) {
     // A plain text is ASCII without NUL: the same bytes in every encoding.
     if (IsPlainText(text, lists)) {
-        out += text;
+        out.Append(text);
         return text.size();
     }
-    const std::string& writable = IsOneQuotedString(text) ? text : QuotedText(text, quoted);
-    AppendForFile(out, writable.data(), writable.size());
+    const std::string& writable = IsOneQuotedString(text) ? text : QuotedText(text, scratch.quoted);
+    scratch.converted.clear();
+    AppendForFile(scratch.converted, writable.data(), writable.size());
+    out.Append(scratch.converted);
     return writable.size();
 }
 
@@ -223,8 +226,8 @@ void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t l
     out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
 }
 
-bool TScriptFileImpl::WriteBytes(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) return false;
+bool TScriptFileImpl::WriteBytes(const char* bytes, size_t length) {
+    if (std::fwrite(bytes, 1, length, m_pFile) != length) return false;
     return std::ferror(m_pFile) == 0;
 }
 
@@ -233,7 +236,7 @@ bool TScriptFileImpl::WriteString(const char* text) {
     if (!text || !*text) return true;
     std::string out;
     AppendForFile(out, text, std::strlen(text));
-    return WriteBytes(out);
+    return WriteBytes(out.data(), out.size());
 }
 
 bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
@@ -362,39 +365,38 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
 }
 
 void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
-                                    std::string& out) {
+                                    CommandText& out, WriteScratch& scratch) {
     bool first = true;
-    std::string scratch, quoted;
     for (const MMLParaStruct& para : paraList) {
-        const std::string& stored = ValueText(para.paraName, scratch);
+        const std::string& stored = ValueText(para.paraName, scratch.number);
         if (stored.empty()) {
             XQTRACE("TScriptFileImpl::WriteParaList, ParaName is empty.\n");
             continue;
         }
-        if (!first) out += ", ";
+        if (!first) out.Append(", ", 2);
         first = false;
         column += 2;
         if (column > kWrapColumn) {
-            out += kLineBreak;
+            out.Append(kLineBreak, sizeof kLineBreak - 1);
             column = 2;
         }
-        column += AppendWritable(out, stored, false, quoted) + 1;
-        out += '=';
+        column += AppendWritable(out, stored, false, scratch) + 1;
+        out.Append('=');
 
         size_t count = TextValueCount(para.paraValues);
         for (size_t i = 0; i < count; ++i) {
-            if (i > 0) out += '&';
-            column += AppendWritable(out, ValueText(para.paraValues[i], scratch), true, quoted) + 1;
+            if (i > 0) out.Append('&');
+            column += AppendWritable(out, ValueText(para.paraValues[i], scratch.number), true, scratch) + 1;
             if (column > kWrapColumn && i + 1 < count) {
-                out += kLineBreak;
+                out.Append(kLineBreak, sizeof kLineBreak - 1);
                 column = 2;
             }
         }
         for (size_t g = 0; g < para.objectGroups.size(); ++g) {
-            if (g > 0) out += '&';
-            out += '{';
-            WriteParaList(para.objectGroups[g], column, out);
-            out += '}';
+            if (g > 0) out.Append('&');
+            out.Append('{');
+            WriteParaList(para.objectGroups[g], column, out, scratch);
+            out.Append('}');
         }
     }
 }
@@ -406,10 +408,10 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
 
     std::string name;
     if (!CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode())) name.clear();
-    std::string& out = m_strWriteBuf;
-    out.clear();
+    bool written;
     if (name.empty()) {
         // A comment: the first text of each parameter, escapes restored.
+        std::string out;
         for (int i = 0; i < cmd.GetSize(); ++i) {
             RWCString paraName;
             std::vector<RWCString> texts;
@@ -417,15 +419,20 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
             if (!texts.empty()) AppendForFile(out, texts.front().data(), texts.front().length());
         }
         out += '\n';
+        written = WriteBytes(out.data(), out.size());
     } else {
-        out += ':';
-        AppendForFile(out, name.data(), name.size());
-        out += ":{";
+        CommandText out(m_strWriteBuf);
+        WriteScratch scratch;
+        out.Append(':');
+        AppendForFile(scratch.converted, name.data(), name.size());
+        out.Append(scratch.converted);
+        out.Append(":{", 2);
         unsigned long column = name.size() + 3;
-        WriteParaList(cmd.GetParaList(), column, out);
-        out += "};\n\n";
+        WriteParaList(cmd.GetParaList(), column, out, scratch);
+        out.Append("};\n\n", 4);
+        written = WriteBytes(out.Data(), out.Length());
     }
-    if (WriteBytes(out)) return true;
+    if (written) return true;
     XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(),
             name.c_str(), ScriptLastError());
     RecordWriteError();

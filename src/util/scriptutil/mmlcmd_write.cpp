@@ -1,4 +1,5 @@
 // Building and changing command parameters for writing.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -61,8 +62,14 @@ size_t LowerAndMeasure(std::string& text, bool lower) {
 // Appends the text of an enumerated code, or its decimal text when it has none.
 void AppendCodeText(std::string& out, std::string& scratch, int number, bool textFlag, unsigned long cmdCode,
                     const std::string& name) {
-    if (LookupEnumText(scratch, number, cmdCode, name)) out += scratch;
-    else out += NSXQ_util::IntToStr(number, textFlag);
+    (void)textFlag;  // the decimal text is the same either way
+    if (LookupEnumText(scratch, number, cmdCode, name)) {
+        out += scratch;
+        return;
+    }
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 XQValue TextValue(std::string text) { return XQValue(std::move(text), false); }
