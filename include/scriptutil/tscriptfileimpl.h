@@ -28,6 +28,9 @@
 
 namespace NSXQ_script {
 
+class CommandText;    // the writer's command text under construction (private)
+struct WriteScratch;  // the writer's reused scratch texts (private)
+
 // The encodings a script file may be in; texts inside the library are UTF-8.
 inline constexpr char kScriptEncodingUTF8[] = "UTF-8";
 inline constexpr char kScriptEncodingGBK[] = "GBK";
@@ -198,7 +201,8 @@ private:
     std::string GetCmdName(RWCString& text);
     // Appends the parameter list in written form to `out`; `column` is shared with the caller
     // and nested lists and decides the line breaks.
-    void WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, std::string& out);
+    void WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, CommandText& out,
+                       WriteScratch& scratch);
 
     // Reading steps. The next command text from the file's own buffer (the fast form of
     // GetNextCommandText) and its line, 0 at the end; `tooLong` tells a text beyond the limit,
@@ -222,9 +226,12 @@ private:
     // Appends `text` (up to `length` bytes or its first zero byte) converted into the file's
     // encoding; a text that fits no encoding is appended unconverted, with a trace.
     void AppendForFile(std::string& out, const char* text, size_t length);
-    // Writes `bytes` with one fwrite; false when the stream did not take them all or has
-    // failed before.
-    bool WriteBytes(const std::string& bytes);
+    // Appends a parameter's name (`lists` false) or value as the reader gives it back, in the
+    // file's encoding (`quoted` is scratch); the length of that text before the conversion.
+    size_t AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch);
+    // Writes the `length` bytes at `bytes` with one fwrite; false when the stream did not take
+    // them all or has failed before.
+    bool WriteBytes(const char* bytes, size_t length);
     // The SHA-256 digest of the whole file as 64 hexadecimal digits; false when it cannot be
     // read back.
     bool DigestFile(std::string& hex);

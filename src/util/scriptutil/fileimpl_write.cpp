@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commandtext.h"
 #include "fileimpl_path.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -83,61 +84,76 @@ size_t TextValueCount(const std::vector<XQValue>& values) {
     return count;
 }
 
-bool IsPlainChar(char c, bool capitals) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           (capitals && c >= 'A' && c <= 'Z');
-}
+// Character classes of the plain pieces, one table lookup per byte.
+enum : unsigned char { kSmall = 1, kCapital = 2 };
+struct PlainTable {
+    unsigned char cls[256] = {};
+    PlainTable() {
+        for (int c = 'a'; c <= 'z'; ++c) cls[c] = kSmall;
+        for (int c = '0'; c <= '9'; ++c) cls[c] = kSmall;
+        cls[static_cast<unsigned char>('-')] = kSmall;
+        cls[static_cast<unsigned char>('_')] = kSmall;
+        for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kCapital;
+    }
+};
+const PlainTable kPlain;
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One piece the reader scans back to the same text: a word of small letters (also capitals,
 // which the reader makes small, for names), digits, "-" and "_", a whole number in its
 // shortest form, or a decimal fraction.
-bool IsPlainPiece(const std::string& t, size_t begin, size_t end, bool capitals) {
-    if (begin == end) return false;
-    size_t i = begin + (t[begin] == '-' ? 1 : 0);
+bool IsPlainPiece(const char* t, size_t n, bool capitals) {
+    if (n == 0) return false;
+    const size_t i = t[0] == '-' ? 1 : 0;
     size_t digits = i;
-    while (digits < end && IsDigit(t[digits])) ++digits;
-    if (digits > i && digits < end && t[digits] == '.') {  // a fraction
-        for (size_t k = digits + 1; k < end; ++k)
+    unsigned long long value = 0;  // meaningful for up to ten digits, checked below
+    while (digits < n && IsDigit(t[digits])) value = value * 10 + static_cast<unsigned>(t[digits++] - '0');
+    if (digits > i && digits < n && t[digits] == '.') {  // a fraction
+        for (size_t k = digits + 1; k < n; ++k)
             if (!IsDigit(t[k])) return false;
         return true;
     }
-    for (size_t k = begin; k < end; ++k)
-        if (!IsPlainChar(t[k], capitals)) return false;
-    if (digits == end && digits > i) {  // a whole number: read back by value
-        if (t[i] == '0' && (digits - i > 1 || i > begin)) return false;
+    // What comes before `digits` is a sign and digits, plain anyway.
+    const unsigned char allowed = capitals ? (kSmall | kCapital) : kSmall;
+    for (size_t k = digits; k < n; ++k)
+        if (!(kPlain.cls[static_cast<unsigned char>(t[k])] & allowed)) return false;
+    if (digits == n && digits > i) {  // a whole number: read back by value
+        if (t[i] == '0' && (digits - i > 1 || i > 0)) return false;
         if (digits - i > 10) return false;
-        long long value = std::strtoll(t.substr(begin, end - begin).c_str(), nullptr, 10);
-        return value >= INT32_MIN && value <= INT32_MAX;
+        const long long signedValue = i > 0 ? -static_cast<long long>(value) : static_cast<long long>(value);
+        return signedValue >= INT32_MIN && signedValue <= INT32_MAX;
     }
     // "0x" and hexadecimal digits read back as a number.
-    if (end - begin > 2 && t[begin] == '0' && t[begin + 1] == 'x') {
-        size_t k = begin + 2;
-        while (k < end && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
-        if (k == end) return false;
+    if (n > 2 && t[0] == '0' && t[1] == 'x') {
+        size_t k = 2;
+        while (k < n && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
+        if (k == n) return false;
     }
     return true;
 }
 
 // Plain pieces joined by "&" (values) or "&&" (ranges); names are one plain piece, as written
-// by the callers, capitals included.
+// by the callers, capitals included. A plain text is ASCII without NUL.
 bool IsPlainText(const std::string& t, bool lists) {
-    if (!lists) return IsPlainPiece(t, 0, t.size(), true);
+    if (!lists) return IsPlainPiece(t.data(), t.size(), true);
+    const char* const text = t.data();
+    const size_t size = t.size();
     size_t begin = 0;
     bool afterRange = false;
     while (true) {
-        size_t amp = t.find('&', begin);
-        size_t end = amp == std::string::npos ? t.size() : amp;
+        const void* found = std::memchr(text + begin, '&', size - begin);
+        const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : size;
         if (begin == end) {
             // Only the middle of "&&" may be empty.
-            if (afterRange || begin == 0 || amp == std::string::npos) return false;
+            if (afterRange || begin == 0 || !found) return false;
             afterRange = true;
         } else {
-            if (!IsPlainPiece(t, begin, end, false)) return false;
+            if (!IsPlainPiece(text + begin, end - begin, false)) return false;
             afterRange = false;
         }
-        if (amp == std::string::npos) return true;
-        begin = amp + 1;
+        if (!found) return true;
+        begin = end + 1;
     }
 }
 
@@ -155,11 +171,9 @@ bool IsOneQuotedString(const std::string& t) {
     return false;
 }
 
-// The text as the reader gives it back: plain and quoted texts as they are, any other text in
-// double quotes, with its untaken double quotes (and a last lone backslash) escaped, so that it
-// stays one value and cannot end its command.
-const std::string& WritableText(const std::string& text, bool lists, std::string& quoted) {
-    if (IsOneQuotedString(text) || IsPlainText(text, lists)) return text;
+// Any other text in double quotes, with its untaken double quotes (and a last lone backslash)
+// escaped, so that it stays one value and cannot end its command.
+const std::string& QuotedText(const std::string& text, std::string& quoted) {
     quoted.assign(1, '"');
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -180,6 +194,19 @@ void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<
 
 }  // namespace
 
+size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch) {
+    // A plain text is ASCII without NUL: the same bytes in every encoding.
+    if (IsPlainText(text, lists)) {
+        out.Append(text);
+        return text.size();
+    }
+    const std::string& writable = IsOneQuotedString(text) ? text : QuotedText(text, scratch.quoted);
+    scratch.converted.clear();
+    AppendForFile(scratch.converted, writable.data(), writable.size());
+    out.Append(scratch.converted);
+    return writable.size();
+}
+
 void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
     length = ::strnlen(text, length);
     if (IsAscii(text, length) ||
@@ -199,8 +226,8 @@ void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t l
     out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
 }
 
-bool TScriptFileImpl::WriteBytes(const std::string& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) return false;
+bool TScriptFileImpl::WriteBytes(const char* bytes, size_t length) {
+    if (std::fwrite(bytes, 1, length, m_pFile) != length) return false;
     return std::ferror(m_pFile) == 0;
 }
 
@@ -209,7 +236,7 @@ bool TScriptFileImpl::WriteString(const char* text) {
     if (!text || !*text) return true;
     std::string out;
     AppendForFile(out, text, std::strlen(text));
-    return WriteBytes(out);
+    return WriteBytes(out.data(), out.size());
 }
 
 bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
@@ -338,43 +365,38 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
 }
 
 void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
-                                    std::string& out) {
-    const char* separator = "";
-    std::string scratch, quoted;
+                                    CommandText& out, WriteScratch& scratch) {
+    bool first = true;
     for (const MMLParaStruct& para : paraList) {
-        const std::string& stored = ValueText(para.paraName, scratch);
+        const std::string& stored = ValueText(para.paraName, scratch.number);
         if (stored.empty()) {
             XQTRACE("TScriptFileImpl::WriteParaList, ParaName is empty.\n");
             continue;
         }
-        const std::string& name = WritableText(stored, false, quoted);
-        out += separator;
-        separator = ", ";
+        if (!first) out.Append(", ", 2);
+        first = false;
         column += 2;
         if (column > kWrapColumn) {
-            out += kLineBreak;
+            out.Append(kLineBreak, sizeof kLineBreak - 1);
             column = 2;
         }
-        AppendForFile(out, name.data(), name.size());
-        out += '=';
-        column += name.size() + 1;
+        column += AppendWritable(out, stored, false, scratch) + 1;
+        out.Append('=');
 
         size_t count = TextValueCount(para.paraValues);
         for (size_t i = 0; i < count; ++i) {
-            const std::string& text = WritableText(ValueText(para.paraValues[i], scratch), true, quoted);
-            column += text.size() + 1;
-            if (i > 0) out += '&';
-            AppendForFile(out, text.data(), text.size());
+            if (i > 0) out.Append('&');
+            column += AppendWritable(out, ValueText(para.paraValues[i], scratch.number), true, scratch) + 1;
             if (column > kWrapColumn && i + 1 < count) {
-                out += kLineBreak;
+                out.Append(kLineBreak, sizeof kLineBreak - 1);
                 column = 2;
             }
         }
         for (size_t g = 0; g < para.objectGroups.size(); ++g) {
-            if (g > 0) out += '&';
-            out += '{';
-            WriteParaList(para.objectGroups[g], column, out);
-            out += '}';
+            if (g > 0) out.Append('&');
+            out.Append('{');
+            WriteParaList(para.objectGroups[g], column, out, scratch);
+            out.Append('}');
         }
     }
 }
@@ -386,10 +408,10 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
 
     std::string name;
     if (!CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode())) name.clear();
-    std::string& out = m_strWriteBuf;
-    out.clear();
+    bool written;
     if (name.empty()) {
         // A comment: the first text of each parameter, escapes restored.
+        std::string out;
         for (int i = 0; i < cmd.GetSize(); ++i) {
             RWCString paraName;
             std::vector<RWCString> texts;
@@ -397,15 +419,20 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
             if (!texts.empty()) AppendForFile(out, texts.front().data(), texts.front().length());
         }
         out += '\n';
+        written = WriteBytes(out.data(), out.size());
     } else {
-        out += ':';
-        AppendForFile(out, name.data(), name.size());
-        out += ":{";
+        CommandText out(m_strWriteBuf);
+        WriteScratch scratch;
+        out.Append(':');
+        AppendForFile(scratch.converted, name.data(), name.size());
+        out.Append(scratch.converted);
+        out.Append(":{", 2);
         unsigned long column = name.size() + 3;
-        WriteParaList(cmd.GetParaList(), column, out);
-        out += "};\n\n";
+        WriteParaList(cmd.GetParaList(), column, out, scratch);
+        out.Append("};\n\n", 4);
+        written = WriteBytes(out.Data(), out.Length());
     }
-    if (WriteBytes(out)) return true;
+    if (written) return true;
     XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(),
             name.c_str(), ScriptLastError());
     RecordWriteError();

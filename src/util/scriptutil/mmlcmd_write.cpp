@@ -1,13 +1,16 @@
 // Building and changing command parameters for writing.
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "enumlookup.h"
 #include "paraname.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
-#include "scriptutil/scriptescape.h"
+#include "textescape.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -15,57 +18,105 @@ namespace {
 
 constexpr size_t kMaxBelongsLength = 100000;
 
-bool IsWrapped(const std::string& text) {
-    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+bool Contains(const char* text, size_t length, const char* piece) {
+    return std::string_view(text, length).find(piece) != std::string_view::npos;
 }
 
-// The stored form of a value: escaped, keeping lists of quoted texts ("a"&"b") as they are.
-std::string PrepareValueText(const std::string& text, bool quote) {
+// The stored form of a value, built into `out` in one pass: escaped, keeping lists of quoted
+// texts ("a"&"b") as they are; a quoted value is stored in double quotes.
+void PrepareValueText(std::string& out, const char* text, size_t length, bool quote) {
     static const char kQuotedList[] = "\"&\"";
     if (!quote) {
-        if (!IsWrapped(text)) return text;
-        std::string inner = text.substr(1, text.size() - 2);
-        if (inner.find(kQuotedList) != std::string::npos) return text;
-        std::string out = "\"";
-        ConvertSpecialCharInStr(out, inner);
+        const bool wrapped = length >= 2 && text[0] == '"' && text[length - 1] == '"';
+        if (!wrapped || Contains(text + 1, length - 2, kQuotedList)) {
+            out.assign(text, length);
+            return;
+        }
+        out.reserve(length + 8);
         out += '"';
-        return out;
+        AppendEscapedText(out, text + 1, length - 2);
+        out += '"';
+        return;
     }
-    if (text.find(kQuotedList) != std::string::npos) return text;
-    std::string out;
-    ConvertSpecialCharInStr(out, text);
-    return out;
+    out.reserve(length + 10);
+    out += '"';
+    if (Contains(text, length, kQuotedList)) out.append(text, length);
+    else AppendEscapedText(out, text, length);
+    out += '"';
 }
 
-void LowerAscii(std::string& text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
-// Longest token the parser would meet in the written value: a quoted text is one token, an
-// unquoted list is cut at its ampersands.
-size_t LongestWrittenToken(const std::string& text) {
-    if (!text.empty() && text.front() == '"') return text.size();
-    size_t longest = 0, run = 0;
-    for (char c : text) {
+// Small letters in place of capitals, and the longest token the parser would meet in the
+// written value: a quoted text is one token, an unquoted list is cut at its ampersands.
+size_t LowerAndMeasure(std::string& text, bool lower) {
+    const bool quoted = !text.empty() && text.front() == '"';
+    size_t longest = quoted ? text.size() : 0, run = 0;
+    if (!lower && quoted) return longest;
+    for (char& c : text) {
+        if (lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         run = (c == '&') ? 0 : run + 1;
         if (run > longest) longest = run;
     }
-    return longest;
+    return quoted ? text.size() : longest;
 }
 
-std::string CodeText(int number, bool textFlag, unsigned long cmdCode, const char* name) {
-    std::string text;
-    if (LookupEnumText(text, number, cmdCode, name)) return text;
-    return NSXQ_util::IntToStr(number, textFlag);
+// Appends the text of an enumerated code, or its decimal text when it has none.
+void AppendCodeText(std::string& out, std::string& scratch, int number, bool textFlag, unsigned long cmdCode,
+                    const std::string& name) {
+    (void)textFlag;  // the decimal text is the same either way
+    if (LookupEnumText(scratch, number, cmdCode, name)) {
+        out += scratch;
+        return;
+    }
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
-XQValue TextValue(std::string text) { return XQValue(RWCString(std::move(text)), false); }
+XQValue TextValue(std::string text) { return XQValue(std::move(text), false); }
+
+bool SameName(const XQValue& paraName, const char* name, size_t length) {
+    if (paraName.type() != RWDBValue::String) return NameMatches(paraName, name);
+    const std::string& text = paraName.text();
+    return text.size() == length && std::memcmp(text.data(), name, length) == 0;
+}
+
+// A fresh parameter at the end of the list. Records are built a parameter at a time: room for
+// a few from the start spares the first reallocations, each of which moves every record.
+MMLParaStruct& AppendPara(MMLParaList* list) {
+    constexpr size_t kFirstRoom = 8;
+    if (list->capacity() == 0) list->reserve(kFirstRoom);
+    list->emplace_back();
+    return list->back();
+}
 
 MMLParaStruct* FindFirst(MMLParaList* list, const char* name) {
+    const size_t length = std::strlen(name);
     for (auto& para : *list)
-        if (NameMatches(para.paraName, name)) return &para;
+        if (SameName(para.paraName, name, length)) return &para;
     return nullptr;
+}
+
+// A parameter of one value appended to the list; false (nothing added) for a value the
+// scanner could not read back.
+bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote, bool keepCase) {
+    const size_t length = value ? std::strlen(value) : 0;
+    if (length > kMaxBelongsLength && std::strcmp(name, "belongs") == 0) {
+        NSXQ_util::GetDefaultDebugInterface()->Output(1, "TScriptCmdRef::AddPara failed.");
+        return false;
+    }
+    std::string text;
+    if (value) PrepareValueText(text, value, length, quote);
+    else if (quote) text = "\"\"";
+    // A value the scanner cannot read back would make the written script fail on import.
+    if (LowerAndMeasure(text, !quote && !keepCase) > kMaxTokenLength) {
+        XQTRACE("AddPara refused parameter %s: a token of its value is longer than %zu characters", name,
+                kMaxTokenLength);
+        return false;
+    }
+    MMLParaStruct& para = AppendPara(list);
+    para.paraName = XQValue(std::string(name), false);
+    para.paraValues.emplace_back(std::move(text), false);
+    return true;
 }
 
 }  // namespace
@@ -73,31 +124,14 @@ MMLParaStruct* FindFirst(MMLParaList* list, const char* name) {
 bool TScriptCmdRef::AddPara(const char* name, const char* value, bool quote, bool keepCase) {
     if (!name || !*name || !m_pParaList) return false;
     if ((!value || !*value) && !quote) return false;
-    if (value && std::string(name) == "belongs" && std::char_traits<char>::length(value) > kMaxBelongsLength) {
-        NSXQ_util::GetDefaultDebugInterface()->Output(1, "TScriptCmdRef::AddPara failed.");
-        return false;
-    }
-    std::string text = value ? PrepareValueText(value, quote) : std::string();
-    if (quote)
-        text = "\"" + text + "\"";
-    else if (!keepCase)
-        LowerAscii(text);
-    // A value the scanner cannot read back would make the written script fail on import.
-    if (LongestWrittenToken(text) > kMaxTokenLength) {
-        XQTRACE("AddPara refused parameter %s: a token of its value is longer than %zu characters", name,
-                kMaxTokenLength);
-        return false;
-    }
-    MMLParaStruct para;
-    para.paraName = TextValue(name);
-    para.paraValues.push_back(TextValue(std::move(text)));
-    m_pParaList->push_back(std::move(para));
-    return true;
+    return AddValue(m_pParaList, name, value, quote, keepCase);
 }
 
 bool TScriptCmdRef::AddPara(const char* name, int value, bool textFlag, bool quote, bool keepCase) {
     if (!name || !*name) return false;
-    return AddPara(name, CodeText(value, textFlag, m_ulCmdCode, name).c_str(), quote, keepCase);
+    std::string text, scratch;
+    AppendCodeText(text, scratch, value, textFlag, m_ulCmdCode, std::string(name));
+    return AddPara(name, text.c_str(), quote, keepCase);
 }
 
 bool TScriptCmdRef::AddPara(const char* name, unsigned long value, bool textFlag, bool quote) {
@@ -107,10 +141,11 @@ bool TScriptCmdRef::AddPara(const char* name, unsigned long value, bool textFlag
 bool TScriptCmdRef::AddPara(const char* name, const std::vector<int>& values, bool textFlag, bool quote,
                             bool keepCase) {
     if (!name || !*name) return false;
-    std::string joined;
+    const std::string paraName(name);
+    std::string joined, scratch;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i) joined += '&';
-        joined += CodeText(values[i], textFlag, m_ulCmdCode, name);
+        AppendCodeText(joined, scratch, values[i], textFlag, m_ulCmdCode, paraName);
     }
     return AddPara(name, joined.c_str(), quote, keepCase);
 }
@@ -124,7 +159,8 @@ bool TScriptCmdRef::AddPara(const char* name, float value, bool quote) {
 
 bool TScriptCmdRef::UpdatePara(const char* name, const char* value) {
     if (!name || !*name || !m_pParaList || !value || !*value) return false;
-    std::string text = PrepareValueText(value, false);
+    std::string text;
+    PrepareValueText(text, value, std::strlen(value), false);
     bool found = false;
     for (auto& para : *m_pParaList) {
         if (!NameMatches(para.paraName, name)) continue;
@@ -139,7 +175,11 @@ bool TScriptCmdRef::UpdatePara(const char* name, std::vector<RWCString>& values)
     MMLParaStruct* para = FindFirst(m_pParaList, name);
     if (!para) return false;
     para->paraValues.clear();
-    for (const auto& value : values) para->paraValues.push_back(TextValue(PrepareValueText(value.std(), false)));
+    for (const auto& value : values) {
+        std::string text;
+        PrepareValueText(text, value.data(), value.length(), false);
+        para->paraValues.push_back(TextValue(std::move(text)));
+    }
     return true;
 }
 
@@ -157,10 +197,8 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
     if (!m_pParaList || !name) return TScriptCmdRef(m_ulCmdCode, nullptr, m_ulLineNO);
     MMLParaStruct* para = FindFirst(m_pParaList, name);
     if (!para) {
-        MMLParaStruct fresh;
-        fresh.paraName = XQValue(name, false);
-        m_pParaList->push_back(std::move(fresh));
-        para = &m_pParaList->back();
+        para = &AppendPara(m_pParaList);
+        para->paraName = XQValue(std::string(name), false);
     }
     para->objectGroups.emplace_back();
     return TScriptCmdRef(m_ulCmdCode, &para->objectGroups.back(), m_ulLineNO);

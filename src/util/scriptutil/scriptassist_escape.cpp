@@ -1,5 +1,7 @@
 #include "scriptutil/scriptescape.h"
 
+#include "textescape.h"
+
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -28,13 +30,22 @@ long TaskScriptVersion() {
 
 }  // namespace
 
-void ConvertSpecialCharInStr(std::string& out, const std::string& in) {
-    out.reserve(out.size() + in.size() + 8);
-    for (char c : in) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
+void AppendEscapedText(std::string& out, const char* text, size_t length) {
+    out.reserve(out.size() + length + 8);
+    // Runs without a special character go in whole.
+    const char* end = text + length;
+    while (text < end) {
+        const char* special = text;
+        while (special < end && *special != '\\' && *special != '"') ++special;
+        out.append(text, static_cast<size_t>(special - text));
+        if (special == end) break;
+        out += '\\';
+        out += *special;
+        text = special + 1;
     }
 }
+
+void ConvertSpecialCharInStr(std::string& out, const std::string& in) { AppendEscapedText(out, in.data(), in.size()); }
 
 void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
     if (TaskScriptVersion() >= static_cast<long>(kCurrentEscapeVersion))
