@@ -16,6 +16,7 @@
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
+#include "utf8check.h"
 
 namespace NSXQ_script {
 
@@ -61,39 +62,6 @@ void ShrinkParaList(MMLParaList& list) {
     }
 }
 
-// Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF): what a
-// conversion from UTF-8 to UTF-8 gives back unchanged.
-bool IsUtf8(const std::string& text) {
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i <= extra || s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (size_t k = 2; k <= extra; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is

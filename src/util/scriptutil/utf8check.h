@@ -1,0 +1,45 @@
+// Recognising well-formed UTF-8, so texts that a UTF-8 to UTF-8 conversion would give back
+// unchanged can skip the conversion.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace NSXQ_script {
+
+// Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
+inline bool IsUtf8(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i <= extra || s[i + 1] < lo || s[i + 1] > hi) return false;
+        for (size_t k = 2; k <= extra; ++k)
+            if ((s[i + k] & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+inline bool IsUtf8(const std::string& text) {
+    return IsUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+}  // namespace NSXQ_script
