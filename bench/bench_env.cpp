@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quiet_host.h"
 #include "scriptfile_peer.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -20,16 +21,7 @@ namespace xqbench {
 namespace {
 
 // Traces and debug output off the terminal; the installation in the temporary directory.
-class QuietHost : public NSXQ_util::XQHostWrapper {
-public:
-    explicit QuietHost(std::string root) : XQHostWrapper(NSXQ_util::DefaultHost()), m_strRoot(std::move(root)) {}
-    void Trace(const std::string&) override {}
-    void Debug(int, const std::string&) override {}
-    std::string RootPath() override { return m_strRoot; }
-
-private:
-    std::string m_strRoot;
-};
+using xqtest::QuietHost;
 
 std::string g_strDir;
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "quiet_host.h"
 #include "xqplatform/xqhost.h"
 
 namespace xqfuzz {
@@ -15,12 +16,9 @@ const char* const kScriptConfDir = "cbb/trans/core/conf/xml/script/";
 
 namespace {
 
-class QuietHost : public NSXQ_util::XQHostWrapper {
+class QuietHost : public xqtest::QuietHost {
 public:
-    explicit QuietHost(std::string root) : XQHostWrapper(NSXQ_util::DefaultHost()), m_strRoot(std::move(root)) {}
-    void Trace(const std::string&) override {}
-    void Debug(int, const std::string&) override {}
-    std::string RootPath() override { return m_strRoot; }
+    using xqtest::QuietHost::QuietHost;
     // The password schemes' settings, so that their decryption paths are reached.
     bool UserConfig(const std::string& section, const std::string& key, std::string& value) override {
         if (section != "TRANS") return false;
@@ -30,9 +28,6 @@ public:
         else return false;
         return true;
     }
-
-private:
-    std::string m_strRoot;
 };
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
