@@ -78,6 +78,8 @@ void LoadCatalogue() {
 
 bool HaveCatalogue() { return g_bHaveCatalogue; }
 
+size_t CatalogueSize() { return g_known.size(); }
+
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
 bool ResolveCommandCode(const std::string& text, unsigned long& code) {

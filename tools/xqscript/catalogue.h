@@ -5,6 +5,7 @@
 // registered under a code of a reserved range, so that every command is read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace xqscript {
@@ -18,6 +19,8 @@ constexpr unsigned long kReservedCodeBase = 0xFFF00000ul;
 void LoadCatalogue();
 // True when a catalogue file was loaded.
 bool HaveCatalogue();
+// The number of command names the loaded catalogue holds (0 without one).
+size_t CatalogueSize();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
 

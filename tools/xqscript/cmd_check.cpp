@@ -14,6 +14,7 @@
 
 #include "catalogue.h"
 #include "check_code.h"
+#include "input_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "tool.h"
@@ -79,10 +80,13 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 }
 
 // 0, 1 or 2 for one file.
-int CheckFile(const std::string& path, const CheckArgs& args, float share, ProgressBar& bar) {
+int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
+    InputFile input;
+    if (!input.Open(arg)) return kExitError;
+    const std::string& path = input.Name();
     ImportReader reader;
-    if (!reader.Open(path)) {
-        Error("cannot open " + path);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(path));
         return kExitError;
     }
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), share);
@@ -91,7 +95,7 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
     while (!ProgressBar::Interrupted() && reader.Next(cmd)) ++commands;
 
     // The reader's records decide what was refused; the texts say where and why.
-    std::vector<Finding> findings = Examine(path, reader.Header().encoding);
+    std::vector<Finding> findings = Examine(input.Path(), reader.Header().encoding);
     std::vector<Finding> shown;
     for (const auto& refused : reader.Refused()) {
         auto it = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
@@ -121,7 +125,7 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
     }
 
     CheckCodeState code;
-    if (ReadCheckCode(path, code) && code.present) {
+    if (ReadCheckCode(input.Path(), code) && code.present) {
         if (!code.matches) {
             rc = kExitFindings;
             std::cout << path << ":" << code.line << ":1: error: "

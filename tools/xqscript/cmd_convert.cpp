@@ -22,6 +22,7 @@
 #include <string>
 
 #include "check_code.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "progress_bar.h"
 #include "script_source.h"
@@ -151,7 +152,13 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("give the output with -o OUT, or --in-place");
         return kExitError;
     }
-    if (!a.inPlace && SameFile(a.in, a.out)) {
+    InputFile input;
+    if (!input.Open(a.in)) return kExitError;
+    if (a.inPlace && input.Spooled()) {
+        Error("cannot rewrite " + input.Name() + " in place: it is no regular file");
+        return kExitError;
+    }
+    if (!a.inPlace && SameFile(input.Path(), a.out)) {
         Error(a.out + " is the input; use --in-place to rewrite it");
         return kExitError;
     }
@@ -161,8 +168,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     ImportReader reader;
-    if (!reader.Open(a.in)) {
-        Error("cannot open " + a.in);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(input.Name()));
         return kExitError;
     }
     const HeaderFacts& h = reader.Header();
@@ -184,13 +191,13 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     out.SetEncoding(a.encoding.empty() ? h.encoding : a.encoding);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     if (!out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true)) {
-        Error("cannot write " + pending.Path());
+        Error("cannot write " + pending.Path() + ": " + std::strerror(errno));
         return kExitError;
     }
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
-    bool ok = WriteHeader(out, h, TitleOf(a.in), versionText);
+    bool ok = WriteHeader(out, h, TitleOf(input.Path()), versionText);
     NSXQ_script::TScriptCmd cmd;
     while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
         ReescapeAll(cmd.m_paraList, h.version);
@@ -214,16 +221,19 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     }
     int rc = kExitOk;
     for (const auto& refused : reader.Refused()) {
-        Error(a.in + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
+        Error(input.Name() + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
         rc = kExitFindings;
     }
     return rc;
 }
 
-int RunVerify(const std::string& file) {
+int RunVerify(const std::string& arg) {
+    InputFile input;
+    if (!input.Open(arg)) return kExitError;
+    const std::string& file = input.Name();
     CheckCodeState code;
-    if (!ReadCheckCode(file, code)) {
-        Error("cannot open " + file);
+    if (!ReadCheckCode(input.Path(), code)) {
+        Error(CannotOpen(file));
         return kExitError;
     }
     const char* verdict = !code.present      ? "no check code"
@@ -236,9 +246,15 @@ int RunVerify(const std::string& file) {
 
 // Seals the file as it is: its bytes (without an old check code) and a new check-code line.
 int RunSeal(const std::string& file) {
+    InputFile input;
+    if (!input.Open(file)) return kExitError;
+    if (input.Spooled()) {
+        Error("cannot seal " + input.Name() + " in place: it is no regular file");
+        return kExitError;
+    }
     CheckCodeState code;
     if (!ReadCheckCode(file, code)) {
-        Error("cannot open " + file);
+        Error(CannotOpen(file));
         return kExitError;
     }
     if (code.matches) {
@@ -271,8 +287,8 @@ int RunSeal(const std::string& file) {
 
 void AddRewriteOptions(CLI::App* sub, ConvertArgs& args, bool full) {
     sub->add_option("in", args.in, "Script to read")->required();
-    sub->add_option("-o,--output", args.out, "Script to write");
-    sub->add_flag("--in-place", args.inPlace, "Replace IN (through a temporary file and a rename)");
+    CLI::Option* out = sub->add_option("-o,--output", args.out, "Script to write");
+    sub->add_flag("--in-place", args.inPlace, "Replace IN (through a temporary file and a rename)")->excludes(out);
     if (!full) return;
     sub->add_option("--encoding", args.encoding, "Encoding of the output (default: that of IN)")
         ->check(CLI::IsMember({"UTF-8", "GBK", "ISO8859-1"}));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_json.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "progress_bar.h"
 #include "script_source.h"
@@ -30,16 +31,18 @@ std::string NameOf(unsigned long code) {
 }
 
 int RunDump(const DumpArgs& args) {
+    InputFile input;
+    if (!input.Open(args.file)) return kExitError;
     ImportReader reader;
-    if (!reader.Open(args.file)) {
-        Error("cannot open " + args.file);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(input.Name()));
         return kExitError;
     }
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     const HeaderFacts& h = reader.Header();
-    nlohmann::ordered_json doc = {{"file", args.file},
+    nlohmann::ordered_json doc = {{"file", input.Name()},
                           {"encoding", h.encoding},
                           {"script_version", VersionText(h.version)},
                           {"commands", nlohmann::ordered_json::array()}};
@@ -67,7 +70,7 @@ int RunDump(const DumpArgs& args) {
         std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     int rc = kExitOk;
     for (const auto& refused : reader.Refused()) {
-        Error(args.file + ":" + std::to_string(refused.lineNo) + ": command refused (see xqscript check)");
+        Error(input.Name() + ":" + std::to_string(refused.lineNo) + ": command refused (see xqscript check)");
         rc = kExitFindings;
     }
     return rc;

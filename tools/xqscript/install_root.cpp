@@ -1,0 +1,87 @@
+#include "install_root.h"
+
+#include <scriptutil/scriptutil.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "tool.h"
+
+namespace xqscript {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A part of the installation is missing: an error when the user chose the root (or `fatal`),
+// else a warning. False for an error.
+bool Missing(const std::string& what, bool fatal) {
+    const std::string root = NSXQ_util::GetORBRootPath();
+    const std::string where = RootAsked() ? " (" + std::string(Options().root.empty() ? "XQ_ROOT" : "--root") +
+                                                " names " + root + ")"
+                                          : "";
+    if (RootAsked() || fatal) {
+        Error(what + where);
+        return false;
+    }
+    Warning(what);
+    return true;
+}
+
+}  // namespace
+
+bool RootAsked() {
+    const char* env = std::getenv("XQ_ROOT");
+    return !Options().root.empty() || (env && *env);
+}
+
+std::string RootOrigin() {
+    if (!Options().root.empty()) return "--root";
+    const char* env = std::getenv("XQ_ROOT");
+    if (env && *env) return "XQ_ROOT";
+    const std::string root = NSXQ_util::GetORBRootPath();
+    const std::vector<std::string> places = NSXQ_util::GetDefaultRootCandidates();
+    const bool tables = IsDirectory(root + NSXQ_util::kRootTablesDir);
+    for (size_t i = 0; i + 1 < places.size(); ++i)
+        if (places[i] == root) return "beside the library";
+    if (root == places.back()) return tables ? "built-in default" : "built-in default, no tables there";
+    return "host";
+}
+
+bool RootHolds(const std::string& relative) {
+    struct stat st {};
+    return ::stat((NSXQ_util::GetORBRootPath() + relative).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PrepareInstallation(unsigned needs) {
+    if (needs == 0) return true;
+    const std::string root = NSXQ_util::GetORBRootPath();
+    if (RootAsked() && !IsDirectory(root)) {
+        Error("the root " + root + " is not a directory (" +
+              (Options().root.empty() ? "XQ_ROOT" : "--root") + ")");
+        return false;
+    }
+    if (needs & kNeedsCatalogue) {
+        LoadCatalogue();
+        if (!HaveCatalogue() &&
+            !Missing(std::string("no command catalogue ") + root + kCatalogueFile +
+                         (Options().strict ? "; --strict cannot tell unknown commands without it"
+                                           : "; every command name is accepted"),
+                     Options().strict))
+            return false;
+    }
+    if ((needs & kNeedsTables) && !RootHolds(NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile) &&
+        !Missing(std::string("no enumeration table ") + root + NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile,
+                 false))
+        return false;
+    return true;
+}
+
+}  // namespace xqscript
