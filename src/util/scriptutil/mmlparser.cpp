@@ -35,6 +35,8 @@
 
 namespace NSXQ_script {
 
+static_assert(kMaxTokenLength == kMaxScanLength, "the parser reports the scanner's own limit");
+
 namespace {
 
 // What could have stood where a parse failed, for MMLParseError::expected.
