@@ -78,7 +78,6 @@ public:
 
 // Runs the registered functions in order; false as soon as one returns false (the later ones
 // are not called), true when all return true or none is registered. A null entry is skipped.
-// The script readers call it outside the parse lock.
 XQ_API bool RunPostAnalyseFuncs(MMLCmdStruct& cmd);
 
 }  // namespace NSXQ_script
