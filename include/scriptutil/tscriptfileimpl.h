@@ -191,8 +191,10 @@ public:
     static bool PostAnalyseOneCommand(MMLCmdStruct& cmd);
 
 private:
-    friend class TScriptFileImplTestPeer;  // the unit tests' view of the private steps
-    friend class TScriptReadTestPeer;      // the reading tests' view
+    friend class TScriptFileImplAccess;  // the library's internal view (not installed)
+
+    // Values of m_nOpenMode: whether the open file is being written.
+    enum : int { kOpenReading = 0, kOpenWriting = 1 };
 
     bool GetNextChar(char& c) override;
     bool FileToBegin();
@@ -218,7 +220,6 @@ private:
     TScriptResult RefusedAt(unsigned long line) const;
     // GetAllCommands (null keys) and GetMatchCommands.
     unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
-    bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
 
     // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
     // is not open for writing or not every byte was written. Null or empty texts write nothing.
@@ -263,7 +264,7 @@ private:
     FILE* m_pFile = nullptr;
     std::string m_strFileName;
     std::string m_strDir;
-    int m_nOpenMode = 0;
+    int m_nOpenMode = kOpenReading;
     unsigned long m_ulVersion;
     unsigned long m_idCurNE = 0;
     bool m_bPreConfig = false;
@@ -278,7 +279,7 @@ private:
     std::vector<TScriptResult> m_cmdAnalyzedResult;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
 
-    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
+    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // the longest command text held
 };
 
 }  // namespace NSXQ_script

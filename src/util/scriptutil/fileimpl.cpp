@@ -67,7 +67,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
 
 void TScriptFileImpl::CloseFile() {
     // A stream that failed at any time lost bytes, even when its closing then succeeds.
-    bool failed = m_pFile && m_nOpenMode == 1 && std::ferror(m_pFile);
+    bool failed = m_pFile && m_nOpenMode == kOpenWriting && std::ferror(m_pFile);
     if (m_pAppFile) {
         failed = m_pAppFile->Close() != 0 || failed;
         delete m_pAppFile;
@@ -79,7 +79,7 @@ void TScriptFileImpl::CloseFile() {
         m_pFile = nullptr;
     }
     // The last buffered bytes of a written file only reach it here.
-    if (failed && m_nOpenMode == 1) {
+    if (failed && m_nOpenMode == kOpenWriting) {
         XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
         XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }
