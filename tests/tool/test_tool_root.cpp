@@ -87,6 +87,7 @@ TEST(ToolRoot, MissingRootNamedByTheUserIsAnError) {
         {"enum", {"enum", "s2c", "cfg-board", "admstate", "lock"}, 2, "", "is not a directory (XQ_ROOT)"},
         {"name_make", {"name", "make", "3", "--nm-name", "east"}, 2, "", "is not a directory"},
         {"verify_needs_no_root", {"verify", xqtool::Example("NWCfg_nms-east.txt")}, 1, "*", nullptr},
+        {"name_parse_needs_no_root", {"name", "parse", "NWCfg_x.txt"}, 0, "NWCfg_x.txt: type 3 (Network Config Script), NM name x\n"},
         {"info_says_what_is_missing", {"info"}, 0, "*", nullptr},
         {"root_option_wins", {"--root", ToolRoot(), "enum", "s2c", "cfg-board", "admstate", "lock"}, 0, "1\n"},
     });

@@ -40,7 +40,8 @@ const AddSubcommand kSubcommands[] = {
 };
 
 // What of the installation a subcommand needs before it runs (checked once the whole line is
-// parsed, so global options may stand anywhere). Subcommands not listed need nothing.
+// parsed, so global options may stand anywhere). A nested subcommand is named with its parent
+// ("name make"). Subcommands not listed need nothing.
 struct SubcommandNeeds {
     const char* name;
     unsigned needs;  // kNeeds... bits
@@ -51,10 +52,15 @@ const SubcommandNeeds kNeeds[] = {
     {"convert", kNeedsCatalogue},
     {"slot-convert", kNeedsCatalogue | kNeedsTables},
     {"enum", kNeedsCatalogue | kNeedsTables},
-    {"name", kNeedsTables},
+    {"name make", kNeedsTables},
 };
 
-unsigned NeedsOf(const std::string& name) {
+unsigned NeedsOf(CLI::App* sub) {
+    std::string name = sub->get_name();
+    while (!sub->get_subcommands().empty()) {
+        sub = sub->get_subcommands().front();
+        name += " " + sub->get_name();
+    }
     for (const auto& entry : kNeeds)
         if (name == entry.name) return entry.needs;
     return 0;
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
             Error("a subcommand is required (see xqscript --help)");
             throw CLI::RuntimeError(kExitError);
         }
-        if (!PrepareInstallation(NeedsOf(app.get_subcommands().front()->get_name())))
+        if (!PrepareInstallation(NeedsOf(app.get_subcommands().front())))
             throw CLI::RuntimeError(kExitError);
     });
     try {
