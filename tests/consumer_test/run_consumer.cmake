@@ -28,3 +28,18 @@ foreach(exe consumer_cmake consumer_pkgconfig)
     message(FATAL_ERROR "${exe} printed unexpected output (root ${root}/ expected):\n${out}\n${err}")
   endif()
 endforeach()
+
+# The same library in a lib/<multiarch>/ directory of another prefix: it finds that prefix's
+# share directory, two levels up.
+set(moved ${WORK_DIR}/moved)
+file(GLOB libs ${prefix}/lib/libxq_scriptutil.so*)
+file(COPY ${libs} DESTINATION ${moved}/lib/x86_64-linux-gnu)
+file(COPY ${prefix}/share/xq_scriptutil DESTINATION ${moved}/share)
+get_filename_component(movedRoot "${moved}/share/xq_scriptutil/" ABSOLUTE)
+set(ENV{LD_LIBRARY_PATH} "${moved}/lib/x86_64-linux-gnu")
+execute_process(COMMAND ${WORK_DIR}/build/consumer_cmake RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(FIND "${out}" "tables=0 lock=1 root=${movedRoot}/ library=" found)
+if(NOT rc EQUAL 0 OR found EQUAL -1)
+  message(FATAL_ERROR "consumer_cmake with the library in ${moved}/lib/x86_64-linux-gnu exited ${rc} "
+                      "(root ${movedRoot}/ expected):\n${out}\n${err}")
+endif()
