@@ -8,6 +8,7 @@
 
 #include "recording_host.h"
 #include "rootpath.h"
+#include "scriptutil/libversion.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
@@ -339,6 +340,10 @@ TEST(DefaultRoot, NoPlaceHoldingTheTablesIsTracedOnceWithEveryPlace) {
     for (const auto& place : places) EXPECT_NE(line.find(place), std::string::npos) << line;
     EXPECT_NE(line.find(NSXQ_util::kRootTablesDir), std::string::npos) << line;
     EXPECT_NE(line.find("rootpath.cpp:"), std::string::npos) << line;
+}
+
+TEST(LibraryVersion, IsThePackageVersion) {
+    EXPECT_STREQ(NSXQ_script::GetLibraryVersion(), XQ_EXPECTED_LIBRARY_VERSION);
 }
 
 TEST(DefaultRoot, CandidatesEndWithTheConfiguredRoot) {
