@@ -35,11 +35,16 @@ public:
 
     void Open() {
         auto parts = SplitPath(m_path);
-        auto file = std::make_unique<NSXQ_script::TScriptFileImpl>();
+        std::unique_ptr<NSXQ_script::TScriptFileImpl> file;
         bool opened = false;
         {
             py::gil_scoped_release release;
-            opened = file->OpenForRead(8, parts.first.c_str(), parts.second.c_str());
+            // The factory refuses what is no readable file (directories among them).
+            std::unique_ptr<NSXQ_script::ScriptFile> any(
+                NSXQ_script::OpenFileForRead(parts.first.c_str(), parts.second.c_str()));
+            file.reset(dynamic_cast<NSXQ_script::TScriptFileImpl*>(any.get()));
+            if (file) any.release();
+            opened = file != nullptr;
             if (opened) {
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
