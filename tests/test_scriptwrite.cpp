@@ -6,7 +6,7 @@
 
 #include "recording_host.h"
 #include "script_writing.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -28,7 +28,7 @@ protected:
         {
             TScriptFileImpl file;
             EXPECT_TRUE(file.OpenForWriteNoHead(m_dir.Path().c_str(), "out.txt"));
-            TScriptFileImplTestPeer(file).SetEncoding(encoding);
+            TScriptFileImplAccess(file).SetEncoding(encoding);
             bool written = file.WriteCommand(cmd);
             if (ok) *ok = written;
         }
@@ -226,7 +226,7 @@ TEST_F(ScriptWriting, ObjectsNotOpenForWritingRefuseAtOnce) {
     const std::string path = m_dir.Write("in.txt", ":cfg-a:{p=1};\n");
     TScriptFileImpl fresh(1);
     TScriptFileImpl reading(1);
-    ASSERT_TRUE(TScriptFileImplTestPeer(reading).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
+    ASSERT_TRUE(TScriptFileImplAccess(reading).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     TScriptFileImpl writing(1);
     ASSERT_TRUE(writing.OpenForWriteNoHead(m_dir.Path().c_str(), "w.txt"));
     TScriptFileImpl copy(writing);  // a copy never holds the file

@@ -7,7 +7,6 @@
 // register while other threads read scripts, since a lookup may then miss the new name.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
