@@ -181,6 +181,12 @@ public:
     // returns false without a trace.
     bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                       bool writeHeader);
+    // The encoding (kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591) and
+    // the script version of a file about to be written, over the installation's settings:
+    // call before OpenForWrite, whose header then names them and whose texts go into that
+    // encoding. SetWriteEncoding is false, nothing changed, for any other name.
+    bool SetWriteEncoding(const std::string& encoding);
+    void SetWriteVersion(unsigned long version);
     // Opens the file for writing without header; `withHeaderMode` opens it so that it can also
     // be read back (as the check code needs). True when it is open.
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
@@ -298,6 +304,7 @@ private:
     bool m_bHasSlotFlag = false;
     bool m_bSlotConvert = false;
     bool m_bCurCmdChecked = false;
+    bool m_bVersionChosen = false;  // SetWriteVersion was called: the header ignores the setting
     std::vector<unsigned long> m_neIdList;
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
