@@ -16,7 +16,7 @@
 #include "fixture_files.h"
 #include "host_fixture.h"
 #include "recording_host.h"
-#include "scriptread_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -98,7 +98,7 @@ protected:
             got.cmds.push_back(Seen(cmd));
             EXPECT_EQ(file.GetCurrentLineNO(), cmd.GetLineNO());
         }
-        EXPECT_TRUE(TScriptReadTestPeer(file).ListSize() == 0);
+        EXPECT_TRUE(TScriptFileImplAccess(file).Commands().empty());
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         testing::internal::GetCapturedStdout();
         return got;
@@ -113,7 +113,7 @@ protected:
         EXPECT_TRUE(file.GoToFirstCommand());
         std::vector<TScriptResult> results;
         unsigned int count = file.GetAllCommands(results);
-        EXPECT_TRUE(TScriptReadTestPeer(file).AllInMemory());
+        EXPECT_TRUE(TScriptFileImplAccess(file).AllInMemory());
         // The first command, read ahead in stream mode, was refused there, if at all.
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         for (int line : RefusedLines(results, name)) got.refused.push_back(line);
@@ -206,7 +206,7 @@ TEST_F(ScriptRead, OverLongCommandIsRefusedAndReadingGoesOn) {
     for (bool memory : {false, true}) {
         SCOPED_TRACE(memory ? "memory" : "stream");
         TScriptFileImpl file;
-        TScriptReadTestPeer(file).SetMaxCommandText(64);
+        TScriptFileImplAccess(file).SetMaxCommandText(64);
         ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "long.txt"));
         ASSERT_TRUE(file.GoToFirstCommand());
         std::vector<TScriptResult> results;
@@ -389,9 +389,9 @@ TEST_F(ScriptRead, OpeningForRead) {
         EXPECT_EQ(file.GetCurrNEID(), c.neId);
         EXPECT_EQ(file.GetScriptFileName(), c.name);
         EXPECT_EQ(file.GetEncoding(), c.encoding);
-        EXPECT_FALSE(TScriptReadTestPeer(file).AllInMemory());
+        EXPECT_FALSE(TScriptFileImplAccess(file).AllInMemory());
         // Files without an NE take part in the slot conversion.
-        EXPECT_EQ(TScriptReadTestPeer(file).SlotConvert(), c.neId == 0);
+        EXPECT_EQ(TScriptFileImplAccess(file).SlotConvert(), c.neId == 0);
         std::string flag;
         EXPECT_TRUE(task.Context().GetTaskFlag("Script_Version", flag));
         EXPECT_EQ(flag, "33620738");

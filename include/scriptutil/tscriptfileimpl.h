@@ -85,7 +85,7 @@ protected:
     int m_nReadState = 0;         // state of the command-text reader; 0 after every rewind
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
     std::string m_strEncoding;    // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
-    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have; tests lower it
+    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have
 };
 
 class XQ_API TScriptFileImpl : public ScriptFile, public TScriptStream {
@@ -181,6 +181,12 @@ public:
     // returns false without a trace.
     bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                       bool writeHeader);
+    // The encoding (kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591) and
+    // the script version of a file about to be written, over the installation's settings:
+    // call before OpenForWrite, whose header then names them and whose texts go into that
+    // encoding. SetWriteEncoding is false, nothing changed, for any other name.
+    bool SetWriteEncoding(const std::string& encoding);
+    void SetWriteVersion(unsigned long version);
     // Opens the file for writing without header; `withHeaderMode` opens it so that it can also
     // be read back (as the check code needs). True when it is open.
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
@@ -210,8 +216,10 @@ public:
     static bool PostAnalyseOneCommand(MMLCmdStruct& cmd);
 
 private:
-    friend class TScriptFileImplTestPeer;  // the unit tests' view of the private steps
-    friend class TScriptReadTestPeer;      // the reading tests' view
+    friend class TScriptFileImplAccess;  // the library's internal view (not installed)
+
+    // Values of m_nOpenMode: whether the open file is being written.
+    enum : int { kOpenReading = 0, kOpenWriting = 1 };
 
     bool GetNextChar(char& c) override;
     std::string TracedSourceName() const override { return m_strFileName; }
@@ -243,7 +251,6 @@ private:
     TScriptResult RefusedAt(unsigned long line) const;
     // GetAllCommands (null keys) and GetMatchCommands.
     unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
-    bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
 
     // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
     // is not open for writing or not every byte was written. Null or empty texts write nothing.
@@ -288,7 +295,7 @@ private:
     FILE* m_pFile = nullptr;
     std::string m_strFileName;
     std::string m_strDir;
-    int m_nOpenMode = 0;
+    int m_nOpenMode = kOpenReading;
     unsigned long m_ulVersion;
     unsigned long m_idCurNE = 0;
     bool m_bPreConfig = false;
@@ -297,6 +304,7 @@ private:
     bool m_bHasSlotFlag = false;
     bool m_bSlotConvert = false;
     bool m_bCurCmdChecked = false;
+    bool m_bVersionChosen = false;  // SetWriteVersion was called: the header ignores the setting
     std::vector<unsigned long> m_neIdList;
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;

@@ -61,6 +61,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_bHasSlotFlag = other.m_bHasSlotFlag;
     m_bSlotConvert = other.m_bSlotConvert;
     m_bCurCmdChecked = other.m_bCurCmdChecked;
+    m_bVersionChosen = other.m_bVersionChosen;
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
@@ -68,7 +69,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
 
 void TScriptFileImpl::CloseFile() {
     // A stream that failed at any time lost bytes, even when its closing then succeeds.
-    bool failed = m_pFile && m_nOpenMode == 1 && std::ferror(m_pFile);
+    bool failed = m_pFile && m_nOpenMode == kOpenWriting && std::ferror(m_pFile);
     if (m_pAppFile) {
         failed = m_pAppFile->Close() != 0 || failed;
         delete m_pAppFile;
@@ -81,7 +82,7 @@ void TScriptFileImpl::CloseFile() {
     }
     ResetReadBuffer(0);
     // The last buffered bytes of a written file only reach it here.
-    if (failed && m_nOpenMode == 1) {
+    if (failed && m_nOpenMode == kOpenWriting) {
         XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
         XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }

@@ -179,7 +179,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
         m_strDir.clear();
     }
     m_strFileName = fileName;
-    m_nOpenMode = 0;
+    m_nOpenMode = kOpenReading;
     // A host file object that already holds this very file open (written and now read back)
     // is used as it is; any other file the object had is closed, so that the object never
     // reads a file other than the one named here.
