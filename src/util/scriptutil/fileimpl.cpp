@@ -62,6 +62,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+    m_headerFacts = other.m_headerFacts;
     m_nMaxCommandText = other.m_nMaxCommandText;
 }
 

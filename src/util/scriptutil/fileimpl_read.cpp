@@ -8,7 +8,9 @@
 #include <list>
 #include <utility>
 
+#include "fileimpl_header.h"
 #include "scriptcutter.h"
+#include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -199,15 +201,27 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
         ScanScriptVersion(m_pFile);
+        NoteHeaderFacts();
     } else {
         int err = errno;
         XQTRACE("Open Script File for read error!filename:%s, lasterr:%d\n", path.c_str(), err);
     }
     PublishScriptVersion();
     return m_pFile != nullptr;
+}
+
+void TScriptFileImpl::NoteHeaderFacts() {
+    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
+    m_headerFacts.slotFlag11 = m_bSlotFlag11;
+    m_headerFacts.version = m_ulVersion;
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
 }
 
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
