@@ -48,7 +48,7 @@ TEST(ToolBasics, SubcommandNamesAndGlobalOptions) {
         {"root_checked_after_the_subcommand", {"name", "parse", "x", "--root", "/no/such/dir"}, 2, "",
          "Directory does not exist: /no/such/dir"},
         {"output_and_in_place", {"convert", Example("NWCfg_nms-east.txt"), "-o", "/tmp/never-written.txt", "--in-place"},
-         2, "", "--output excludes --in-place"},
+         2, "", "give either -o OUT or --in-place, not both"},
     });
 }
 

@@ -36,7 +36,7 @@ TEST(ToolInput, StandardInputAndPipesReadToTheirEnd) {
         {"clean_dash", {"check", "-"}, 0, "", nullptr, clean},
         {"dash_only_once", {"check", "-", "-"}, 2, "*", "standard input (\"-\") can be read only once", damaged},
         {"verify_dash", {"verify", "-"}, 1, "<stdin>: no check code\n", nullptr, clean},
-        {"seal_dash", {"seal", "-"}, 2, "", "cannot seal <stdin> in place: it is no regular file", clean},
+        {"seal_dash", {"seal", "-"}, 2, "", "cannot seal -: ", clean},
         {"in_place_dash", {"convert", "-", "--in-place"}, 2, "", "cannot rewrite <stdin> in place", clean},
     });
 }
@@ -58,39 +58,49 @@ TEST(ToolInput, DumpAndConvertReadStandardInput) {
     EXPECT_NE(original.out, "");
 }
 
+// Runs the tool on a FIFO that a thread of the test fills with `bytes`.
+xqtool::Run RunOnFifo(const std::vector<std::string>& args, const std::string& fifo, const std::string& bytes) {
+    std::thread writer([&] {
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
+        (void)ignored;
+        ::close(fd);
+    });
+    auto run = RunTool(args);
+    writer.join();
+    return run;
+}
+
 TEST(ToolInput, FifoReadToItsEnd) {
     ScratchDir dir;
     const std::string fifo = dir.Path() + "/script.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string damaged = ReadFile(Example("NEData_65539_ne-damaged-03.txt"));
-    std::thread writer([&] {
-        int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd < 0) return;
-        ssize_t ignored = ::write(fd, damaged.data(), damaged.size());
-        (void)ignored;
-        ::close(fd);
-    });
-    auto run = RunTool({"check", fifo});
-    writer.join();
-    EXPECT_EQ(run.rc, 1) << run.err;
-    EXPECT_EQ(run.out, DamagedFindings(fifo));
+    auto check = RunOnFifo({"check", fifo}, fifo, ReadFile(Example("NEData_65539_ne-damaged-03.txt")));
+    EXPECT_EQ(check.rc, 1) << check.err;
+    EXPECT_EQ(check.out, DamagedFindings(fifo));
+    auto verify = RunOnFifo({"verify", fifo}, fifo, ReadFile(Example("NEData_65537_ne-shanghai-01.txt")));
+    EXPECT_EQ(verify.rc, 0) << verify.err;
+    EXPECT_EQ(verify.out, fifo + ": check code matches\n");
 }
 
 TEST(ToolInput, DirectoriesDevicesAndMissingFilesRefused) {
     ScratchDir dir;
     const std::string unreadable = dir.Write("locked.txt", ":cfg-board:{neid=1};\n");
     ::chmod(unreadable.c_str(), 0);
+    const std::string directory = "cannot check " + dir.Path() + ": is a directory";
     std::vector<xqtool::ToolCase> cases = {
-        {"directory", {"check", dir.Path()}, 2, "", "cannot read "},
-        {"directory_reason", {"dump", dir.Path()}, 2, "", ": Is a directory"},
-        {"device", {"check", "/dev/null"}, 2, "", "cannot read /dev/null: a device, not a script file"},
+        {"directory", {"check", dir.Path()}, 2, "", directory.c_str()},
+        {"directory_dump", {"dump", dir.Path()}, 2, "", ": is a directory"},
+        {"device", {"check", "/dev/null"}, 2, "", "xqscript: cannot check /dev/null: not a regular file\n"},
+        {"endless_device", {"dump", "/dev/zero"}, 2, "", "xqscript: cannot dump /dev/zero: not a regular file\n"},
         {"missing_check", {"check", "/no/such/NEData_1_x.txt"}, 2, "",
-         "cannot open /no/such/NEData_1_x.txt: No such file or directory"},
-        {"missing_dump", {"dump", "/no/such/file.txt"}, 2, "", "cannot open /no/such/file.txt: No such file or directory"},
+         "cannot check /no/such/NEData_1_x.txt: No such file or directory"},
+        {"missing_dump", {"dump", "/no/such/file.txt"}, 2, "", "cannot dump /no/such/file.txt: No such file or directory"},
         {"missing_convert", {"convert", "/no/such/file.txt", "-o", dir.Path() + "/o.txt"}, 2, "",
-         "cannot open /no/such/file.txt: No such file or directory"},
-        {"missing_verify", {"verify", "/no/such/file.txt"}, 2, "", "cannot open /no/such/file.txt: No such file or directory"},
-        {"missing_seal", {"seal", "/no/such/file.txt"}, 2, "", "cannot open /no/such/file.txt: No such file or directory"},
+         "cannot convert /no/such/file.txt: No such file or directory"},
+        {"missing_verify", {"verify", "/no/such/file.txt"}, 2, "", "cannot verify /no/such/file.txt: No such file or directory"},
+        {"missing_seal", {"seal", "/no/such/file.txt"}, 2, "", "cannot seal /no/such/file.txt: No such file or directory"},
     };
     if (::geteuid() != 0)  // root reads everything
         cases.push_back({"unreadable", {"check", unreadable}, 2, "", ": Permission denied"});

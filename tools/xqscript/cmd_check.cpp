@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "check_code.h"
 #include "input_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
+#include "seal_words.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -71,7 +71,7 @@ std::vector<Finding> Examine(const std::string& path, const std::string& encodin
 }
 
 void PrintHeader(const std::string& path, const ImportReader& reader, unsigned long commands) {
-    const HeaderFacts& h = reader.Header();
+    const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
     std::cout << path << ": script version " << VersionText(h.version);
     if (!h.declaredVersion.empty()) std::cout << " (header line: " << h.declaredVersion << ")";
     std::cout << ", encoding " << h.encoding << ", slot flag "
@@ -82,7 +82,7 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 // 0, 1 or 2 for one file.
 int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
     InputFile input;
-    if (!input.Open(arg)) return kExitError;
+    if (!input.Open(arg, "check")) return kExitError;
     const std::string& path = input.Name();
     ImportReader reader;
     if (!reader.Open(input.Path())) {
@@ -110,6 +110,13 @@ int CheckFile(const std::string& arg, const CheckArgs& args, float share, Progre
     }
     for (const auto& f : findings)
         if (f.unknown) shown.push_back(f);
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(input.Path(), code, why)) {
+        Error("cannot read " + path + ": " + why);
+        return kExitError;
+    }
+    for (const auto& f : CheckCodeFindings(code)) shown.push_back({f.line, f.column, f.error, f.text, 0});
     std::stable_sort(shown.begin(), shown.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
@@ -124,17 +131,9 @@ int CheckFile(const std::string& arg, const CheckArgs& args, float share, Progre
                   << f.text << "\n";
     }
 
-    CheckCodeState code;
-    if (ReadCheckCode(input.Path(), code) && code.present) {
-        if (!code.matches) {
-            rc = kExitFindings;
-            std::cout << path << ":" << code.line << ":1: error: "
-                      << (code.wellFormed ? "check code does not match the content" : "malformed check code") << "\n";
-        } else if (args.verbose && !Options().quiet) {
-            std::cout << path << ": check code matches\n";
-        }
-    } else if (args.verbose && !Options().quiet) {
-        std::cout << path << ": no check code\n";
+    if (args.verbose && !Options().quiet) {
+        if (code.state == NSXQ_script::CheckCodeState::kNone) std::cout << path << ": no check code\n";
+        if (code.state == NSXQ_script::CheckCodeState::kMatches) std::cout << path << ": check code matches\n";
     }
     return rc;
 }

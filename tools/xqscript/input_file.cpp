@@ -50,29 +50,32 @@ InputFile::~InputFile() {
     ::rmdir(m_spoolDir.c_str());
 }
 
-bool InputFile::Open(const std::string& arg) {
+void InputFile::Refuse(const std::string& reason) const { Error("cannot " + m_verb + " " + m_name + ": " + reason); }
+
+bool InputFile::Open(const std::string& arg, const std::string& verb) {
     const bool isStdin = arg == kStdinArg;
     m_name = isStdin ? kStdinName : arg;
+    m_verb = verb;
     if (isStdin && g_bStdinTaken) {
-        Error("standard input (\"-\") can be read only once");
+        Refuse("standard input (\"-\") can be read only once");
         return false;
     }
     struct stat st {};
     if ((isStdin ? ::fstat(STDIN_FILENO, &st) : ::stat(arg.c_str(), &st)) != 0) {
-        Error(CannotOpen(m_name));
+        Refuse(Reason(errno));
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        Error("cannot read " + m_name + ": " + Reason(EISDIR));
+        Refuse("is a directory");
         return false;
     }
     if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
-        Error("cannot read " + m_name + ": a device, not a script file");
+        Refuse("not a regular file");  // a device: it may never end
         return false;
     }
     int fd = isStdin ? STDIN_FILENO : ::open(arg.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        Error(CannotOpen(m_name));
+        Refuse(Reason(errno));
         return false;
     }
     if (isStdin) g_bStdinTaken = true;
@@ -93,14 +96,14 @@ bool InputFile::Spool(int fd, const std::string& base) {
     std::vector<char> dir(pattern.begin(), pattern.end());
     dir.push_back('\0');
     if (!::mkdtemp(dir.data())) {
-        Error("cannot make a temporary directory for " + m_name + ": " + Reason(errno));
+        Refuse("no temporary directory: " + Reason(errno));
         return false;
     }
     m_spoolDir = dir.data();
     m_path = m_spoolDir + "/" + base;
     int out = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
-        Error("cannot store " + m_name + " in " + m_path + ": " + Reason(errno));
+        Refuse("cannot store it in " + m_path + ": " + Reason(errno));
         return false;
     }
     char buf[65536];
@@ -109,19 +112,19 @@ bool InputFile::Spool(int fd, const std::string& base) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            Error("cannot read " + m_name + ": " + Reason(errno));
+            Refuse(Reason(errno));
             ok = false;
             break;
         }
         if (n == 0) break;
         if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-            Error("cannot store " + m_name + " in " + m_path + ": " + Reason(errno));
+            Refuse("cannot store it in " + m_path + ": " + Reason(errno));
             ok = false;
             break;
         }
     }
     if (::close(out) != 0 && ok) {
-        Error("cannot store " + m_name + " in " + m_path + ": " + Reason(errno));
+        Refuse("cannot store it in " + m_path + ": " + Reason(errno));
         ok = false;
     }
     return ok;

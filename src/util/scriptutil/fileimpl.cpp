@@ -61,9 +61,11 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_bHasSlotFlag = other.m_bHasSlotFlag;
     m_bSlotConvert = other.m_bSlotConvert;
     m_bCurCmdChecked = other.m_bCurCmdChecked;
+    m_bVersionChosen = other.m_bVersionChosen;
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+    m_headerFacts = other.m_headerFacts;
 }
 
 void TScriptFileImpl::CloseFile() {
