@@ -202,8 +202,9 @@ TEST(Parser, NestingUpToTheBoundParses) {
     const size_t levels = NSXQ_script::kMaxNestingDepth;
     MMLCmdStruct cmd;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(AnalyseOneCommand(Nested(levels, "z=1"), cmd), 0);
+    const int rc = AnalyseOneCommand(Nested(levels, "z=1"), cmd);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(rc, 0);
     std::string innermost;
     EXPECT_EQ(ChainDepth(cmd.paraList, innermost), levels);
     EXPECT_EQ(innermost, "{\"z\"=1}");
@@ -264,8 +265,9 @@ TEST(Parser, RangeBounds) {
         SCOPED_TRACE(c.name);
         MMLCmdStruct cmd;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommand(c.input, cmd), c.rc);
+        const int rc = AnalyseOneCommand(c.input, cmd);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.rc == 0 ? "" : kSyntaxError);
+        EXPECT_EQ(rc, c.rc);
         ASSERT_EQ(cmd.paraList.size(), c.params);
         for (const MMLParaStruct& para : cmd.paraList) ASSERT_EQ(para.paraValues.size(), c.valuesEach);
         if (c.rc == 0) {
@@ -329,8 +331,9 @@ TEST(ParserEx, ErrorPositionsAndTexts) {
         MMLCmdStruct cmd;
         MMLParseError error;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommandEx(c.input, cmd, error), 1);
+        const int rc = AnalyseOneCommandEx(c.input, cmd, error);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the extended form prints nothing
+        EXPECT_EQ(rc, 1);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.offset, c.offset);
         EXPECT_EQ(error.line, c.line);
