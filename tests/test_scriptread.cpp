@@ -285,6 +285,48 @@ TEST_F(ScriptRead, CountingRegisteredCommandsRewinds) {
     EXPECT_EQ(Seen(cmd), (Cmd{kCodeA, 2, "{\"p\"=1}"}));
 }
 
+// The reader takes the file in blocks of its own: texts, strings and GBK characters that
+// straddle a block's end read as any others, a rewind starts again at the first byte, and
+// the read position counts the bytes cut, not those read ahead.
+TEST_F(ScriptRead, CommandsAcrossBlockEndsReadAsAnyOther) {
+    for (const char* encoding : {kScriptEncodingUTF8, kScriptEncodingGBK}) {
+        SCOPED_TRACE(encoding);
+        const bool gbk = std::string(encoding) == kScriptEncodingGBK;
+        // Values of every length from 1 to 700 bytes move the texts' ends across three blocks.
+        std::string bytes = std::string("// encoding=\"") + encoding + "\"\n";
+        std::vector<Cmd> expected;
+        size_t firstEnd = 0;
+        for (unsigned long i = 1; i <= 700; ++i) {
+            std::string value(i, 'v');
+            if (gbk && i % 3 == 0) value += "\xd6\xd0";  // one character in two bytes
+            bytes += ":CMD-B:{Q=\"" + value + "\"};\n";
+            if (i == 1) firstEnd = bytes.size() - 1;
+            if (gbk && i % 3 == 0) value.replace(i, 2, "\xe4\xb8\xad");
+            expected.push_back({kCodeB, i + 1, "{\"q\"=\"" + value + "\"}"});
+        }
+        ASSERT_GT(bytes.size(), 3 * (size_t(64) << 10));
+        m_dir.Write("blocks.txt", bytes);
+        TScriptFileImpl file;
+        ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "blocks.txt"));
+        EXPECT_EQ(file.GetCmdCount(), 700ul);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(file.GoToFirstCommand());
+            EXPECT_EQ(file.GetReadPosition(), firstEnd);  // the first command, read ahead
+            std::vector<Cmd> got;
+            TScriptCmd cmd;
+            uint64_t position = file.GetReadPosition();
+            while (file.GetOneCommand(cmd)) {
+                got.push_back(Seen(cmd));
+                EXPECT_GE(file.GetReadPosition(), position);
+                position = file.GetReadPosition();
+            }
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(file.GetReadPosition(), bytes.size());
+        }
+    }
+}
+
 TEST_F(ScriptRead, MatchingAnalysesOnlyTextsWithAKey) {
     m_dir.Write("match.txt", ":cmd-a:{p=1};\n:cmd-b:{P=\"Key\"};\n:cmd-c:{key=3};\n:cmd-a:{p=};\n:cmd-b:{q=4};\n");
     TScriptFileImpl file;

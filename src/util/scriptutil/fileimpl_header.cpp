@@ -60,6 +60,33 @@ const VersionMarker kVersionMarkers[] = {
     {"// EMS version = NOVAX", 22, 12, ParseShortVersionText, 0x03010101},
 };
 
+// The lines that name the management system's version, in the order the version scan takes
+// them.
+const char* const kManagementLineMarkers[] = {"// LUMEN NM version = ", "// EMS version = "};
+const char kDeclaredVersionMarker[] = "//{{script_version=";
+const char kDeclaredVersionEnd[] = "}}";
+const char kEncodingLineMarker[] = "// encoding=";
+const char kCreationLineMark[] = " Created by ";
+// The title is the first "// " line among the header's first lines that is no other header line.
+constexpr int kTitleSearchLines = 8;
+
+// The whole line of `probe` that starts at `at`, without its line end.
+std::string LineAt(const std::string& probe, size_t at) {
+    size_t end = probe.find_first_of("\r\n", at);
+    return probe.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsOtherHeaderLine(const std::string& line) {
+    if (StartsWith(line, kSlotFlagMarker) || StartsWith(line, kDeclaredVersionMarker) ||
+        StartsWith(line, kEncodingLineMarker) || line.find(kCreationLineMark) != std::string::npos)
+        return true;
+    for (const char* marker : kManagementLineMarkers)
+        if (StartsWith(line, marker)) return true;
+    return false;
+}
+
 // `count` hexadecimal digits of `text` at `pos`; false for any other character.
 bool HexField(const std::string& text, size_t pos, size_t count, uint32_t& value) {
     value = 0;
@@ -165,6 +192,39 @@ void ScanVersionInProbe(const std::string& probe, unsigned long& version) {
     }
 }
 
+void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts) {
+    facts.encodingDeclared = false;
+    for (const auto& marker : kEncodingMarkers)
+        facts.encodingDeclared = facts.encodingDeclared || probe.find(marker.marker) != std::string::npos;
+    facts.managementLine.clear();
+    for (const char* marker : kManagementLineMarkers) {
+        size_t at = probe.find(marker);
+        if (at == std::string::npos) continue;
+        facts.managementLine = LineAt(probe, at);
+        break;
+    }
+    facts.declaredVersion.clear();
+    size_t at = probe.find(kDeclaredVersionMarker);
+    if (at != std::string::npos) {
+        std::string line = LineAt(probe, at).substr(sizeof kDeclaredVersionMarker - 1);
+        size_t end = line.find(kDeclaredVersionEnd);
+        if (end != std::string::npos) facts.declaredVersion = line.substr(0, end);
+    }
+    facts.title.clear();
+    size_t begin = 0;
+    // Only whole lines: the probe may end inside one.
+    for (int n = 0; n < kTitleSearchLines; ++n) {
+        size_t feed = probe.find('\n', begin);
+        if (feed == std::string::npos) break;
+        std::string line = probe.substr(begin, feed - begin);
+        begin = feed + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!StartsWith(line, "// ") || IsOtherHeaderLine(line)) continue;
+        facts.title = line.substr(3);
+        break;
+    }
+}
+
 void WriteNMVersion(FILE* fp) {
     XQ_ASSERT(fp != 0);
     if (!fp) return;
@@ -203,6 +263,18 @@ bool ScriptHeadWriter::Write() {
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
 
+bool TScriptFileImpl::SetWriteEncoding(const std::string& encoding) {
+    if (encoding != kScriptEncodingUTF8 && encoding != kScriptEncodingGBK && encoding != kScriptEncodingISO88591)
+        return false;
+    m_strEncoding = encoding;
+    return true;
+}
+
+void TScriptFileImpl::SetWriteVersion(unsigned long version) {
+    m_ulVersion = version & 0xFFFFFFFFul;
+    m_bVersionChosen = true;
+}
+
 void TScriptFileImpl::SetSlotFlagsFromCfg() {
     int slotVersion = 0;
     if (ReadCfgSwitch(slotVersion, "curslotversion", "slotversion")) {
@@ -220,7 +292,7 @@ bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
     WriteNMVersion(m_pFile);
     int configured = 0;
     unsigned long version = m_ulVersion;
-    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
+    if (!m_bVersionChosen && ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
         version = static_cast<uint32_t>(configured);
     std::string line = "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
     ok = WriteString(line.c_str()) && ok;
