@@ -208,10 +208,7 @@ std::string OrbAESCipher::encrypt(const std::string& plain, std::string& why) {
 
 std::string OrbAESCipher::decrypt(const std::string& text, std::string& why) {
     why.clear();
-    if (text.compare(0, kPrefixLen, kPrefix) != 0) {
-        why = "the text is not an AES text";
-        return std::string();
-    }
+    if (text.compare(0, kPrefixLen, kPrefix) != 0) return std::string();  // not tried: no reason
     std::vector<unsigned char> sealed;
     if (!Unbase64(text.substr(kPrefixLen), sealed) || sealed.size() <= kNonceLen + kTagLen) {
         Refuse(why, "AES text is malformed");

@@ -34,7 +34,8 @@ public:
 
     // The same two, with the reason in `why` when the result is empty (the text the trace
     // gives: the key file and why it was refused, a malformed text, a text that failed to
-    // authenticate); `why` is empty after a result.
+    // authenticate); `why` is empty after a result, and for a text that does not begin with
+    // the prefix of the text form (no AES text at all).
     static std::string encrypt(const std::string& plain, std::string& why);
     static std::string decrypt(const std::string& text, std::string& why);
 
