@@ -7,7 +7,6 @@
 // when it cannot be handled.
 #include <CLI/CLI.hpp>
 
-#include <openssl/crypto.h>
 #include <scriptutil/scriptutil.h>
 #include <xqplatform/orbaescipher.h>
 
@@ -17,7 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstring>  // explicit_bzero: a wipe the compiler may not drop
 #include <memory>
 #include <string>
 
@@ -38,7 +37,7 @@ public:
     SecretText& operator=(const SecretText&) = delete;
     std::string& Text() { return m_strText; }
     void Wipe() {
-        if (!m_strText.empty()) OPENSSL_cleanse(&m_strText[0], m_strText.size());
+        if (!m_strText.empty()) explicit_bzero(&m_strText[0], m_strText.size());
         m_strText.clear();
     }
 
@@ -120,14 +119,14 @@ bool ReadText(std::string& text, bool stopAtLineEnd, std::string& error) {
         if (n == 0) break;
         if (stopAtLineEnd && c[0] == '\n') break;
         if (text.size() + static_cast<size_t>(n) > kMaxText) {
-            OPENSSL_cleanse(block, sizeof block);
+            explicit_bzero(block, sizeof block);
             error = "the text is longer than " + std::to_string(kMaxText) + " bytes";
             return false;
         }
         text.append(stopAtLineEnd ? c : block, static_cast<size_t>(n));
     }
-    OPENSSL_cleanse(block, sizeof block);
-    OPENSSL_cleanse(c, sizeof c);
+    explicit_bzero(block, sizeof block);
+    explicit_bzero(c, sizeof c);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return true;
 }

@@ -8,8 +8,10 @@
 #include <list>
 #include <utility>
 
+#include "fileimpl_header.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
+#include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -193,9 +195,11 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
-        ScanScriptVersion(m_pFile);  // leaves the stream at its start
+        ScanScriptVersion(m_pFile);
+        NoteHeaderFacts();  // leaves the stream at its start
         ResetReadBuffer(0);
     } else {
         int err = errno;
@@ -203,6 +207,16 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     }
     PublishScriptVersion();
     return m_pFile != nullptr;
+}
+
+void TScriptFileImpl::NoteHeaderFacts() {
+    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
+    m_headerFacts.slotFlag11 = m_bSlotFlag11;
+    m_headerFacts.version = m_ulVersion;
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
 }
 
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
