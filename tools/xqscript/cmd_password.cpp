@@ -48,7 +48,8 @@ private:
 // The terminal's settings while echo is off, for the signal handlers to give back.
 struct termios g_savedTerminal;
 volatile std::sig_atomic_t g_echoOff = 0;
-const int kTerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Not SIGTSTP: the shell gives a stopped job's terminal its settings back itself.
+const int kTerminalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RestoreEchoAndLeave(int sig) {
     if (g_echoOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);

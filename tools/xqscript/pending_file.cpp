@@ -110,7 +110,8 @@ std::string RandomChars() {
 // `name` shortened so that it and the temporary suffix fit in `limit` bytes, cut before a
 // UTF-8 continuation byte never inside a character.
 std::string TempPrefix(const std::string& name, size_t limit) {
-    size_t room = limit - (sizeof kTempMark - 1) - kRandomChars;
+    const size_t suffix = (sizeof kTempMark - 1) + kRandomChars;
+    size_t room = limit > suffix ? limit - suffix : 0;
     size_t keep = std::min(name.size(), room);
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     return name.substr(0, keep);
