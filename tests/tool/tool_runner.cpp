@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -124,8 +125,11 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     }
     ::close(inPipe[0]);
     if (!input.empty()) {
+        // The tool may stop reading early (input refused as too long): no SIGPIPE for the test.
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
         ssize_t ignored = ::write(inPipe[1], input.data(), input.size());
         (void)ignored;
+        std::signal(SIGPIPE, previous);
     }
     ::close(inPipe[1]);
     int status = 0;
