@@ -8,6 +8,7 @@
 #include <list>
 #include <utility>
 
+#include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
@@ -34,27 +35,6 @@ constexpr unsigned short kScriptProcType = 3022;
 // A failed conversion traces the text; a damaged file must not flood the trace with
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
-
-// The encoding tried when a text is not valid in the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-bool IsAscii(const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    // Eight bytes at a time: one high bit anywhere is enough.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 // Memory mode keeps every record: no list keeps room it grew beyond its parameters.
 void ShrinkParaList(MMLParaList& list) {
