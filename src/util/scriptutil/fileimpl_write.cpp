@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "commandtext.h"
+#include "fileimpl_encoding.h"
 #include "fileimpl_path.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptescape.h"
@@ -26,20 +27,6 @@ constexpr size_t kAppendBlock = 254;
 
 const NSXQ_util::CProcID kWriterProc(3022, 0);
 const NSXQ_util::CProcID kPlainWriterProc(178, 0);
-
-// The encoding tried when a text cannot be put into the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-// ASCII is the same in every encoding a script file may have.
-bool IsAscii(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
-    return true;
-}
 
 
 // The text form of a value; a stored text is used in place.
