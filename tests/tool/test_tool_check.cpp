@@ -121,7 +121,8 @@ TEST(ToolCheck, WithoutCatalogueEveryCommandIsRead) {
     auto check = xqtool::RunToolAt(tool, {"check", path});
     EXPECT_EQ(check.rc, 0) << check.err;
     EXPECT_EQ(check.out, "");
-    EXPECT_EQ(check.err, "xqscript: warning: no command catalogue " + catalogue + "; every command name is accepted\n");
+    EXPECT_EQ(check.err, "xqscript: warning: no command catalogue " + catalogue +
+                             ": No such file or directory; every command name is accepted\n");
     auto dump = xqtool::RunToolAt(tool, {"dump", "--jsonl", path});
     ASSERT_EQ(dump.rc, 0) << dump.err;
     EXPECT_EQ(dump.out,

@@ -107,11 +107,12 @@ TEST(ToolRoot, MissingTablesBlameTheInstallationNotTheCommand) {
     auto byName = RunToolAt(tool, {"enum", "s2c", "cfg-board", "admstate", "lock"});
     EXPECT_EQ(byName.rc, 2);
     EXPECT_EQ(byName.err, "xqscript: warning: no enumeration table " + root + kTables +
-                              "script_enum.xml\nxqscript: cannot load the enumeration table " + root + kTables +
+                              "script_enum.xml: No such file or directory\nxqscript: cannot load the enumeration table " + root + kTables +
                               "script_enum.xml\n");
     auto asked = RunToolAt(tool, {"--root", root, "enum", "s2c", "0x10002", "admstate", "lock"});
     EXPECT_EQ(asked.rc, 2);
-    EXPECT_EQ(asked.err, "xqscript: no enumeration table " + root + kTables + "script_enum.xml (--root names " +
+    EXPECT_EQ(asked.err, "xqscript: no enumeration table " + root + kTables +
+                             "script_enum.xml: No such file or directory (--root names " +
                              root + ")\n");
     // Names are still made, without the suffix the table would decide.
     auto name = RunToolAt(tool, {"name", "make", "3", "--nm-name", "east"});

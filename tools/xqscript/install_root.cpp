@@ -2,9 +2,13 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,14 @@ namespace {
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ": REASON" when the file at `path` cannot be read, empty when it can.
+std::string Unreadable(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(": ") + std::strerror(errno);
+    ::close(fd);
+    return IsDirectory(path) ? ": is a directory" : "";
 }
 
 // A part of the installation is missing: an error when the user chose the root (or `fatal`),
@@ -71,14 +83,15 @@ bool PrepareInstallation(unsigned needs) {
     if (needs & kNeedsCatalogue) {
         LoadCatalogue();
         if (!HaveCatalogue() &&
-            !Missing(std::string("no command catalogue ") + root + kCatalogueFile +
+            !Missing(std::string("no command catalogue ") + root + kCatalogueFile + Unreadable(root + kCatalogueFile) +
                          (Options().strict ? "; --strict cannot tell unknown commands without it"
                                            : "; every command name is accepted"),
                      Options().strict))
             return false;
     }
     if ((needs & kNeedsTables) && !RootHolds(NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile) &&
-        !Missing(std::string("no enumeration table ") + root + NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile,
+        !Missing(std::string("no enumeration table ") + root + NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile +
+                     Unreadable(root + NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile),
                  false))
         return false;
     return true;
