@@ -70,7 +70,9 @@ std::string UnknownSubcommand(CLI::App& app, int argc, char** argv) {
             if (TakesSeparateValue(current, word)) ++i;
             continue;
         }
-        std::vector<CLI::App*> subs = current->get_subcommands([](CLI::App*) { return true; });
+        // Option groups are nameless subcommands: not words of the line.
+        std::vector<CLI::App*> subs =
+            current->get_subcommands([](CLI::App* sub) { return !sub->get_name().empty(); });
         if (subs.empty()) return "";  // the words of a subcommand without subcommands are its own
         std::vector<std::string> names;
         CLI::App* chosen = nullptr;
