@@ -32,15 +32,14 @@ std::string Unreadable(const std::string& path) {
     return IsDirectory(path) ? ": is a directory" : "";
 }
 
+// What named the root, when the user did.
+const char* AskedBy() { return Options().root.empty() ? "XQ_ROOT" : "--root"; }
+
 // A part of the installation is missing: an error when the user chose the root (or `fatal`),
 // else a warning. False for an error.
 bool Missing(const std::string& what, bool fatal) {
-    const std::string root = NSXQ_util::GetORBRootPath();
-    const std::string where = RootAsked() ? " (" + std::string(Options().root.empty() ? "XQ_ROOT" : "--root") +
-                                                " names " + root + ")"
-                                          : "";
     if (RootAsked() || fatal) {
-        Error(what + where);
+        Error(what + (RootAsked() ? std::string(" (") + AskedBy() + " names " + NSXQ_util::GetORBRootPath() + ")" : ""));
         return false;
     }
     Warning(what);
@@ -55,9 +54,7 @@ bool RootAsked() {
 }
 
 std::string RootOrigin() {
-    if (!Options().root.empty()) return "--root";
-    const char* env = std::getenv("XQ_ROOT");
-    if (env && *env) return "XQ_ROOT";
+    if (RootAsked()) return AskedBy();
     const std::string root = NSXQ_util::GetORBRootPath();
     const std::vector<std::string> places = NSXQ_util::GetDefaultRootCandidates();
     const bool tables = IsDirectory(root + NSXQ_util::kRootTablesDir);
@@ -76,8 +73,7 @@ bool PrepareInstallation(unsigned needs) {
     if (needs == 0) return true;
     const std::string root = NSXQ_util::GetORBRootPath();
     if (RootAsked() && !IsDirectory(root)) {
-        Error("the root " + root + " is not a directory (" +
-              (Options().root.empty() ? "XQ_ROOT" : "--root") + ")");
+        Error("the root " + root + " is not a directory (" + AskedBy() + ")");
         return false;
     }
     if (needs & kNeedsCatalogue) {
