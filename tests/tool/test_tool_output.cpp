@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -218,6 +219,41 @@ TEST(ToolOutput, RefusedTargetsLeaveNothing) {
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"sub"});
         EXPECT_TRUE(Listing(dir.Path() + "/sub").empty());
     }
+}
+
+// A group this user may not give a new file: the file is rewritten in place, so it keeps it.
+// Only the superuser can set this up, running the tool as another user.
+TEST(ToolOutput, AGroupItCannotGiveIsKeptInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to hand files to another user";
+    const uid_t other = 65534;
+    ScratchDir dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), other, other), 0);
+    std::string file = dir.Write("theirs.txt", kOld);
+    ASSERT_EQ(::chown(file.c_str(), other, 0), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    const struct stat before = Lstat(file);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(other) != 0 || ::setuid(other) != 0) ::_exit(126);
+        const std::string in = Example("NWCfg_nms-east.txt");
+        ::execl(XQ_TOOL_BIN, XQ_TOOL_BIN, "convert", in.c_str(), "-o", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const struct stat after = Lstat(file);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, other);
+    EXPECT_EQ(after.st_gid, 0u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_TRUE(IsConverted(ReadFile(file)));
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"theirs.txt"});
 }
 
 // A script long enough that converting it takes a while.
