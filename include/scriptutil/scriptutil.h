@@ -19,6 +19,7 @@
 #include "scriptutil/scriptfuncid.h"
 #include "scriptutil/scriptheader.h"
 #include "scriptutil/scriptmanager.h"
+#include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/scriptsupportdata.h"

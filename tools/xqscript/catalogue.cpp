@@ -3,7 +3,6 @@
 #include <scriptutil/scriptutil.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -62,13 +61,10 @@ bool HaveCatalogue() { return g_bHaveCatalogue; }
 
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
-bool NoteUnknownCommand(const std::string& file, const std::string& name, const NSXQ_script::TScriptCmd& cmd) {
-    if (IsKnownCommand(name)) return true;
-    const bool error = Options().strict;
-    if (error || !Options().quiet)
-        std::cerr << file << ":" << cmd.GetLineNO() << ": " << (error ? "error" : "warning") << ": unknown command \""
-                  << name << "\" (not in the command catalogue), read under code " << cmd.GetCmdCode() << "\n";
-    return !error;
+bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out) {
+    if (IsKnownCommand(name)) return false;
+    out.push_back({place, Options().strict, "unknown command \"" + name + "\" (not in the command catalogue)"});
+    return true;
 }
 
 bool ResolveCommandCode(const std::string& text, unsigned long& code) {

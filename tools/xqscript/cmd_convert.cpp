@@ -146,15 +146,26 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     bool ok = WriteHeader(out, h, versionText);
     NSXQ_script::TScriptCmd cmd;
-    bool unknownRefused = false;  // with --strict, a command missing from the catalogue
-    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    bool error = false;  // a refused command, or with --strict anything the reader had to guess
+    bool strictRefused = false;  // ... of the latter: nothing is written then
+    auto report = [&](std::vector<Finding> findings) {
+        if (findings.empty()) return;
+        bar.Finish();
+        for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
+        error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
+    };
+    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name;
         NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
-        if (!NoteUnknownCommand(a.in, name, cmd)) unknownRefused = true;
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        report(std::move(findings));
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
     }
+    report(reader.TakeFindings());
     if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
@@ -166,8 +177,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("writing " + target + " failed; it is unchanged");
         return kExitError;
     }
-    if (unknownRefused) {
-        Error("commands missing from the catalogue (--strict); " + target + " is not written");
+    if (strictRefused) {
+        Error("--strict: " + a.in + " has errors; " + target + " is not written");
         return kExitFindings;
     }
     if (!pending.Commit()) {
@@ -175,12 +186,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + a.in + " was (--no-seal leaves it unsealed)");
-    int rc = kExitOk;
-    for (const auto& refused : reader.Refused()) {
-        Error(a.in + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    if (error) Info("xqscript: the commands " + a.in + " refused are left out of " + target);
+    return error ? kExitFindings : kExitOk;
 }
 
 int RunVerify(const std::string& file) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "fileimpl_path.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 
 #include "scriptutil/scriptescape.h"

@@ -141,6 +141,25 @@ std::string FormatScriptVersion(unsigned long version) {
     return text;
 }
 
+std::string ScriptVersionText(unsigned long version) { return FormatScriptVersion(version & 0xFFFFFFFFul); }
+
+bool ParseScriptVersionText(const std::string& text, unsigned long& version) {
+    unsigned long v = 0;
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (pos >= text.size() || text[pos++] != '.')) return false;
+        const size_t start = pos;
+        unsigned long n = 0;
+        while (pos < text.size() && pos - start < 3 && text[pos] >= '0' && text[pos] <= '9')
+            n = n * 10 + static_cast<unsigned long>(text[pos++] - '0');
+        if (pos == start || n > 255) return false;
+        v = (v << 8) | n;
+    }
+    if (pos != text.size()) return false;
+    version = v;
+    return true;
+}
+
 std::string LocalTimeText() {
     int64_t now = 0;
     GetSysTime(now);

@@ -10,6 +10,7 @@
 
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
@@ -87,19 +88,25 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 }  // namespace
 
 template <class Source>
-unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
+unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
     tooLong = false;
     std::string raw;
     raw.reserve(kRawReserve);
+    if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
+    // Input that ends inside a string gives the text up to there.
+    const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
+        if (places) places->End(raw, m_ulLineNum, false);
     } else {
+        if (places) places->NoteRawText(raw);
         ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString);
         StripBlanks(raw);
     }
     text = RWCString(std::move(raw));
@@ -139,7 +146,22 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
-    return TakeCommandText(ReadBuffer(), text, tooLong);
+    if (!m_pPlaceRecorder) return TakeCommandText(ReadBuffer(), text, tooLong);
+    TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
+    return TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+}
+
+void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
+    m_pObserver = observer;
+    if (!observer) {
+        m_pPlaceRecorder.reset();
+        return;
+    }
+    if (!m_pPlaceRecorder) m_pPlaceRecorder.reset(new TPlaceRecorder);
+}
+
+void TScriptFileImpl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
+    if (m_pObserver && m_pPlaceRecorder) m_pObserver->OnCommandText(text, m_pPlaceRecorder->Places(), outcome);
 }
 
 bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
@@ -175,6 +197,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
@@ -206,6 +229,7 @@ unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
 bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
     const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
     ResetReadBuffer(0);
@@ -243,18 +267,22 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         if (tooLong) {
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         TScriptCmd cmd;
         switch (AnalyseCommandText(text, line, cmd, name)) {
         case kCmdBuilt:
+            TellObserver(text, CommandTextOutcome::kBuilt);
             m_cmdList.push_back(std::move(cmd));
             m_itCurCmd = m_cmdList.begin();
             return true;
         case kCmdRefused:
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kRefused);
             break;
         case kCmdUnknown:  // commands of other releases pass silently here
+            TellObserver(text, CommandTextOutcome::kUnknown);
             break;
         }
     }
@@ -339,14 +367,17 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::ve
     std::string name;
     switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
     case kCmdBuilt:
+        TellObserver(text, CommandTextOutcome::kBuilt);
         ShrinkParaList(cmd.m_paraList);
         m_cmdList.push_back(std::move(cmd));
         break;
     case kCmdRefused:
         results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
+        TellObserver(text, CommandTextOutcome::kRefused);
         break;
     case kCmdUnknown:
         XQTRACE("This script file maybe include old commands:%s.\n", name.c_str());
+        TellObserver(text, CommandTextOutcome::kUnknown);
         break;
     }
 }
@@ -366,6 +397,7 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
         // An over-long text is a damaged file: reported whatever keys were asked for.
         if (tooLong) {
             results.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
