@@ -123,9 +123,7 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
          [](const ScratchDir& d) {
              std::string p = d.Write("theirs.txt", kOld);
              // Only the superuser may give a file away; otherwise the file stays the runner's.
-             if (::geteuid() == 0) {
-                 EXPECT_EQ(::chown(p.c_str(), 4321, 4322), 0);
-             }
+             if (::geteuid() == 0) { EXPECT_EQ(::chown(p.c_str(), 4321, 4322), 0); }
              return p;
          },
          [](const ScratchDir& d) {
@@ -134,14 +132,12 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
              EXPECT_EQ(st.st_gid, ::geteuid() == 0 ? 4322u : ::getegid());
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/theirs.txt")));
          }},
-        {"longest_name_the_system_takes",
-         [longName](const ScratchDir& d) { return d.Path() + "/" + longName; },
+        {"longest_name_the_system_takes", [longName](const ScratchDir& d) { return d.Path() + "/" + longName; },
          [longName](const ScratchDir& d) {
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/" + longName)));
              EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{longName});
          }},
-        {"dev_null_is_written_not_replaced",
-         [](const ScratchDir&) { return std::string("/dev/null"); },
+        {"dev_null_is_written_not_replaced", [](const ScratchDir&) { return std::string("/dev/null"); },
          [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode)); }},
     };
     for (const auto& c : cases) {
@@ -271,9 +267,7 @@ TEST(ToolOutput, WhatARenameCannotKeep) {
         std::string file = dir.Write("theirs.txt", kOld);
         ASSERT_EQ(::chown(file.c_str(), other, c.group), 0);
         ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-        if (c.hardLink) {
-            ASSERT_EQ(::link(file.c_str(), (dir.Path() + "/link.txt").c_str()), 0);
-        }
+        if (c.hardLink) { ASSERT_EQ(::link(file.c_str(), (dir.Path() + "/link.txt").c_str()), 0); }
         const struct stat before = Lstat(file);
         auto run = RunAs(other, {"convert", Example("NWCfg_nms-east.txt"), "-o", file}, errDir.Path() + "/err");
         EXPECT_EQ(run.rc, c.rc) << run.err;
@@ -306,7 +300,9 @@ pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, c
     ::dup2(null, 1);
     ::dup2(errFile.empty() ? null : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (maxFileBytes != 0) {
-        struct rlimit limit {maxFileBytes, maxFileBytes};
+        struct rlimit limit {
+            maxFileBytes, maxFileBytes
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<std::string> copy = args;
