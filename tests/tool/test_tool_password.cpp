@@ -226,8 +226,7 @@ TEST(ToolPassword, NoCoreDumpWhileHoldingAText) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
-        ::execl(XQ_TOOL_BIN, XQ_TOOL_BIN, "password", "encrypt", static_cast<char*>(nullptr));
-        ::_exit(127);
+        xqtool::ExecTool({"password", "encrypt"});
     }
     ::close(input[0]);
     const std::string status = "/proc/" + std::to_string(pid) + "/status";
