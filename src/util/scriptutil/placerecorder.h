@@ -40,6 +40,9 @@ private:
         TSourcePlace place;
         bool charStart;
     };
+    // True when byte `b` continues the character before it (a UTF-8 continuation byte, a GBK
+    // trail byte after a lead byte); `leadPending` follows the GBK pairs.
+    bool ContinuesChar(unsigned char b, bool& leadPending) const;
     // The place of byte `b` of the file and whether it starts a character; moves on.
     Delivered Advance(unsigned char b);
     void Keep(const Delivered& d);

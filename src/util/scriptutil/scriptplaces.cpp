@@ -73,6 +73,14 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_places = TCommandTextPlaces();
 }
 
+bool TPlaceRecorder::ContinuesChar(unsigned char b, bool& leadPending) const {
+    if (m_bUtf8) return IsUtf8Continuation(b);
+    if (!m_bGbk) return false;
+    const bool continues = leadPending && IsGBKTrailByte(b);
+    leadPending = !continues && IsGBKLeadByte(b);
+    return continues;
+}
+
 TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
     Delivered d{{m_ulLine, m_ulNextColumn}, true};
     if (b == '\n') {
@@ -81,14 +89,7 @@ TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
         m_bLeadPending = false;
         return d;
     }
-    bool continues = false;
-    if (m_bUtf8) {
-        continues = IsUtf8Continuation(b);
-    } else if (m_bGbk) {
-        continues = m_bLeadPending && IsGBKTrailByte(b);
-        m_bLeadPending = !continues && IsGBKLeadByte(b);
-    }
-    if (continues) return {{m_ulLine, m_ulCharColumn}, false};
+    if (ContinuesChar(b, m_bLeadPending)) return {{m_ulLine, m_ulCharColumn}, false};
     m_ulCharColumn = m_ulNextColumn++;
     return d;
 }
@@ -145,17 +146,7 @@ void TPlaceRecorder::NoteRawText(const std::string& raw) {
     // Characters of the raw text before the first invalid byte, by the same rules as Advance.
     size_t chars = 0;
     bool lead = false;
-    for (size_t i = 0; i < valid; ++i) {
-        const unsigned char b = s[i];
-        bool continues = false;
-        if (m_bUtf8) {
-            continues = IsUtf8Continuation(b);
-        } else if (m_bGbk) {
-            continues = lead && IsGBKTrailByte(b);
-            lead = !continues && IsGBKLeadByte(b);
-        }
-        chars += !continues;
-    }
+    for (size_t i = 0; i < valid; ++i) chars += !ContinuesChar(s[i], lead);
     m_bInvalid = true;
     m_nInvalidChar = chars;
 }
