@@ -249,9 +249,15 @@ pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, c
     ::_exit(127);
 }
 
-bool WaitForTemporary(const std::string& dir) {
+// Waits until the temporary file has its first bytes: the tool is writing it.
+bool WaitForWriting(const std::string& dir) {
     for (int i = 0; i < 10000; ++i) {
-        if (HasTemporary(dir)) return true;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::error_code ignored;
+            if (e.path().filename().string().find(".xqtmp-") != std::string::npos &&
+                std::filesystem::file_size(e.path(), ignored) > 0)
+                return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -275,7 +281,7 @@ TEST(ToolOutput, SignalsLeaveNoTemporaryFile) {
         SCOPED_TRACE(c.name);
         std::string out = dir.Write("out.txt", kOld);
         pid_t pid = StartTool({"--no-progress", "convert", in, "-o", out});
-        ASSERT_TRUE(WaitForTemporary(dir.Path()));
+        ASSERT_TRUE(WaitForWriting(dir.Path()));
         ::kill(pid, c.sig);
         int status = 0;
         ::waitpid(pid, &status, 0);
