@@ -190,13 +190,17 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     return error ? kExitFindings : kExitOk;
 }
 
+// The check code of `file`; false, with "cannot VERB FILE: reason" said, when it cannot be read.
+bool ReadCheckCode(const std::string& file, const char* verb, NSXQ_script::TCheckCodeReport& code) {
+    std::string why;
+    if (NSXQ_script::CheckScriptFile(file, code, why)) return true;
+    Error(std::string("cannot ") + verb + " " + file + ": " + why);
+    return false;
+}
+
 int RunVerify(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot verify " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "verify", code)) return kExitError;
     bool ok = false;
     std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
     return ok ? kExitOk : kExitFindings;
@@ -220,11 +224,7 @@ bool CopyBytes(FILE* in, uint64_t from, uint64_t to, FILE* out) {
 // is kept) and a new check-code line.
 int RunSeal(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot seal " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "seal", code)) return kExitError;
     if (SealIntact(code) && !code.lineFeedAfter) {
         Info(file + ": already sealed");
         return kExitOk;
