@@ -16,6 +16,7 @@
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/scriptfilename.h"
 #include "scriptutil/scriptfuncid.h"
+#include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"

@@ -21,6 +21,7 @@
 
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/scriptfile.h"
+#include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptresult.h"
 #include "xqplatform/export.h"
 #include "xqplatform/orbos.h"
@@ -119,7 +120,12 @@ public:
     // A command the parser refuses or a post-analysis function rejects, and a command text
     // longer than kMaxCommandTextBytes, is skipped and recorded with error code 0x41017307,
     // the file name and the line of its end: in GetCmdAnalyzedResult() in stream mode, in the
-    // caller's vector for GetAllCommands and GetMatchCommands. A command whose name is not
+    // caller's vector for GetAllCommands and GetMatchCommands. A command refused by a bound
+    // (more names and values than the configured bound, a range bound beyond 32 bits, a token
+    // too long, nesting too deep) carries the reason in the record's description, and so does
+    // a command that GetAllCommands or GetMatchCommands refuse because the records held for the
+    // file would pass the memory budget (MemoryModeBudget of ReadScriptLimits at OpenForRead,
+    // counted by CommandRecordBytes); reading goes on with the next command either way. A command whose name is not
     // registered with CmdNameConvert is skipped (with a trace in the last two). Commands of a
     // file that takes part in the slot conversion pass ConvertCmdSlot.
 
@@ -211,11 +217,15 @@ private:
     // What became of one command text.
     enum AnalyseOutcome { kCmdBuilt, kCmdRefused, kCmdUnknown };
     // Parses `text`, runs the post-analysis functions and looks the name up; kCmdBuilt with
-    // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`.
+    // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`,
+    // kCmdRefused with the reason in `name` when a bound refused it (empty otherwise).
     AnalyseOutcome AnalyseCommandText(const RWCString& text, unsigned long line, TScriptCmd& cmd,
                                       std::string& name);
-    // The record of a refused command at `line`.
-    TScriptResult RefusedAt(unsigned long line) const;
+    // The record of a refused command at `line`, with `reason` (may be null) as description.
+    TScriptResult RefusedAt(unsigned long line, const char* reason = nullptr) const;
+    // Memory mode: true and the command's bytes counted when `cmd` fits the file's budget;
+    // false, with a trace and the reason in `reason`, when it would pass it.
+    bool TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason);
     // GetAllCommands (null keys) and GetMatchCommands.
     unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
     bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
@@ -279,6 +289,9 @@ private:
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
 
     size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
+    XQScriptLimits m_limits;       // read by OpenForRead
+    uint64_t m_ulMemoryBudget = 0; // bytes of records memory mode may hold for the file
+    uint64_t m_ulMemoryHeld = 0;   // bytes of the records it read from the file so far
 };
 
 }  // namespace NSXQ_script

@@ -63,6 +63,9 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
     m_nMaxCommandText = other.m_nMaxCommandText;
+    m_limits = other.m_limits;
+    m_ulMemoryBudget = other.m_ulMemoryBudget;
+    m_ulMemoryHeld = other.m_ulMemoryHeld;
 }
 
 void TScriptFileImpl::CloseFile() {
