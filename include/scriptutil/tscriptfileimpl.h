@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptresult.h"
@@ -161,6 +162,12 @@ public:
     // and "&" lists of them; any other text (a parsed string, blanks, capitals in values,
     // separators, line feeds, non-ASCII) is put in double quotes with its untaken double quotes
     // escaped, so that it reads back as the same one value and can never end its command.
+    // The board-info marker "/*NeBoardInf" ends the reading wherever it stands: in a value or
+    // name of a file whose header names a version of 3.8.0.0 or later (the version a reader
+    // finds in its first 512 bytes) it is written with a backslash between "/" and "*", which
+    // that escaping scheme restores to the text given; in any other file (the default version
+    // 2.1.3.2, a file without header), in a comment command or in an annotation the command or
+    // annotation is refused (false, a trace, error code 0x42008134, nothing written).
     //
     // Opens (truncates) the file for writing and, with `writeHeader`, writes the header of a
     // script of `scriptType` created by user `userId`. The file's NE ID comes from its name.
@@ -182,9 +189,16 @@ public:
 
     // Writes the title, creation and encoding lines of a script of `scriptType` created by
     // `user` (null: an empty name) through the encoding conversion. False, with a trace and a
-    // failed-check report and nothing written, for a type without a title; otherwise whether
-    // the lines were written.
+    // failed-check report and nothing written, for a type without a title; false, with a trace
+    // and nothing written, for a user text holding the board-info marker (a host's user name
+    // is cut before it instead); otherwise whether the lines were written.
     bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
+
+    // Texts the file's encoding cannot hold are still written, in the other encoding of GBK and
+    // ISO8859-1 or as their raw bytes (stored files rely on that), with a trace. True when the
+    // last WriteCommand or WriteAnnotationCommand did so, with the first such text (UTF-8, as
+    // given) in `text`; false (text unchanged) when every text was held. Reset by each of them.
+    bool GetEncodingFallback(std::string& text) const;
 
     // Seals an NE configuration data script (type 1) opened for writing: appends a line feed,
     // "// FileCheckCode = " and the 64 lower-case hexadecimal digits of the SHA-256 digest of
@@ -242,6 +256,12 @@ private:
     // Writes the `length` bytes at `bytes` with one fwrite; false when the stream did not take
     // them all or has failed before.
     bool WriteBytes(const char* bytes, size_t length);
+    // Traces the refusal of a text holding the board-info marker and records error code
+    // 0x42008134; false.
+    bool RefuseBoardInfoMarker(const std::string& name);
+    // The script version a reader of this file will take from what it holds so far (the
+    // default when it names none or cannot be read back).
+    unsigned long VersionAsRead();
     // The SHA-256 digest of the whole file as 64 hexadecimal digits; false when it cannot be
     // read back.
     bool DigestFile(std::string& hex);
@@ -286,6 +306,9 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
+    bool m_bMarkerRefused = false;       // a text of the command under way holds the marker
+    bool m_bEncodingFellBack = false;    // see GetEncodingFallback
+    std::string m_strFallbackText;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
 
     size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
