@@ -192,10 +192,23 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     bool ok = WriteHeader(out, h, TitleOf(a.in), versionText);
     NSXQ_script::TScriptCmd cmd;
+    std::string unheld;  // a text the output's encoding cannot hold: the library would write it otherwise
+    bool unwritable = false;
+    if (ok && out.GetEncodingFallback(unheld)) {
+        Error(a.in + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
+        ok = false;
+        unwritable = true;
+    }
     while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
+        if (ok && out.GetEncodingFallback(unheld)) {
+            Error(a.in + ":" + std::to_string(cmd.GetLineNO()) + ": error: the text " + unheld +
+                  " cannot be written in " + out.GetEncoding());
+            ok = false;
+            unwritable = true;
+        }
     }
     if (ok && a.seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
@@ -203,6 +216,10 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     if (ProgressBar::Interrupted()) {
         Error("interrupted; " + target + " is unchanged");
         return kExitInterrupted;
+    }
+    if (unwritable) {
+        Error(target + " is not written");
+        return kExitFindings;
     }
     if (!ok) {
         Error("writing " + target + " failed; it is unchanged");
