@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "script_writing.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -206,7 +206,7 @@ TEST_F(WriteReadBack, TextsTheEncodingCannotHoldAreReported) {
     for (const FallbackCase& c : cases) {
         SCOPED_TRACE(c.name);
         TScriptFileImpl file(1);
-        TScriptFileImplTestPeer(file).SetEncoding(c.encoding);
+        TScriptFileImplAccess(file).SetEncoding(c.encoding);
         ASSERT_TRUE(file.OpenForWrite(1, m_dir.Path().c_str(), "enc.txt", 1, true));
         TScriptCmd cmd = Command(c.text);
         EXPECT_TRUE(file.WriteCommand(cmd));  // written all the same: stored files rely on it

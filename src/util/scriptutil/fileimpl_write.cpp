@@ -244,7 +244,7 @@ bool TScriptFileImpl::WriteBytes(const char* bytes, size_t length) {
 }
 
 bool TScriptFileImpl::WriteString(const char* text) {
-    if (!m_pFile || m_nOpenMode != 1) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (!text || !*text) return true;
     std::string out;
     AppendForFile(out, text, std::strlen(text));
@@ -292,7 +292,7 @@ bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int m
 
     CloseFile();
     m_pAppFile = new NSXQ_util::COrbAppFile();
-    m_nOpenMode = 1;
+    m_nOpenMode = kOpenWriting;
     if (m_pAppFile->Open(path.c_str(), mode, 0, proc) != 0) return false;
     m_pFile = m_pAppFile->GetFile();
     return true;
@@ -309,7 +309,7 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
     CloseFile();
     m_strFileName = dstName;
     m_strDir = dir ? dir : "";
-    m_nOpenMode = 1;
+    m_nOpenMode = kOpenWriting;
 
     // Appending a file to itself would read what it has just written, without end.
     struct stat srcStat {}, dstStat {};
@@ -432,7 +432,7 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
     m_bMarkerRefused = false;
-    if (!m_pFile || m_nOpenMode != 1) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     if (cmd.GetSize() == 0) return true;
 
@@ -475,7 +475,7 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
 void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
-    if (!text || !m_pFile || m_nOpenMode != 1) return;
+    if (!text || !m_pFile || m_nOpenMode != kOpenWriting) return;
     if (std::strstr(text, kBoardInfoMarker)) {
         RefuseBoardInfoMarker("(annotation)");
         return;
