@@ -187,6 +187,25 @@ TEST_F(WriteReadBack, MarkerInCommentsAnnotationsAndHeadersIsNeverWritten) {
     EXPECT_EQ(ReadBack("user.txt"), (std::vector<std::string>{"first"}));
 }
 
+// Backslashes and quotes read back under either scheme, the old one's escaped single quote
+// included (an escaped backslash right before a quote once came back with one more).
+TEST_F(WriteReadBack, BackslashesBeforeQuotesReadBackUnderBothSchemes) {
+    const std::vector<std::string> texts = {"\\'", "\\\\'", "a\\'b\\\\\\'", "'\\", "\\\"'", "it's", "\\\\"};
+    for (const char* ver : {kCurrentSchemeVer, "VER = V200R001C01\n"}) {
+        SCOPED_TRACE(ver);
+        m_dir.Write("conf/orb.cfg", ver);
+        {
+            TScriptFileImpl file(1);
+            ASSERT_TRUE(file.OpenForWrite(1, m_dir.Path().c_str(), "quotes.txt", 1, true));
+            for (const std::string& text : texts) {
+                TScriptCmd cmd = Command(text);
+                EXPECT_TRUE(file.WriteCommand(cmd));
+            }
+        }
+        EXPECT_EQ(ReadBack("quotes.txt"), texts);
+    }
+}
+
 struct FallbackCase {
     const char* name;
     const char* encoding;

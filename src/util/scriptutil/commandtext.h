@@ -59,6 +59,7 @@ struct WriteScratch {
     std::string quoted;     // a text put in double quotes
     std::string converted;  // a text in the file's encoding
     std::string unmarked;   // a quoted text with its board-info markers broken
+    std::string shielded;   // a quoted text with its quotes after backslashes escaped
 };
 
 }  // namespace NSXQ_script

@@ -167,6 +167,30 @@ const std::string& QuotedText(const std::string& text, std::string& quoted) {
 
 void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
 
+// The old escaping scheme takes a backslash before a single quote for an escape, and then
+// leaves an odd run of backslashes before the quote whole: a text of two backslashes and a
+// quote, stored as four backslashes and the quote, would read back with three. One more
+// backslash before a quote that follows an escaped backslash reads back right under both
+// schemes.
+const std::string& ShieldQuotesAfterBackslashes(const std::string& quoted, std::string& out) {
+    if (quoted.find("\\'") == std::string::npos) return quoted;
+    out.clear();
+    bool afterEscape = false;  // the last character was one a backslash took
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        const char c = quoted[i];
+        if (c == '\\' && i + 1 < quoted.size()) {
+            out += c;
+            out += quoted[++i];
+            afterEscape = quoted[i] == '\\';
+            continue;
+        }
+        if (c == '\'' && afterEscape) out += '\\';
+        out += c;
+        afterEscape = false;
+    }
+    return out;
+}
+
 bool HoldsBoardInfoMarker(const char* text, size_t length) {
     return std::string_view(text, length).find(kBoardInfoMarker) != std::string_view::npos;
 }
@@ -196,6 +220,7 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
         return text.size();
     }
     const std::string* writable = IsOneQuotedString(text) ? &text : &QuotedText(text, scratch.quoted);
+    writable = &ShieldQuotesAfterBackslashes(*writable, scratch.shielded);
     if (HoldsBoardInfoMarker(writable->data(), writable->size())) {
         if (VersionAsRead() >= kCurrentEscapeVersion) {
             writable = &BreakBoardInfoMarkers(*writable, scratch.unmarked);
