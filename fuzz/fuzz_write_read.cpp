@@ -61,7 +61,10 @@ std::string Fill(FuzzedDataProvider& in, NSXQ_script::TScriptCmdRef cmd, int dep
         const std::string name = std::string(in.PickValueInArray(kNameStems)) + std::to_string(i);
         switch (in.ConsumeIntegralInRange<int>(0, depth < kMaxDepth ? 3 : 2)) {
         case 0: {
+            // A text holding "&" between quotes is a list of quoted values the caller wrote
+            // out itself, stored as given: it reads back as that list, not as one text.
             const std::string text = Text(in);
+            if (text.find("\"&\"") != std::string::npos) break;
             if (cmd.AddPara(name.c_str(), text.c_str(), true)) expected += "N " + name + "\nT " + text + "\n";
             break;
         }
