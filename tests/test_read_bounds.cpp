@@ -2,7 +2,6 @@
 // memory budget of memory mode, and the settings that change both bounds.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "peak_memory.h"
 #include "host_fixture.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -25,17 +25,8 @@ constexpr unsigned long kCodeA = 0x7E0201;
 constexpr unsigned long kCodeNePara = 0x7E0202;
 constexpr uint32_t kRefused = 0x41017307;
 
-long PeakKB() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPeakIsMeaningful = false;  // the sanitizer keeps freed memory in quarantine
-#else
-constexpr bool kPeakIsMeaningful = true;
-#endif
+using xqtest::kPeakIsMeaningful;
+using xqtest::PeakKB;
 
 struct Outcome {
     std::vector<unsigned long> lines;    // of the commands read
