@@ -20,8 +20,8 @@ TEST(ToolConvert, TextTheEncodingCannotHoldIsRefused) {
                                      ":cfg-nepara:{neid=2,\n name=\"caf\xc3\xa9 \xe4\xbd\xa0\xe5\xa5\xbd\"};\n");
     const std::string out = dir.Path() + "/out.txt";
     auto run = RunTool({"convert", in, "-o", out, "--encoding", "ISO8859-1"});
-    EXPECT_EQ(run.rc, 1);  // the command ends on line 4, where it is reported
-    EXPECT_NE(run.err.find(in + ":4: error: the text \"caf\xc3\xa9 \xe4\xbd\xa0\xe5\xa5\xbd\" cannot be written in "
+    EXPECT_EQ(run.rc, 1);  // reported at the start of the command, line 3
+    EXPECT_NE(run.err.find(in + ":3:1: error: the text \"caf\xc3\xa9 \xe4\xbd\xa0\xe5\xa5\xbd\" cannot be written in "
                                 "ISO8859-1"),
               std::string::npos)
         << run.err;

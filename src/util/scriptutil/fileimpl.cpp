@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "fileimpl_path.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 
 #include "scriptutil/scriptescape.h"
@@ -68,6 +69,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_limits = other.m_limits;
     m_ulMemoryBudget = other.m_ulMemoryBudget;
     m_ulMemoryHeld = other.m_ulMemoryHeld;
+    m_headerFacts = other.m_headerFacts;
 }
 
 void TScriptFileImpl::CloseFile() {

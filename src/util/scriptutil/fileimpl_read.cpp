@@ -11,9 +11,13 @@
 
 #include <sys/stat.h>
 
+#include "fileimpl_encoding.h"
+#include "fileimpl_header.h"
 #include "mmlanalyse.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
+#include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -36,27 +40,6 @@ constexpr unsigned short kScriptProcType = 3022;
 // A failed conversion traces the text; a damaged file must not flood the trace with
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
-
-// The encoding tried when a text is not valid in the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-bool IsAscii(const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    // Eight bytes at a time: one high bit anywhere is enough.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 // Memory mode keeps every record: no list keeps room it grew beyond its parameters.
 void ShrinkParaList(MMLParaList& list) {
@@ -109,19 +92,25 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 }  // namespace
 
 template <class Source>
-unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
+unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
     tooLong = false;
     std::string raw;
     raw.reserve(kRawReserve);
+    if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
+    // Input that ends inside a string gives the text up to there.
+    const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
+        if (places) places->End(raw, m_ulLineNum, false);
     } else {
+        if (places) places->NoteRawText(raw);
         ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString);
         StripBlanks(raw);
     }
     text = RWCString(std::move(raw));
@@ -161,7 +150,22 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
-    return TakeCommandText(ReadBuffer(), text, tooLong);
+    if (!m_pPlaceRecorder) return TakeCommandText(ReadBuffer(), text, tooLong);
+    TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
+    return TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+}
+
+void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
+    m_pObserver = observer;
+    if (!observer) {
+        m_pPlaceRecorder.reset();
+        return;
+    }
+    if (!m_pPlaceRecorder) m_pPlaceRecorder.reset(new TPlaceRecorder);
+}
+
+void TScriptFileImpl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
+    if (m_pObserver && m_pPlaceRecorder) m_pObserver->OnCommandText(text, m_pPlaceRecorder->Places(), outcome);
 }
 
 bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
@@ -204,9 +208,12 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
                                    ? static_cast<uint64_t>(st.st_size)
                                    : 0;
     m_ulMemoryBudget = MemoryModeBudget(m_limits, fileBytes);
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
+    m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
-        ScanScriptVersion(m_pFile);  // leaves the stream at its start
+        ScanScriptVersion(m_pFile);
+        NoteHeaderFacts();  // leaves the stream at its start
         ResetReadBuffer(0);
     } else {
         int err = errno;
@@ -216,6 +223,16 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     return m_pFile != nullptr;
 }
 
+void TScriptFileImpl::NoteHeaderFacts() {
+    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
+    m_headerFacts.slotFlag11 = m_bSlotFlag11;
+    m_headerFacts.version = m_ulVersion;
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
+}
+
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
     return GetPhyIDFromScriptFileName(fileName);
 }
@@ -223,6 +240,7 @@ unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
 bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
     const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
     ResetReadBuffer(0);
@@ -284,18 +302,22 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         if (tooLong) {
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         TScriptCmd cmd;
         switch (AnalyseCommandText(text, line, cmd, name)) {
         case kCmdBuilt:
+            TellObserver(text, CommandTextOutcome::kBuilt);
             m_cmdList.push_back(std::move(cmd));
             m_itCurCmd = m_cmdList.begin();
             return true;
         case kCmdRefused:
             m_cmdAnalyzedResult.push_back(RefusedAt(line, name.empty() ? nullptr : name.c_str()));
+            TellObserver(text, CommandTextOutcome::kRefused);
             break;
         case kCmdUnknown:  // commands of other releases pass silently here
+            TellObserver(text, CommandTextOutcome::kUnknown);
             break;
         }
     }
@@ -381,6 +403,7 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::ve
     const unsigned long at = static_cast<unsigned long>(static_cast<uint32_t>(line));
     switch (AnalyseCommandText(text, at, cmd, name)) {
     case kCmdBuilt:
+        TellObserver(text, CommandTextOutcome::kBuilt);
         ShrinkParaList(cmd.m_paraList);
         if (TakeIntoBudget(cmd, at, name)) {
             m_cmdList.push_back(std::move(cmd));
@@ -390,9 +413,11 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::ve
         break;
     case kCmdRefused:
         results.push_back(RefusedAt(at, name.empty() ? nullptr : name.c_str()));
+        TellObserver(text, CommandTextOutcome::kRefused);
         break;
     case kCmdUnknown:
         XQTRACE("This script file maybe include old commands:%s.\n", name.c_str());
+        TellObserver(text, CommandTextOutcome::kUnknown);
         break;
     }
 }
@@ -412,6 +437,7 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
         // An over-long text is a damaged file: reported whatever keys were asked for.
         if (tooLong) {
             results.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
