@@ -23,6 +23,7 @@
 
 #include "check_code.h"
 #include "mml_text.h"
+#include "pending_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "tool.h"
@@ -40,52 +41,6 @@ class ScriptWriter : public NSXQ_script::TScriptFileImpl {
 public:
     explicit ScriptWriter(unsigned int type) : TScriptFileImpl(type) {}
     void SetEncoding(const std::string& encoding) { m_strEncoding = encoding; }
-};
-
-// A temporary file in the directory of `target`, removed unless Commit() renamed it.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : m_target(target) {
-        std::string pattern = target + ".xqtmp-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd >= 0) {
-            ::close(fd);
-            m_path = name.data();
-        }
-    }
-    ~PendingFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-    std::string Dir() const { return Split().first; }
-    std::string Name() const { return Split().second; }
-    // Gives the file the permissions of `like` (when it exists) and renames it to the target.
-    bool Commit(const std::string& like) {
-        struct stat st {};
-        if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
-            ::chmod(m_path.c_str(), st.st_mode & 07777);
-        } else {
-            mode_t mask = ::umask(0);  // a new file gets what the umask allows, as with fopen
-            ::umask(mask);
-            ::chmod(m_path.c_str(), 0666 & ~mask);
-        }
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::pair<std::string, std::string> Split() const {
-        size_t slash = m_path.rfind('/');
-        if (slash == std::string::npos) return {"", m_path};
-        return {slash == 0 ? "/" : m_path.substr(0, slash), m_path.substr(slash + 1)};
-    }
-    std::string m_target, m_path;
 };
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -208,7 +163,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("writing " + target + " failed; it is unchanged");
         return kExitError;
     }
-    if (!pending.Commit(a.inPlace ? a.in : "")) {
+    if (!pending.Commit()) {
         Error("cannot rename the new file to " + target + ": " + std::strerror(errno));
         return kExitError;
     }
@@ -261,7 +216,7 @@ int RunSeal(const std::string& file) {
               std::fwrite(bytes.data(), 1, bytes.size(), out.GetFileHandle()) == bytes.size() &&
               out.AddSHA256CheckCode() && std::fflush(out.GetFileHandle()) == 0 &&
               NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
-    if (!ok || !pending.Commit(file)) {
+    if (!ok || !pending.Commit()) {
         Error("sealing " + file + " failed; it is unchanged");
         return kExitError;
     }

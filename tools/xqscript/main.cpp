@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
     AddCheckCommand(app, exitCode);
     AddDumpCommand(app, exitCode);
     AddConvertCommands(app, exitCode);
+    AddBuildCommand(app, exitCode);
+    AddDiffCommand(app, exitCode);
     AddEnumCommand(app, exitCode);
     AddNameCommand(app, exitCode);
     AddPasswordCommand(app, exitCode);

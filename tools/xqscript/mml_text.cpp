@@ -99,6 +99,12 @@ std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList&
     return out;
 }
 
+std::string ParaListText(const NSXQ_script::MMLParaList& list) {
+    std::string out;
+    AppendList(out, list);
+    return out;
+}
+
 std::string RestoredText(const std::string& stored, unsigned long scriptVersion) {
     std::string out;
     // The reader compares the version as a signed 32-bit number.

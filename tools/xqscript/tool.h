@@ -31,6 +31,8 @@ void AddPasswordCommand(CLI::App& app, int& exitCode);
 void AddCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
 void AddConvertCommands(CLI::App& app, int& exitCode);
+void AddBuildCommand(CLI::App& app, int& exitCode);
+void AddDiffCommand(CLI::App& app, int& exitCode);
 
 // Prints a diagnostic on standard error unless --quiet asks for errors only.
 void Info(const std::string& line);
