@@ -30,12 +30,6 @@ using nlohmann::ordered_json;
 // Parameters whose values say which object a command is about rather than what it sets.
 const char* const kIdentifyingNames[] = {"neid", "id", "slot", "subslot", "port", "index"};
 
-bool Identifies(const std::string& name) {
-    for (const char* key : kIdentifyingNames)
-        if (name == key) return true;
-    return false;
-}
-
 struct Parameter {
     std::string name;
     ordered_json value;  // the dump form without the name: "values" and "groups"
@@ -57,10 +51,12 @@ struct Script {
     bool refused = false;
 };
 
+// In the order of the table, so that the order of the parameters does not change the key.
 std::string Key(const Command& c) {
     std::string key = c.name;
-    for (const auto& p : c.parameters)
-        if (Identifies(p.name)) key += " " + p.text;
+    for (const char* name : kIdentifyingNames)
+        for (const auto& p : c.parameters)
+            if (p.name == name) key += " " + p.text;
     return key;
 }
 
