@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "quiet_host.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/xqhost.h"
@@ -207,7 +207,7 @@ size_t ReadScriptInMemory(const std::string& dir, const std::string& name) {
 bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
                  const std::string& name) {
     NSXQ_script::TScriptFileImpl file(1);
-    NSXQ_script::TScriptFileImplTestPeer(file).SetEncoding(encoding);
+    NSXQ_script::TScriptFileImplAccess(file).SetEncoding(encoding);
     if (!file.OpenForWrite(1, dir.c_str(), name.c_str(), 1, true)) return false;
     bool ok = true;
     std::string annotation;

@@ -164,6 +164,21 @@ void ReadPath(benchmark::State& state, const std::string& path) {
     SetBytes(state, FileSize(path));
 }
 
+// The library's cutter alone: GetCmdCount cuts every command text and looks its name up.
+void CutPath(benchmark::State& state, const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string name = BaseName(path);
+    unsigned long count = 0;
+    for (auto _ : state) {
+        NSXQ_script::TScriptFileImpl file;
+        if (!file.OpenForRead(1, dir.c_str(), name.c_str())) state.SkipWithError("cannot open the script");
+        count = file.GetCmdCount();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count == 0) state.SkipWithError("no commands counted");
+    SetBytes(state, FileSize(path));
+}
+
 void ReadThreads(benchmark::State& state) {
     const std::string& path = ScriptPath("UTF-8", 4, 100u + static_cast<uint32_t>(state.thread_index()));
     const std::string dir = path.substr(0, path.rfind('/'));
@@ -284,6 +299,7 @@ void RegisterScriptBenchmarks(const std::vector<size_t>& sizes) {
                 Reg("Base/IconvGbk" + e + m, [path](benchmark::State& s) { BaseIconvGbk(s, path()); });
             else
                 Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
+            Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
             Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
         }
         if (mb > 10) continue;  // the write side keeps its records in memory

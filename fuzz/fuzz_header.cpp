@@ -7,7 +7,7 @@
 
 #include "fileimpl_header.h"
 #include "fuzz_support.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/tscriptfileimpl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* fp = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr;
     if (!fp) return 0;
     NSXQ_script::TScriptFileImpl file(1, nullptr);
-    NSXQ_script::TScriptFileImplTestPeer peer(file);
+    NSXQ_script::TScriptFileImplAccess peer(file);
     peer.AttachStream(fp, false);
     peer.GetScriptPara();
     peer.ScanScriptVersion();

@@ -4,7 +4,7 @@
 
 #include "recording_host.h"
 #include "script_writing.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
@@ -27,7 +27,7 @@ protected:
             TScriptFileImpl file(1);
             FILE* fp = std::fopen(path.c_str(), "r+b");
             EXPECT_NE(fp, nullptr);
-            TScriptFileImplTestPeer(file).AttachStream(fp, true);
+            TScriptFileImplAccess(file).AttachStream(fp, true);
             ok = file.AddSHA256CheckCode();
         }
         return xqtest::TempDir::Read(path);

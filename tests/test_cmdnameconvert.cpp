@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scriptutil/cmdnameconvert.h"
+#include "temp_dir.h"
 
 using NSXQ_script::CmdNameConvert;
 
@@ -31,6 +32,39 @@ TEST_F(CmdNames, NameToCodeIsExact) {
     code = 77;
     EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("CFG-NEPARA", code));
     EXPECT_EQ(code, 77u);
+}
+
+TEST_F(CmdNames, CatalogueLinesAreRegisteredAndBadOnesNumbered) {
+    xqtest::TempDir dir;
+    const std::string path = dir.Write("catalogue.txt",
+                                       "# commands\n"
+                                       "\n"
+                                       "  cat-one = 0x7A0001\r\n"
+                                       "cat-two=8000002\n"
+                                       "no code here\n"
+                                       "cat-big = 0x100000000\n"
+                                       " = 5\n"
+                                       "cat-minus = -1\n"
+                                       "cat-text = 12ab\n"
+                                       "\tcat-three\t=\t0xFFFFFFFF\n");
+    for (unsigned long code : {0x7A0001ul, 8000002ul, 0xFFFFFFFFul}) m_codes.push_back(code);
+    std::vector<std::string> names;
+    std::vector<unsigned long> bad;
+    ASSERT_TRUE(NSXQ_script::RegisterCommandCatalogue(path, &names, &bad));
+    EXPECT_EQ(names, (std::vector<std::string>{"cat-one", "cat-two", "cat-three"}));
+    EXPECT_EQ(bad, (std::vector<unsigned long>{5, 6, 7, 8, 9}));
+    const struct {
+        const char* name;
+        unsigned long code;
+    } expected[] = {{"cat-one", 0x7A0001}, {"cat-two", 8000002}, {"cat-three", 0xFFFFFFFF}};
+    for (const auto& e : expected) {
+        unsigned long code = 0;
+        EXPECT_TRUE(CmdNameConvert::GetCorrespondCmdID(e.name, code)) << e.name;
+        EXPECT_EQ(code, e.code) << e.name;
+    }
+    unsigned long code = 0;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("cat-big", code));
+    EXPECT_FALSE(NSXQ_script::RegisterCommandCatalogue(dir.Path() + "missing.txt", nullptr, nullptr));
 }
 
 TEST_F(CmdNames, FirstRegistrationOfACodeWins) {

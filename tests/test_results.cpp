@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "libstatics.h"
+#include "libstatics_results.h"
 #include "scriptutil/scriptresult.h"
 
 using namespace NSXQ_script;
@@ -12,7 +12,7 @@ using namespace NSXQ_script;
 namespace {
 
 size_t Accumulators() {
-    ScriptResultMap& results = LibStatics().results;
+    ScriptResultMap& results = ScriptResults();
     ACE_Guard<ACE_Thread_Mutex> guard(results.lock);
     return results.byThread.size();
 }

@@ -6,7 +6,7 @@
 
 #include "fixture_files.h"
 #include "script_writing.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
@@ -69,7 +69,7 @@ protected:
                          bool seal = false) {
         {
             TScriptFileImpl file(1);
-            TScriptFileImplTestPeer(file).SetEncoding(encoding);
+            TScriptFileImplAccess(file).SetEncoding(encoding);
             EXPECT_TRUE(file.OpenForWrite(1, m_dir.Path().c_str(), name.c_str(), 1, true));
             for (auto& cmd : cmds) EXPECT_TRUE(file.WriteCommand(cmd));
             if (seal) {

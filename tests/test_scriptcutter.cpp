@@ -220,8 +220,8 @@ TEST(CommandTextReader, TextBeyondTheLimitIsReadToItsEndAndGivenUp) {
 
 namespace {
 
-// Bytes of a string shown to the cutter through windows of changing size, as a stdio buffer
-// shows them between refills.
+// Bytes of a string shown to the cutter through windows of changing size, as the reader's
+// block buffer shows them between refills.
 struct WindowSource {
     const std::string& bytes;
     const std::vector<size_t>& cuts;  // window ends, ascending, the last one bytes.size()

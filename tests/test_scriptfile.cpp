@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recording_host.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/sendgauge.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ScriptFileObject, FreshObjectIsClosedInMemoryModeWithDefaults) {
     TScriptFileImpl file;
-    TScriptFileImplTestPeer peer(file);
+    TScriptFileImplAccess peer(file);
     EXPECT_EQ(file.GetScriptType(), 8u);
     EXPECT_EQ(file.GetVersion(), 0x02010302ul);
     EXPECT_EQ(file.GetCurrentLineNO(), 0ul);
@@ -81,9 +81,9 @@ TEST_F(ScriptFileObject, NEIdListIsCopiedAtConstruction) {
     std::vector<unsigned long> ids = {7, 9};
     TScriptFileImpl file(1, &ids);
     ids.push_back(11);
-    EXPECT_EQ(TScriptFileImplTestPeer(file).NEIdList(), (std::vector<unsigned long>{7, 9}));
+    EXPECT_EQ(TScriptFileImplAccess(file).NEIdList(), (std::vector<unsigned long>{7, 9}));
     TScriptFileImpl none(1, nullptr);
-    EXPECT_TRUE(TScriptFileImplTestPeer(none).NEIdList().empty());
+    EXPECT_TRUE(TScriptFileImplAccess(none).NEIdList().empty());
 }
 
 TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
@@ -95,7 +95,7 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
     refused.errorCode = 0x41017307;
     {
         TScriptFileImpl original(1, &ids);
-        TScriptFileImplTestPeer peer(original);
+        TScriptFileImplAccess peer(original);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
         peer.SetCommands({0x10, 0x20, 0x30}, 1);
         peer.SetVersion(0x03080000);
@@ -105,7 +105,7 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
         ASSERT_TRUE(peer.WriteString("first\n"));
         {
             TScriptFileImpl copy(original);
-            TScriptFileImplTestPeer copyPeer(copy);
+            TScriptFileImplAccess copyPeer(copy);
             EXPECT_EQ(copy.GetFileHandle(), nullptr);
             EXPECT_FALSE(copyPeer.HasAppFile());
             EXPECT_FALSE(copyPeer.WriteString("from the copy\n"));  // no file, nothing written
@@ -115,7 +115,7 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
             EXPECT_TRUE(copy.GetPerConfigState());
             EXPECT_TRUE(copyPeer.SlotFlag11());
             EXPECT_TRUE(copyPeer.HasSlotFlag());
-            EXPECT_EQ(copyPeer.OpenMode(), 1);
+            EXPECT_TRUE(copyPeer.OpenForWriting());
             EXPECT_EQ(copyPeer.NEIdList(), ids);
             ASSERT_EQ(copy.GetCmdAnalyzedResult().size(), 1u);
             EXPECT_TRUE(copy.GetCmdAnalyzedResult()[0] == refused);
@@ -130,8 +130,8 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
         EXPECT_TRUE(peer.WriteString("second\n"));
         peer.SetCommands({0x10}, 1);  // no current command
         TScriptFileImpl atEnd(original);
-        EXPECT_EQ(TScriptFileImplTestPeer(atEnd).Current(), nullptr);
-        EXPECT_EQ(TScriptFileImplTestPeer(atEnd).Commands().size(), 1u);
+        EXPECT_EQ(TScriptFileImplAccess(atEnd).Current(), nullptr);
+        EXPECT_EQ(TScriptFileImplAccess(atEnd).Commands().size(), 1u);
     }
     // Only the original closed the file, once (a second close would be caught by the
     // sanitizer build), and everything it wrote is there.
@@ -142,12 +142,12 @@ TEST_F(ScriptFileObject, AssignmentClosesTheTargetsFileAndTakesNoFile) {
     const std::string sourcePath = m_dir.Path() + "source.txt";
     const std::string targetPath = m_dir.Path() + "target.txt";
     TScriptFileImpl source(6);
-    TScriptFileImplTestPeer sourcePeer(source);
+    TScriptFileImplAccess sourcePeer(source);
     ASSERT_TRUE(sourcePeer.Attach(sourcePath, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
     ASSERT_TRUE(source.SetCurrNEID(12));
 
     TScriptFileImpl target(1);
-    TScriptFileImplTestPeer targetPeer(target);
+    TScriptFileImplAccess targetPeer(target);
     FILE* own = std::fopen(targetPath.c_str(), "w");  // owned directly, as after appending
     ASSERT_NE(own, nullptr);
     targetPeer.AttachStream(own, true);
@@ -172,7 +172,7 @@ TEST_F(ScriptFileObject, DestructionClosesTheFileOnce) {
     const std::string path = m_dir.Path() + "closed.txt";
     {
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWrite, true));
         ASSERT_TRUE(peer.WriteString("through the host file\n"));
     }
@@ -181,13 +181,13 @@ TEST_F(ScriptFileObject, DestructionClosesTheFileOnce) {
         TScriptFileImpl file;
         FILE* fp = std::fopen(path.c_str(), "a");
         ASSERT_NE(fp, nullptr);
-        TScriptFileImplTestPeer(file).AttachStream(fp, true);
-        ASSERT_TRUE(TScriptFileImplTestPeer(file).WriteString("directly\n"));
+        TScriptFileImplAccess(file).AttachStream(fp, true);
+        ASSERT_TRUE(TScriptFileImplAccess(file).WriteString("directly\n"));
     }
     EXPECT_EQ(xqtest::TempDir::Read(path), "through the host file\ndirectly\n");
     {
         TScriptFileImpl file;  // a host open that failed leaves the object without a stream
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         EXPECT_FALSE(peer.Attach(m_dir.Path() + "missing/x.txt", NSXQ_util::COrbAppFile::ModeRead, false));
         EXPECT_EQ(file.GetFileHandle(), nullptr);
     }
@@ -199,7 +199,7 @@ TEST_F(ScriptFileObject, NextCharDeliversTheFilesBytes) {
     char c = 'x';
     EXPECT_FALSE(stream.GetNextChar(c));  // no file
     const std::string path = m_dir.Write("chars.txt", std::string("a\n\xff", 3));
-    ASSERT_TRUE(TScriptFileImplTestPeer(file).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
+    ASSERT_TRUE(TScriptFileImplAccess(file).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     std::string got;
     while (stream.GetNextChar(c)) got += c;
     EXPECT_EQ(got, std::string("a\n\xff", 3));
@@ -235,7 +235,7 @@ TEST_F(ScriptFileObject, StringWriterConvertsToTheFilesEncoding) {
         const std::string path = m_dir.Path() + "string.txt";
         {
             TScriptFileImpl file;
-            TScriptFileImplTestPeer peer(file);
+            TScriptFileImplAccess peer(file);
             ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             peer.SetEncoding(c.encoding);
             host.FailConvertAt(c.failConversionAt);
@@ -250,24 +250,24 @@ TEST_F(ScriptFileObject, StringWriterConvertsToTheFilesEncoding) {
 
 TEST_F(ScriptFileObject, StringWriterRefusesObjectsNotOpenForWriting) {
     TScriptFileImpl closed;
-    EXPECT_FALSE(TScriptFileImplTestPeer(closed).WriteString("x"));
-    EXPECT_FALSE(TScriptFileImplTestPeer(closed).WriteString(""));
+    EXPECT_FALSE(TScriptFileImplAccess(closed).WriteString("x"));
+    EXPECT_FALSE(TScriptFileImplAccess(closed).WriteString(""));
 
     const std::string path = m_dir.Write("read.txt", "content");
     TScriptFileImpl reading;
-    TScriptFileImplTestPeer peer(reading);
+    TScriptFileImplAccess peer(reading);
     ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     EXPECT_FALSE(peer.WriteString("x"));
 
     TScriptFileImpl writing;
-    TScriptFileImplTestPeer writer(writing);
+    TScriptFileImplAccess writer(writing);
     ASSERT_TRUE(writer.Attach(m_dir.Path() + "w.txt", NSXQ_util::COrbAppFile::ModeWrite, true));
     EXPECT_TRUE(writer.WriteString(nullptr));
     EXPECT_TRUE(writer.WriteString(""));
 
     // A stream that cannot take the bytes reports the failed write.
     TScriptFileImpl broken;
-    TScriptFileImplTestPeer brokenPeer(broken);
+    TScriptFileImplAccess brokenPeer(broken);
     FILE* readOnly = std::fopen(path.c_str(), "r");
     ASSERT_NE(readOnly, nullptr);
     brokenPeer.AttachStream(readOnly, true);

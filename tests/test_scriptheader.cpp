@@ -11,7 +11,7 @@
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptutil/xqscriptenummgr.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
@@ -137,7 +137,7 @@ TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {
         SCOPED_TRACE(c.name);
         const std::string path = m_dir.Write("scan.txt", c.content);
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
         std::fgetc(file.GetFileHandle());
         peer.ScanScriptVersion();
@@ -175,7 +175,7 @@ TEST_F(ScriptHeader, ProbeFindsEncodingAndSlotFlag) {
         SCOPED_TRACE(c.name);
         const std::string path = m_dir.Write("probe.txt", c.content);
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
         peer.GetScriptPara();
         EXPECT_EQ(file.GetEncoding(), c.encoding);
@@ -200,7 +200,7 @@ TEST_F(ScriptHeader, ProbeWithoutEncodingLineFollowsTheNELanguage) {
         XQConvertDataStorage::Instance()->SetScriptONELanEn(c.english);
         const std::string path = m_dir.Write("lang.txt", c.content);
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
         peer.GetScriptPara();
         EXPECT_EQ(file.GetEncoding(), c.encoding);
@@ -221,7 +221,7 @@ TEST_F(ScriptHeader, SlotFlagsGoToTheConversionStore) {
         SCOPED_TRACE(c.content);
         const std::string path = m_dir.Write("slot.txt", c.content);
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
         peer.GetScriptPara();
         peer.PublishScriptVersion();
@@ -232,7 +232,7 @@ TEST_F(ScriptHeader, SlotFlagsGoToTheConversionStore) {
 TEST_F(ScriptHeader, ProbeNeverClearsTheSlotFlags) {
     const std::string path = m_dir.Write("plain.txt", ":a:{b=1};\n");
     TScriptFileImpl file;
-    TScriptFileImplTestPeer peer(file);
+    TScriptFileImplAccess peer(file);
     ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     peer.SetSlotFlags(true, true);
     peer.GetScriptPara();
@@ -250,7 +250,7 @@ TEST_F(ScriptHeader, VersionBecomesTheTaskFlag) {
         SCOPED_TRACE(c.flag);
         NSXQ_util::XQTaskScope task;
         TScriptFileImpl file;
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         peer.SetVersion(c.version);
         peer.PublishScriptVersion();
         std::string flag;
@@ -260,14 +260,14 @@ TEST_F(ScriptHeader, VersionBecomesTheTaskFlag) {
     // Outside a task there is no flag to set, and nothing fails.
     ASSERT_EQ(NSXQ_util::GetTaskContext(), nullptr);
     TScriptFileImpl file;
-    TScriptFileImplTestPeer(file).PublishScriptVersion();
+    TScriptFileImplAccess(file).PublishScriptVersion();
 }
 
 TEST_F(ScriptHeader, FreshFileWithoutMarkersIsReadAsGBKOfTheDefaultVersion) {
     const std::string path = m_dir.Write("bare.txt", ":cfg-a:{p=1};\n");
     NSXQ_util::XQTaskScope task;
     TScriptFileImpl file;
-    TScriptFileImplTestPeer peer(file);
+    TScriptFileImplAccess peer(file);
     ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     peer.GetScriptPara();
     peer.ScanScriptVersion();
@@ -324,7 +324,7 @@ TEST_F(ScriptHeader, ExporterInfoLinesPerType) {
         const std::string path = m_dir.Path() + "info.txt";
         {
             TScriptFileImpl file(c.type);
-            ASSERT_TRUE(TScriptFileImplTestPeer(file).Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
+            ASSERT_TRUE(TScriptFileImplAccess(file).Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             EXPECT_TRUE(file.WriteScriptExporterInfo(c.type, "bob"));
         }
         EXPECT_EQ(xqtest::TempDir::Read(path), std::string("// ") + c.title + "\n// " + kLocalTime +
@@ -340,7 +340,7 @@ TEST_F(ScriptHeader, ExporterInfoRefusesTypesWithoutTitle) {
         const std::string path = m_dir.Path() + "none.txt";
         {
             TScriptFileImpl file;
-            ASSERT_TRUE(TScriptFileImplTestPeer(file).Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
+            ASSERT_TRUE(TScriptFileImplAccess(file).Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             EXPECT_FALSE(file.WriteScriptExporterInfo(type, "bob"));
             EXPECT_NE(file.GetFileHandle(), nullptr);  // the file stays open
         }
@@ -389,7 +389,7 @@ TEST_F(ScriptHeader, MemberHeaderIsByteExact) {
         const std::string path = dir.Path() + "head.txt";
         {
             TScriptFileImpl file(1);
-            TScriptFileImplTestPeer peer(file);
+            TScriptFileImplAccess peer(file);
             ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             peer.SetEncoding(c.encoding);
             peer.SetVersion(c.version);
@@ -409,7 +409,7 @@ TEST_F(ScriptHeader, MemberHeaderOfATypeWithoutTitleStopsAfterTheVersionLines) {
     const std::string path = m_dir.Path() + "head8.txt";
     {
         TScriptFileImpl file(8);
-        TScriptFileImplTestPeer peer(file);
+        TScriptFileImplAccess peer(file);
         ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
         peer.SetSlotFlagsFromCfg();
         EXPECT_FALSE(peer.WriteMemberHeader(8, 1));
@@ -512,7 +512,7 @@ TEST_F(ConfiguredHeader, MemberHeaderTakesTheConfiguredSlotAndScriptVersion) {
         const std::string path = m_dir.Path() + "cfg.txt";
         {
             TScriptFileImpl file(3);
-            TScriptFileImplTestPeer peer(file);
+            TScriptFileImplAccess peer(file);
             ASSERT_TRUE(peer.Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             peer.SetVersion(0x01020304);  // used only when no script version is configured
             peer.SetSlotFlagsFromCfg();

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "libstatics.h"
+#include "registerimpl.h"
 #include "recording_host.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptmanager.h"
@@ -19,7 +19,7 @@ ScriptHandler* const kH2 = reinterpret_cast<ScriptHandler*>(0x3C4D);
 
 class ScriptManagerTest : public testing::Test {
 protected:
-    void TearDown() override { LibStatics().scriptManager.Clear(); }
+    void TearDown() override { ScriptManagerImpl().Clear(); }
     static ScriptManagerIF* Mgr() { return ScriptManagerIF::Instance(); }
     static bool HasName(uint32_t code) {
         std::string name;

@@ -16,7 +16,7 @@
 #include "fixture_files.h"
 #include "host_fixture.h"
 #include "recording_host.h"
-#include "scriptread_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -98,7 +98,7 @@ protected:
             got.cmds.push_back(Seen(cmd));
             EXPECT_EQ(file.GetCurrentLineNO(), cmd.GetLineNO());
         }
-        EXPECT_TRUE(TScriptReadTestPeer(file).ListSize() == 0);
+        EXPECT_TRUE(TScriptFileImplAccess(file).Commands().empty());
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         testing::internal::GetCapturedStdout();
         return got;
@@ -113,7 +113,7 @@ protected:
         EXPECT_TRUE(file.GoToFirstCommand());
         std::vector<TScriptResult> results;
         unsigned int count = file.GetAllCommands(results);
-        EXPECT_TRUE(TScriptReadTestPeer(file).AllInMemory());
+        EXPECT_TRUE(TScriptFileImplAccess(file).AllInMemory());
         // The first command, read ahead in stream mode, was refused there, if at all.
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         for (int line : RefusedLines(results, name)) got.refused.push_back(line);
@@ -206,7 +206,7 @@ TEST_F(ScriptRead, OverLongCommandIsRefusedAndReadingGoesOn) {
     for (bool memory : {false, true}) {
         SCOPED_TRACE(memory ? "memory" : "stream");
         TScriptFileImpl file;
-        TScriptReadTestPeer(file).SetMaxCommandText(64);
+        TScriptFileImplAccess(file).SetMaxCommandText(64);
         ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "long.txt"));
         ASSERT_TRUE(file.GoToFirstCommand());
         std::vector<TScriptResult> results;
@@ -270,6 +270,48 @@ TEST_F(ScriptRead, CountingRegisteredCommandsRewinds) {
     ASSERT_TRUE(file.GetOneCommand(cmd));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Seen(cmd), (Cmd{kCodeA, 2, "{\"p\"=1}"}));
+}
+
+// The reader takes the file in blocks of its own: texts, strings and GBK characters that
+// straddle a block's end read as any others, a rewind starts again at the first byte, and
+// the read position counts the bytes cut, not those read ahead.
+TEST_F(ScriptRead, CommandsAcrossBlockEndsReadAsAnyOther) {
+    for (const char* encoding : {kScriptEncodingUTF8, kScriptEncodingGBK}) {
+        SCOPED_TRACE(encoding);
+        const bool gbk = std::string(encoding) == kScriptEncodingGBK;
+        // Values of every length from 1 to 700 bytes move the texts' ends across three blocks.
+        std::string bytes = std::string("// encoding=\"") + encoding + "\"\n";
+        std::vector<Cmd> expected;
+        size_t firstEnd = 0;
+        for (unsigned long i = 1; i <= 700; ++i) {
+            std::string value(i, 'v');
+            if (gbk && i % 3 == 0) value += "\xd6\xd0";  // one character in two bytes
+            bytes += ":CMD-B:{Q=\"" + value + "\"};\n";
+            if (i == 1) firstEnd = bytes.size() - 1;
+            if (gbk && i % 3 == 0) value.replace(i, 2, "\xe4\xb8\xad");
+            expected.push_back({kCodeB, i + 1, "{\"q\"=\"" + value + "\"}"});
+        }
+        ASSERT_GT(bytes.size(), 3 * (size_t(64) << 10));
+        m_dir.Write("blocks.txt", bytes);
+        TScriptFileImpl file;
+        ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "blocks.txt"));
+        EXPECT_EQ(file.GetCmdCount(), 700ul);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(file.GoToFirstCommand());
+            EXPECT_EQ(file.GetReadPosition(), firstEnd);  // the first command, read ahead
+            std::vector<Cmd> got;
+            TScriptCmd cmd;
+            uint64_t position = file.GetReadPosition();
+            while (file.GetOneCommand(cmd)) {
+                got.push_back(Seen(cmd));
+                EXPECT_GE(file.GetReadPosition(), position);
+                position = file.GetReadPosition();
+            }
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(file.GetReadPosition(), bytes.size());
+        }
+    }
 }
 
 TEST_F(ScriptRead, MatchingAnalysesOnlyTextsWithAKey) {
@@ -347,9 +389,9 @@ TEST_F(ScriptRead, OpeningForRead) {
         EXPECT_EQ(file.GetCurrNEID(), c.neId);
         EXPECT_EQ(file.GetScriptFileName(), c.name);
         EXPECT_EQ(file.GetEncoding(), c.encoding);
-        EXPECT_FALSE(TScriptReadTestPeer(file).AllInMemory());
+        EXPECT_FALSE(TScriptFileImplAccess(file).AllInMemory());
         // Files without an NE take part in the slot conversion.
-        EXPECT_EQ(TScriptReadTestPeer(file).SlotConvert(), c.neId == 0);
+        EXPECT_EQ(TScriptFileImplAccess(file).SlotConvert(), c.neId == 0);
         std::string flag;
         EXPECT_TRUE(task.Context().GetTaskFlag("Script_Version", flag));
         EXPECT_EQ(flag, "33620738");

@@ -6,7 +6,7 @@
 
 #include "recording_host.h"
 #include "script_writing.h"
-#include "scriptfile_peer.h"
+#include "fileimpl_access.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -28,7 +28,7 @@ protected:
         {
             TScriptFileImpl file;
             EXPECT_TRUE(file.OpenForWriteNoHead(m_dir.Path().c_str(), "out.txt"));
-            TScriptFileImplTestPeer(file).SetEncoding(encoding);
+            TScriptFileImplAccess(file).SetEncoding(encoding);
             bool written = file.WriteCommand(cmd);
             if (ok) *ok = written;
         }
@@ -119,6 +119,42 @@ TEST_F(ScriptWriting, MemberHeaderAndCommandAreByteExact) {
     EXPECT_EQ(XQConvertDataStorage::Instance()->GetCvtType(), 3);
 }
 
+TEST_F(ScriptWriting, ChosenEncodingAndVersionGoIntoTheHeaderAndTheTexts) {
+    struct Case {
+        const char* encoding;
+        unsigned long version;
+        const char* versionLine;
+        std::string value;  // UTF-8
+        std::string bytes;  // as written
+    };
+    const Case cases[] = {
+        {kScriptEncodingGBK, 0x03080000, "//{{script_version=3.8.0.0}}", "\xe5\xbc\xa0", "\xd5\xc5"},
+        {kScriptEncodingISO88591, 0x02010302, "//{{script_version=2.1.3.2}}", "caf\xc3\xa9", "caf\xe9"},
+        {kScriptEncodingUTF8, 0x01020304, "//{{script_version=1.2.3.4}}", "\xc3\xa9", "\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const std::string path = m_dir.Path() + "chosen.txt";
+        {
+            TScriptFileImpl file(1);
+            ASSERT_TRUE(file.SetWriteEncoding(c.encoding));
+            file.SetWriteVersion(c.version);
+            ASSERT_TRUE(file.OpenForWrite(1, m_dir.Path().c_str(), "chosen.txt", 42, true));
+            TScriptCmd cmd = MakeCmd(kCfgA, {TextPara("P", {"\"" + c.value + "\""})});
+            EXPECT_TRUE(file.WriteCommand(cmd));
+        }
+        const std::string bytes = xqtest::TempDir::Read(path);
+        EXPECT_NE(bytes.find(std::string("\n") + c.versionLine + "\n"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(std::string("// encoding=\"") + c.encoding + "\"\n"), std::string::npos) << bytes;
+        EXPECT_NE(bytes.find(":CFG-A:{P=\"" + c.bytes + "\"};"), std::string::npos) << bytes;
+    }
+    TScriptFileImpl file(1);
+    const std::string before = file.GetEncoding();
+    EXPECT_FALSE(file.SetWriteEncoding("UTF-16"));
+    EXPECT_FALSE(file.SetWriteEncoding(""));
+    EXPECT_EQ(file.GetEncoding(), before);
+}
+
 TEST_F(ScriptWriting, OpenWithoutHeaderWritesOnlyTheCommands) {
     const std::string path = m_dir.Path() + "bare.txt";
     {
@@ -190,7 +226,7 @@ TEST_F(ScriptWriting, ObjectsNotOpenForWritingRefuseAtOnce) {
     const std::string path = m_dir.Write("in.txt", ":cfg-a:{p=1};\n");
     TScriptFileImpl fresh(1);
     TScriptFileImpl reading(1);
-    ASSERT_TRUE(TScriptFileImplTestPeer(reading).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
+    ASSERT_TRUE(TScriptFileImplAccess(reading).Attach(path, NSXQ_util::COrbAppFile::ModeRead, false));
     TScriptFileImpl writing(1);
     ASSERT_TRUE(writing.OpenForWriteNoHead(m_dir.Path().c_str(), "w.txt"));
     TScriptFileImpl copy(writing);  // a copy never holds the file

@@ -7,8 +7,8 @@
 // register while other threads read scripts, since a lookup may then miss the new name.
 #pragma once
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "xqplatform/export.h"
 
@@ -28,5 +28,18 @@ public:
     // Removes the code's entry, if any.
     static void RemoveCmdNameIDMap(unsigned long cmdCode);
 };
+
+// The command catalogue of an installation, relative to its root: the names and codes of the
+// commands its scripts may hold, for callers without handlers of their own (tools, scripting).
+extern XQ_API const char* const kCommandCatalogueFile;
+
+// Registers every "name = code" line of the catalogue file `path` (code decimal or 0x
+// hexadecimal, at most 32 bits; blanks around both; blank lines and lines starting with "#"
+// are skipped) through AddCmdNameIDMap. A line of any other form is left out and its 1-based
+// number appended to `badLines` (may be null); the names registered are appended to `names`
+// (may be null) in file order. False, nothing registered, when the file cannot be read.
+// Registers at start-up like AddCmdNameIDMap.
+XQ_API bool RegisterCommandCatalogue(const std::string& path, std::vector<std::string>* names,
+                                     std::vector<unsigned long>* badLines);
 
 }  // namespace NSXQ_script

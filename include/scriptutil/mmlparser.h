@@ -6,8 +6,7 @@
 //
 // Threads: any thread may call the parser, and parses of different threads run at the same
 // time: each call keeps its scanner and parser state to itself and the tables it reads are
-// constant, so the library's parse lock is not taken (it guards nothing parses share). The
-// record and error passed in belong to the caller's thread.
+// constant, so no lock is taken. The record and error passed in belong to the caller's thread.
 //
 // Bounds against hostile input (a text beyond them is refused, see each constant):
 // kMaxTokenLength, kMaxNestingDepth, kMaxRangeValues, kMaxCommandValues.
@@ -79,7 +78,6 @@ public:
 
 // Runs the registered functions in order; false as soon as one returns false (the later ones
 // are not called), true when all return true or none is registered. A null entry is skipped.
-// The script readers call it outside the parse lock.
 XQ_API bool RunPostAnalyseFuncs(MMLCmdStruct& cmd);
 
 }  // namespace NSXQ_script

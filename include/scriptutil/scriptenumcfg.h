@@ -16,7 +16,7 @@
 #include <atomic>
 #include <ace/Thread_Mutex.h>
 
-#include "scriptutil/xqscriptenummgr.h"
+#include "scriptutil/xqenummap.h"
 #include "xqplatform/export.h"
 #include "xqplatform/xqxml.h"
 

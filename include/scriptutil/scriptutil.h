@@ -24,6 +24,7 @@
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tfilename.h"
 #include "scriptutil/tscriptfileimpl.h"
+#include "scriptutil/xqenummap.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

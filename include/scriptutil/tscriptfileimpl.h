@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 namespace NSXQ_script {
 
 class CommandText;    // the writer's command text under construction (private)
+class TReadBuffer;    // the reader's block buffer over the open file (private)
 struct WriteScratch;  // the writer's reused scratch texts (private)
 
 // The encodings a script file may be in; texts inside the library are UTF-8.
@@ -67,16 +70,27 @@ public:
     // letters, converted to UTF-8 and stripped of blanks at both ends, and the line on which it
     // ended; 0 (text unchanged) at the end of the input or at the board-info marker, after
     // which only a rewind gives commands again. A text longer than kMaxCommandTextBytes is
-    // read to its end and given as an empty text with its line.
+    // read to its end, traced and given as an empty text with its line. The file object's own
+    // reader takes the same path.
     unsigned long GetNextCommandText(RWCString& text);
 
 protected:
     TScriptStream(const TScriptStream&) = default;
     TScriptStream& operator=(const TScriptStream&) = default;
 
+    // The one cutting path of every command text: cuts the next text out of `source` (a byte
+    // source of the cutter), traces one beyond m_nMaxCommandText (given empty, `tooLong` set),
+    // converts the others to UTF-8 and strips their blanks. Returns the line of the text's
+    // end, 0 at the end of the input. Defined beside its callers in the library.
+    template <class Source>
+    unsigned long TakeCommandText(Source& source, RWCString& text, bool& tooLong);
+    // The name an over-long text's trace gives for the input; empty for a plain stream.
+    virtual std::string TracedSourceName() const { return std::string(); }
+
     int m_nReadState = 0;         // state of the command-text reader; 0 after every rewind
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
     std::string m_strEncoding;    // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
+    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have
 };
 
 class XQ_API TScriptFileImpl : public ScriptFile, public TScriptStream {
@@ -108,8 +122,13 @@ public:
 
     // Accessors.
     std::string GetEncoding() const { return m_strEncoding; }
-    // The open stream, borrowed (the object closes it); null when no file is open.
+    // The open stream, borrowed (the object closes it); null when no file is open. The reader
+    // takes the stream's bytes in blocks of its own, so the stream's position runs ahead of
+    // the commands read: GetReadPosition tells how far the reading has come.
     FILE* GetFileHandle() const { return m_pFile; }
+    // The offset in the open file of the next byte the command reader will take (bytes read
+    // ahead into its buffer do not count); 0 when nothing was read or no file is open.
+    uint64_t GetReadPosition() const;
     // The NE ID of the file; 0 (after a failed-check report) when it has none.
     unsigned long GetCurrNEID();
     bool GetPerConfigState() const { return m_bPreConfig; }
@@ -167,6 +186,12 @@ public:
     // returns false without a trace.
     bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                       bool writeHeader);
+    // The encoding (kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591) and
+    // the script version of a file about to be written, over the installation's settings:
+    // call before OpenForWrite, whose header then names them and whose texts go into that
+    // encoding. SetWriteEncoding is false, nothing changed, for any other name.
+    bool SetWriteEncoding(const std::string& encoding);
+    void SetWriteVersion(unsigned long version);
     // Opens the file for writing without header; `withHeaderMode` opens it so that it can also
     // be read back (as the check code needs). True when it is open.
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
@@ -196,10 +221,18 @@ public:
     static bool PostAnalyseOneCommand(MMLCmdStruct& cmd);
 
 private:
-    friend class TScriptFileImplTestPeer;  // the unit tests' view of the private steps
-    friend class TScriptReadTestPeer;      // the reading tests' view
+    friend class TScriptFileImplAccess;  // the library's internal view (not installed)
+
+    // Values of m_nOpenMode: whether the open file is being written.
+    enum : int { kOpenReading = 0, kOpenWriting = 1 };
 
     bool GetNextChar(char& c) override;
+    std::string TracedSourceName() const override { return m_strFileName; }
+    // The buffer the reader takes the open file's bytes through, made on first use and
+    // started afresh (at the stream's position) when the file is not the one it read.
+    TReadBuffer& ReadBuffer();
+    // Drops the buffered bytes: the next read starts at offset `offset` of the file.
+    void ResetReadBuffer(uint64_t offset);
     bool FileToBegin();
     bool LoadNextCommandFromFile();
     void PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results);
@@ -223,7 +256,6 @@ private:
     TScriptResult RefusedAt(unsigned long line) const;
     // GetAllCommands (null keys) and GetMatchCommands.
     unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
-    bool WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column);
 
     // Converts `text` from UTF-8 to the file's encoding and writes it; false when the object
     // is not open for writing or not every byte was written. Null or empty texts write nothing.
@@ -268,7 +300,7 @@ private:
     FILE* m_pFile = nullptr;
     std::string m_strFileName;
     std::string m_strDir;
-    int m_nOpenMode = 0;
+    int m_nOpenMode = kOpenReading;
     unsigned long m_ulVersion;
     unsigned long m_idCurNE = 0;
     bool m_bPreConfig = false;
@@ -277,13 +309,13 @@ private:
     bool m_bHasSlotFlag = false;
     bool m_bSlotConvert = false;
     bool m_bCurCmdChecked = false;
+    bool m_bVersionChosen = false;  // SetWriteVersion was called: the header ignores the setting
     std::vector<unsigned long> m_neIdList;
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
-
-    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // tests lower it
+    std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
 };
 
 }  // namespace NSXQ_script

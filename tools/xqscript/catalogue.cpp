@@ -3,29 +3,22 @@
 #include <scriptutil/scriptutil.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tool.h"
 
 namespace xqscript {
 
-const char* const kCatalogueFile = "cbb/trans/core/conf/xml/script/command_catalogue.txt";
+const char* const kCatalogueFile = NSXQ_script::kCommandCatalogueFile;
 
 namespace {
 
 bool g_bHaveCatalogue = false;
 std::set<std::string> g_known;
 unsigned long g_ulNextReserved = kReservedCodeBase;
-
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 
 bool ParseCode(const std::string& text, unsigned long& code) {
     if (text.empty()) return false;
@@ -45,24 +38,12 @@ bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
 }
 
 bool ReadCatalogue(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        std::string text = Trim(line);
-        if (text.empty() || text[0] == '#') continue;
-        size_t eq = text.find('=');
-        unsigned long code = 0;
-        std::string name = eq == std::string::npos ? "" : Trim(text.substr(0, eq));
-        if (name.empty() || !ParseCode(Trim(text.substr(eq + 1)), code)) {
-            Error(path + ":" + std::to_string(lineNo) + ": error: expected \"name = code\"");
-            continue;
-        }
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
-        g_known.insert(name);
-    }
+    std::vector<std::string> names;
+    std::vector<unsigned long> badLines;
+    if (!NSXQ_script::RegisterCommandCatalogue(path, &names, &badLines)) return false;
+    for (unsigned long lineNo : badLines)
+        Error(path + ":" + std::to_string(lineNo) + ": error: expected \"name = code\"");
+    g_known.insert(names.begin(), names.end());
     return true;
 }
 

@@ -136,9 +136,7 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd) {
 }
 
 long ImportReader::Position() const {
-    FILE* fp = m_file ? m_file->GetFileHandle() : nullptr;
-    long at = fp ? std::ftell(fp) : 0;
-    return at < 0 ? 0 : at;
+    return m_file ? static_cast<long>(m_file->GetReadPosition()) : 0;
 }
 
 CommandTextCursor::CommandTextCursor(FILE* fp, const std::string& encoding) : m_pFile(fp) {

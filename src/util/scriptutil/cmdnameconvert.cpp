@@ -5,13 +5,13 @@
 #include <set>
 #include <shared_mutex>
 
-#include "libstatics.h"
+#include "libstatics_cmdnames.h"
 
 namespace NSXQ_script {
 
 void CmdNameConvert::AddCmdNameIDMap(const char* name, unsigned long cmdCode) {
     if (!name) return;
-    CmdNameRegistry& reg = LibStatics().cmdNames;
+    CmdNameRegistry& reg = CmdNames();
     std::unique_lock<std::shared_mutex> guard(reg.lock);
     auto inserted = reg.byCode.emplace(cmdCode, name);
     if (!inserted.second) return;  // the first registration of a code wins
@@ -20,7 +20,7 @@ void CmdNameConvert::AddCmdNameIDMap(const char* name, unsigned long cmdCode) {
 
 bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode) {
     if (!name) return false;
-    CmdNameRegistry& reg = LibStatics().cmdNames;
+    CmdNameRegistry& reg = CmdNames();
     std::shared_lock<std::shared_mutex> guard(reg.lock);
     auto it = reg.byName.find(name);
     if (it == reg.byName.end() || it->second.empty()) return false;
@@ -29,7 +29,7 @@ bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode
 }
 
 bool CmdNameConvert::GetCorrespondCmdName(std::string& name, unsigned long cmdCode) {
-    CmdNameRegistry& reg = LibStatics().cmdNames;
+    CmdNameRegistry& reg = CmdNames();
     std::shared_lock<std::shared_mutex> guard(reg.lock);
     auto it = reg.byCode.find(cmdCode);
     if (it == reg.byCode.end()) return false;
@@ -38,7 +38,7 @@ bool CmdNameConvert::GetCorrespondCmdName(std::string& name, unsigned long cmdCo
 }
 
 void CmdNameConvert::RemoveCmdNameIDMap(unsigned long cmdCode) {
-    CmdNameRegistry& reg = LibStatics().cmdNames;
+    CmdNameRegistry& reg = CmdNames();
     std::unique_lock<std::shared_mutex> guard(reg.lock);
     auto it = reg.byCode.find(cmdCode);
     if (it == reg.byCode.end()) return;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "fileimpl_path.h"
+#include "readbuffer.h"
 
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptservices.h"
@@ -48,6 +49,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     // The file stays with the original alone: two owners would close it twice.
     m_pFile = nullptr;
     m_pAppFile = nullptr;
+    ResetReadBuffer(0);
     m_strFileName = other.m_strFileName;
     m_strDir = other.m_strDir;
     m_nOpenMode = other.m_nOpenMode;
@@ -59,15 +61,15 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_bHasSlotFlag = other.m_bHasSlotFlag;
     m_bSlotConvert = other.m_bSlotConvert;
     m_bCurCmdChecked = other.m_bCurCmdChecked;
+    m_bVersionChosen = other.m_bVersionChosen;
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
-    m_nMaxCommandText = other.m_nMaxCommandText;
 }
 
 void TScriptFileImpl::CloseFile() {
     // A stream that failed at any time lost bytes, even when its closing then succeeds.
-    bool failed = m_pFile && m_nOpenMode == 1 && std::ferror(m_pFile);
+    bool failed = m_pFile && m_nOpenMode == kOpenWriting && std::ferror(m_pFile);
     if (m_pAppFile) {
         failed = m_pAppFile->Close() != 0 || failed;
         delete m_pAppFile;
@@ -78,8 +80,9 @@ void TScriptFileImpl::CloseFile() {
         failed = std::fclose(m_pFile) != 0 || failed;
         m_pFile = nullptr;
     }
+    ResetReadBuffer(0);
     // The last buffered bytes of a written file only reach it here.
-    if (failed && m_nOpenMode == 1) {
+    if (failed && m_nOpenMode == kOpenWriting) {
         XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
         XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }
@@ -103,16 +106,5 @@ bool TScriptFileImpl::SetPreConfitState(bool state) {
 }
 
 void TScriptFileImpl::SendDescription(const char* text) { SendDetail(text ? text : ""); }
-
-bool TScriptFileImpl::GetNextChar(char& c) {
-    if (!m_pFile) return false;
-    int ch = std::fgetc(m_pFile);
-    if (ch == EOF) {
-        c = 0;
-        return false;
-    }
-    c = static_cast<char>(ch);
-    return true;
-}
 
 }  // namespace NSXQ_script

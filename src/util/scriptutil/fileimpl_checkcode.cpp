@@ -54,7 +54,7 @@ bool TScriptFileImpl::DigestFile(std::string& hex) {
 }
 
 bool TScriptFileImpl::AddSHA256CheckCode() {
-    if (!m_pFile || m_nOpenMode != 1 || m_uiScriptType != kSealedScriptType) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting || m_uiScriptType != kSealedScriptType) return false;
     std::string hex;
     if (!DigestFile(hex)) {
         std::fseek(m_pFile, 0, SEEK_END);  // later writes go on at the end

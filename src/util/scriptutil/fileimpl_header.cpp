@@ -203,6 +203,18 @@ bool ScriptHeadWriter::Write() {
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
 
+bool TScriptFileImpl::SetWriteEncoding(const std::string& encoding) {
+    if (encoding != kScriptEncodingUTF8 && encoding != kScriptEncodingGBK && encoding != kScriptEncodingISO88591)
+        return false;
+    m_strEncoding = encoding;
+    return true;
+}
+
+void TScriptFileImpl::SetWriteVersion(unsigned long version) {
+    m_ulVersion = version & 0xFFFFFFFFul;
+    m_bVersionChosen = true;
+}
+
 void TScriptFileImpl::SetSlotFlagsFromCfg() {
     int slotVersion = 0;
     if (ReadCfgSwitch(slotVersion, "curslotversion", "slotversion")) {
@@ -220,7 +232,7 @@ bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
     WriteNMVersion(m_pFile);
     int configured = 0;
     unsigned long version = m_ulVersion;
-    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
+    if (!m_bVersionChosen && ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
         version = static_cast<uint32_t>(configured);
     std::string line = "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
     ok = WriteString(line.c_str()) && ok;

@@ -8,6 +8,7 @@
 #include <list>
 #include <utility>
 
+#include "readbuffer.h"
 #include "scriptcutter.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -98,45 +99,24 @@ bool ContainsAnyKey(const RWCString& text, const std::list<RWCString>& keys) {
 // Room a command text starts with: most texts fit, the long ones grow from there.
 constexpr size_t kRawReserve = 512;
 
-// The bytes of a stdio stream for the cutter. With glibc the bytes already in the stream's
-// buffer are shown to the cutter and taken by moving the read pointer, as getc_unlocked
-// itself does; elsewhere every byte comes through getc_unlocked.
-struct TFileByteSource {
-    FILE* fp;
-    bool Next(char& c) {
-        int ch = getc_unlocked(fp);
-        if (ch == EOF) {
-            c = 0;
-            return false;
-        }
-        c = static_cast<char>(ch);
-        return true;
-    }
-#if defined(__GLIBC__)
-    size_t Window(const char*& p) {
-        if (fp->_IO_read_ptr >= fp->_IO_read_end) return 0;
-        p = fp->_IO_read_ptr;
-        return static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr);
-    }
-    void Consume(size_t n) { fp->_IO_read_ptr += n; }
-#else
-    size_t Window(const char*&) { return 0; }
-    void Consume(size_t) {}
-#endif
-};
-
 // The stream's line counter as the line of a result record.
 int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast<uint32_t>(line)); }
 
 }  // namespace
 
-unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
+template <class Source>
+unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
+    tooLong = false;
     std::string raw;
-    auto next = [this](char& c) { return GetNextChar(c); };
-    CutEnd end = CutCommandText(next, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
-                                kMaxCommandTextBytes, raw);
+    raw.reserve(kRawReserve);
+    const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
+                                          m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
-    if (end == CutEnd::kText) {
+    if (end == CutEnd::kTooLong) {
+        tooLong = true;
+        XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
+                TracedSourceName().c_str(), m_ulLineNum);
+    } else {
         ConvertToUTF8(raw, m_strEncoding);
         StripBlanks(raw);
     }
@@ -144,26 +124,40 @@ unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
     return m_ulLineNum;
 }
 
+unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
+    auto next = [this](char& c) { return GetNextChar(c); };
+    cutter_detail::TByteOnlySource<decltype(next)> source{next};
+    bool tooLong = false;
+    return TakeCommandText(source, text, tooLong);
+}
+
+TReadBuffer& TScriptFileImpl::ReadBuffer() {
+    if (!m_pReadBuffer) m_pReadBuffer.reset(new TReadBuffer);
+    if (m_pReadBuffer->File() != m_pFile) {
+        const long at = m_pFile ? std::ftell(m_pFile) : 0;
+        m_pReadBuffer->Attach(m_pFile, at > 0 ? static_cast<uint64_t>(at) : 0);
+    }
+    return *m_pReadBuffer;
+}
+
+void TScriptFileImpl::ResetReadBuffer(uint64_t offset) {
+    if (m_pReadBuffer) m_pReadBuffer->Attach(m_pFile, offset);
+}
+
+uint64_t TScriptFileImpl::GetReadPosition() const {
+    return m_pFile && m_pReadBuffer && m_pReadBuffer->File() == m_pFile ? m_pReadBuffer->Offset() : 0;
+}
+
+bool TScriptFileImpl::GetNextChar(char& c) {
+    if (!m_pFile) return false;
+    return ReadBuffer().Next(c);
+}
+
 unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
-    // Bytes straight from the stream's buffer: the object is used by one thread at a time.
-    TFileByteSource source{m_pFile};
-    std::string raw;
-    raw.reserve(kRawReserve);
-    CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
-                                    m_nMaxCommandText, raw);
-    if (end == CutEnd::kNone) return 0;
-    if (end == CutEnd::kTooLong) {
-        tooLong = true;
-        XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
-                m_strFileName.c_str(), m_ulLineNum);
-    } else {
-        ConvertToUTF8(raw, m_strEncoding);
-        StripBlanks(raw);
-    }
-    text = RWCString(std::move(raw));
-    return m_ulLineNum;
+    // The object is used by one thread at a time: its buffer is the cutter's window.
+    return TakeCommandText(ReadBuffer(), text, tooLong);
 }
 
 bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
@@ -185,7 +179,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
         m_strDir.clear();
     }
     m_strFileName = fileName;
-    m_nOpenMode = 0;
+    m_nOpenMode = kOpenReading;
     // A host file object that already holds this very file open (written and now read back)
     // is used as it is; any other file the object had is closed, so that the object never
     // reads a file other than the one named here.
@@ -201,7 +195,8 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_ulLineNum = 1;
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
-        ScanScriptVersion(m_pFile);
+        ScanScriptVersion(m_pFile);  // leaves the stream at its start
+        ResetReadBuffer(0);
     } else {
         int err = errno;
         XQTRACE("Open Script File for read error!filename:%s, lasterr:%d\n", path.c_str(), err);
@@ -218,7 +213,9 @@ bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
     if (!m_pFile) return false;
-    return std::fseek(m_pFile, 0, SEEK_SET) == 0;
+    const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
+    ResetReadBuffer(0);
+    return rewound;
 }
 
 TScriptResult TScriptFileImpl::RefusedAt(unsigned long line) const {

@@ -203,7 +203,7 @@ bool TScriptFileImpl::WriteBytes(const char* bytes, size_t length) {
 }
 
 bool TScriptFileImpl::WriteString(const char* text) {
-    if (!m_pFile || m_nOpenMode != 1) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (!text || !*text) return true;
     std::string out;
     AppendForFile(out, text, std::strlen(text));
@@ -251,7 +251,7 @@ bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int m
 
     CloseFile();
     m_pAppFile = new NSXQ_util::COrbAppFile();
-    m_nOpenMode = 1;
+    m_nOpenMode = kOpenWriting;
     if (m_pAppFile->Open(path.c_str(), mode, 0, proc) != 0) return false;
     m_pFile = m_pAppFile->GetFile();
     return true;
@@ -268,7 +268,7 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
     CloseFile();
     m_strFileName = dstName;
     m_strDir = dir ? dir : "";
-    m_nOpenMode = 1;
+    m_nOpenMode = kOpenWriting;
 
     // Appending a file to itself would read what it has just written, without end.
     struct stat srcStat {}, dstStat {};
@@ -373,7 +373,7 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
 }
 
 bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
-    if (!m_pFile || m_nOpenMode != 1) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     if (cmd.GetSize() == 0) return true;
 
@@ -411,7 +411,7 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
 }
 
 void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
-    if (!text || !m_pFile || m_nOpenMode != 1) return;
+    if (!text || !m_pFile || m_nOpenMode != kOpenWriting) return;
     if (WriteString(text)) return;
     XQTRACE("Script export write annotation failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(),
             ScriptLastError());

@@ -35,6 +35,8 @@
 
 namespace NSXQ_script {
 
+static_assert(kMaxTokenLength == kMaxScanLength, "the parser reports the scanner's own limit");
+
 namespace {
 
 // What could have stood where a parse failed, for MMLParseError::expected.
@@ -90,10 +92,10 @@ private:
     bool NumberOrRange(std::vector<XQValue>& into);
     bool NameOrValue(std::vector<XQValue>& into);
 
-    bool OpenBrace();        // A3
-    void CloseBrace();       // A4
-    bool EndSimpleParam();   // A5
-    bool NextGroup();        // A6
+    bool OpenBrace();
+    void CloseBrace();
+    bool EndSimpleParam();
+    bool NextGroup();
     void ClearPending() {
         m_pendingNames.clear();
         m_pendingValues.clear();
@@ -176,7 +178,7 @@ bool TMMLParser::AppendValue(std::vector<XQValue>& into, XQValue&& value) {
     return true;
 }
 
-// A8 and A10: a range is stored expanded, ascending; a&&b with a > b adds nothing.
+// A range, of names or of values, is stored expanded, ascending; a&&b with a > b adds nothing.
 bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to) {
     const int64_t first = from.m_iNumber;
     const int64_t last = to.m_iNumber;
@@ -197,7 +199,7 @@ bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, 
     return true;
 }
 
-// At a NUMBER: a single number (A7, A9), known once the next token is not TO, or a range.
+// At a NUMBER: a single number, known once the next token is not TO, or a range.
 // Leaves the token after it in m_tok.
 bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
     const TMMLToken from = m_tok;
@@ -212,7 +214,7 @@ bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
     return Advance();
 }
 
-// A7, A9. REQUIRES: IsValueStart(). Leaves the token after it in m_tok.
+// One name or value. REQUIRES: IsValueStart(). Leaves the token after it in m_tok.
 bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     m_bAfterNumber = false;
     switch (Code()) {
@@ -228,7 +230,7 @@ bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     return Advance();
 }
 
-// A3, just after an opening brace. With names pending this brace opens an object parameter:
+// Just after an opening brace. With names pending this brace opens an object parameter:
 // it is appended now, under the first name only, and its first group becomes the current list.
 bool TMMLParser::OpenBrace() {
     ++m_ulOpenBraces;
@@ -246,7 +248,7 @@ bool TMMLParser::OpenBrace() {
     return true;
 }
 
-// A4. The stack holds a chain of lists, each inside the last parameter of the one below, and
+// At a closing brace. The stack holds a chain of lists, each inside the last parameter of the one below, and
 // only the current list is appended to, so the pointers stay valid.
 void TMMLParser::CloseBrace() {
     --m_ulOpenBraces;
@@ -262,7 +264,8 @@ void TakePending(std::vector<XQValue>& pending, std::vector<XQValue>& into) {
     for (XQValue& value : pending) into.push_back(std::move(value));
 }
 
-// A5: one parameter per pending name, each with its own copy of the values.
+// The end of a parameter with simple values: one parameter per pending name, each with its
+// own copy of the values.
 bool TMMLParser::EndSimpleParam() {
     const size_t names = m_pendingNames.size();
     if (names > 1) {
@@ -287,7 +290,8 @@ bool TMMLParser::EndSimpleParam() {
     return true;
 }
 
-// A6: the group after the ampersand goes into the same parameter, after the earlier ones.
+// At the ampersand before a further group: the group goes into the same parameter, after the
+// earlier ones.
 bool TMMLParser::NextGroup() {
     if (!m_pCurrentList->empty()) {
         if (m_listStack.size() >= kMaxNestingDepth) {
@@ -308,7 +312,7 @@ bool TMMLParser::Run() {
     if (Code() != ':') return Fail(kExpColon);
     if (!Advance()) return false;
     if (Code() != kTokIdent) return Fail(kExpCommandName);
-    m_cmd.cmdName = RWCString(m_tok.m_pText, m_tok.m_ulTextLength);  // A2
+    m_cmd.cmdName = RWCString(m_tok.m_pText, m_tok.m_ulTextLength);  // as soon as it is read
     ClearPending();
     m_listStack.clear();
     if (!Advance()) return false;
@@ -393,7 +397,7 @@ bool TMMLParser::Run() {
             if (!Advance()) return false;
             if (m_ulOpenBraces == 0) {
                 if (Code() != ';') return Fail(kExpSemicolon);
-                ClearPending();  // A1; the text after the semicolon is never scanned
+                ClearPending();  // the text after the semicolon is never scanned
                 return true;
             }
             state = kAfterGroup;
@@ -425,9 +429,9 @@ void SetPosition(const char* text, MMLParseError& error) {
     error.column = static_cast<unsigned long>(error.offset - lineStart + 1);
 }
 
-// Steps 1 to 6 of a parse: reset the record, run, report. Scanner, stacks and pending lists
+// One parse: reset the record, run, report. Scanner, stacks and pending lists
 // live in the TMMLParser of this call and the tables are constant, so parses of different
-// threads share nothing and the parse lock is not taken; each message is one printf, which
+// threads share nothing and no lock is taken; each message is one printf, which
 // stdio keeps whole.
 int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint) {
     error = MMLParseError();

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "scriptutil/mmlparser.h"
-
 namespace NSXQ_script {
 
 namespace {
@@ -105,7 +103,7 @@ int TMMLScanner::Next(TMMLToken& tok) {
             return Single(tok, kTokEnd, 0);
         case kClsBlank: {
             size_t end = m_ulPos + 1;
-            const size_t limit = m_ulPos + kMaxTokenLength;  // index of the first character too many
+            const size_t limit = m_ulPos + kMaxScanLength;  // index of the first character too many
             while (end < limit && (m_pText[end] == ' ' || m_pText[end] == '\t')) ++end;
             if (end == limit) return TooLong(tok);
             m_ulPos = end;
@@ -135,7 +133,7 @@ int TMMLScanner::Next(TMMLToken& tok) {
 // which of them gives the longest match.
 int TMMLScanner::ScanWord(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
-    const size_t limit = kMaxTokenLength;  // relative index of the first character too many
+    const size_t limit = kMaxScanLength;  // relative index of the first character too many
     const size_t digitsFrom = p[0] == '-' ? 1 : 0;
     bool allDigits = true;   // every character after the optional minus is a digit
     bool allHexTail = true;  // every character after "0x" is a hexadecimal digit
@@ -185,7 +183,7 @@ int TMMLScanner::ScanWord(TMMLToken& tok) {
 int TMMLScanner::ScanQuoted(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
     bool taken = false;
-    for (size_t i = 1; i < kMaxTokenLength; ++i) {
+    for (size_t i = 1; i < kMaxScanLength; ++i) {
         const char c = p[i];
         if (c == '\0') return Single(tok, '"', 1);  // no closing quote: a lone character
         if (taken) {
@@ -208,7 +206,7 @@ int TMMLScanner::ScanBracketed(TMMLToken& tok) {
     size_t lastClose = 0;
     bool taken = false;
     for (size_t i = 1;; ++i) {
-        if (i == kMaxTokenLength) return TooLong(tok);
+        if (i == kMaxScanLength) return TooLong(tok);
         const char c = p[i];
         if (c == '\0') break;
         if (taken) {

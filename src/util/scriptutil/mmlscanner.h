@@ -16,7 +16,7 @@
 // Every other byte (control characters, < > ` \, DEL, 0x80-0xFF) ends the token before it
 // and is dropped. The scanner never changes letter case and interprets no escapes.
 //
-// Limit: one scan may look at kMaxTokenLength characters, counted from the first character of
+// Limit: one scan may look at kMaxScanLength characters, counted from the first character of
 // the token up to the last character examined, including the character that ends the match
 // (for a string that ends nowhere, the zero byte). The next one makes the scan fail with
 // kTokTooLong.
@@ -31,9 +31,12 @@
 
 namespace NSXQ_script {
 
+// The characters one scan may examine; the parser publishes the same number as kMaxTokenLength.
+constexpr size_t kMaxScanLength = 65536;
+
 // Token codes; a single-character token is the character's own code (1 to 127).
 enum TMMLTokenCode : int {
-    kTokTooLong = -1,  // the scan examined more than kMaxTokenLength characters
+    kTokTooLong = -1,  // the scan examined more than kMaxScanLength characters
     kTokEnd = 0,
     kTokNumber = 297,
     kTokStr = 298,

@@ -4,13 +4,12 @@
 
 #include <set>
 
-#include "libstatics.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
 
-ScriptManagerIF* ScriptManagerIF::Instance() { return &LibStatics().scriptManager; }
+ScriptManagerIF* ScriptManagerIF::Instance() { return &ScriptManagerImpl(); }
 
 void ScriptManagerIFImpl::RegisterItems(const ScriptItem* items, ScriptHandler* handler) {
     if (!handler) {

@@ -1,5 +1,5 @@
 // The one implementation of the script manager registry, kept among the library's
-// process-wide objects (libstatics.h).
+// process-wide objects (built in the order kept in libstatics.cpp).
 #pragma once
 
 #include <cstdint>
@@ -50,5 +50,8 @@ private:
     ACE_Thread_Mutex m_lock;
     std::map<Key, Entry> m_registry;
 };
+
+// The registry, built at library load before any caller can reach it.
+ScriptManagerIFImpl& ScriptManagerImpl();
 
 }  // namespace NSXQ_script

@@ -3,9 +3,10 @@
 // blanks, letters outside double-quoted strings become small, and the board-info marker ends
 // the commands of a file.
 //
-// The cutter is a template over its byte source so that the file reader pulls bytes straight
-// from the stdio buffer while any other character stream goes through its virtual GetNextChar.
-// It keeps no state of its own: the reader state and the line counter belong to the stream.
+// The cutter is a template over its byte source so that the file reader takes runs of bytes
+// straight from its own block buffer (readbuffer.h) while any other character stream goes
+// through its virtual GetNextChar. It keeps no state of its own: the reader state and the line
+// counter belong to the stream.
 #pragma once
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include <ace/Guard_T.h>
 
-#include "libstatics.h"
+#include "libstatics_results.h"
 
 namespace NSXQ_script {
 
@@ -78,7 +78,7 @@ ScriptResultMap::~ScriptResultMap() {
 void ScriptResultMap::Delete(XQScriptErrMgr* mgr) { delete mgr; }
 
 XQScriptErrMgr* XQScriptErrMgr::Instance() {
-    ScriptResultMap& results = LibStatics().results;
+    ScriptResultMap& results = ScriptResults();
     ACE_thread_t self = ACE_OS::thr_self();
     XQScriptErrMgr* mgr = nullptr;
     {
@@ -92,7 +92,7 @@ XQScriptErrMgr* XQScriptErrMgr::Instance() {
 }
 
 void XQScriptErrMgr::Destroy() {
-    ScriptResultMap& results = LibStatics().results;
+    ScriptResultMap& results = ScriptResults();
     ACE_thread_t self = ACE_OS::thr_self();
     XQScriptErrMgr* mgr = nullptr;
     {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scriptutil/expatimpl.h"
-#include "scriptutil/xqscriptenummgr.h"
+#include "scriptutil/xqenummap.h"
 
 namespace NSXQ_script {
 

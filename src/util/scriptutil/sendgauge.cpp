@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "singleton.h"
-#include "libstatics.h"
+#include "libstatics_gauge.h"
 #include "scriptutil/scriptservices.h"
 #include "xqplatform/hostapi.h"
 
@@ -118,7 +118,7 @@ void SendDetail(const char* detail) { Report(g_gauge.cLastSent, detail); }
 
 std::atomic<XQSCGuageMgr*> XQSCGuageMgr::m_pInstance{nullptr};
 
-XQSCGuageMgr::XQSCGuageMgr() : m_pLock(&LibStatics().guageLock) {}
+XQSCGuageMgr::XQSCGuageMgr() : m_pLock(&GaugeLock()) {}
 
 XQSCGuageMgr* XQSCGuageMgr::Instance() {
     return CreateSingleton(m_pInstance, [] { return new XQSCGuageMgr; });

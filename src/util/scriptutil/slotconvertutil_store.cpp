@@ -5,7 +5,7 @@
 #include <ace/Static_Object_Lock.h>
 
 #include "singleton.h"
-#include "libstatics.h"
+#include "libstatics_convertstore.h"
 #include "slotcovertinterp.h"
 #include "xqplatform/hostapi.h"
 
@@ -44,7 +44,7 @@ void XQConvertDataStorage::Destroy() {
 void XQConvertDataStorage::Init() {
     std::string path = NSXQ_util::GetORBRootPath() + kSlotCmdCfgFile;
     if (m_bInitDone.load(std::memory_order_acquire)) return;
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(LibStatics().convertStoreLock);
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(ConvertStoreLock());
     if (m_bInitDone.load(std::memory_order_relaxed)) return;
     SlotCovertInterpreterMaker maker = g_interpreterMaker.load();
     m_pSlotcovertInter = maker ? maker() : nullptr;

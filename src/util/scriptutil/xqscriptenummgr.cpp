@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "singleton.h"
-#include "libstatics.h"
+#include "libstatics_enum.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptxmlparser.h"
 #include "xqplatform/hostapi.h"
@@ -73,16 +73,9 @@ XQEnumMap* XQScriptEnumMgr::m_pEnumMap = nullptr;
 XQEnumReaderIndex* XQScriptEnumMgr::m_pReaderIndex = nullptr;
 std::atomic<bool> XQScriptEnumMgr::m_bHasEntries{false};
 
-bool XQEnumMapKey::operator<(const XQEnumMapKey& other) const {
-    if (cmdid != other.cmdid) return cmdid < other.cmdid;
-    int c = name.compare(other.name);
-    if (c != 0) return c < 0;
-    return extendid < other.extendid;
-}
+ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return EnumTableLock(); }
 
-ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return LibStatics().enumLock; }
-
-std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return LibStatics().enumFiles; }
+std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return EnumTableFiles(); }
 
 XQScriptEnumMgr* XQScriptEnumMgr::Instance() {
     // The class-wide state needs no reset here: it is reset whenever the instance goes.

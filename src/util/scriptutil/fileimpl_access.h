@@ -1,32 +1,37 @@
-// The unit tests' view of a script file object's private steps, so that the header and the
-// copy rules can be checked before the open operations use them.
+// The library's internal view of a script file object: the private steps and state that the
+// unit tests, benchmarks and fuzz targets drive directly, so that the header, the copy rules
+// and the reading limits can be checked apart from the open operations. Not installed; not
+// part of the interface.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/orbos.h"
 
 namespace NSXQ_script {
 
-class TScriptFileImplTestPeer {
+class TScriptFileImplAccess {
 public:
-    explicit TScriptFileImplTestPeer(TScriptFileImpl& file) : m_file(file) {}
+    explicit TScriptFileImplAccess(TScriptFileImpl& file) : m_file(file) {}
 
-    // Opens `path` through a host file object owned by the script file (mode code 1 reads,
-    // 19 writes) and marks the object open for writing when `forWrite`.
-    bool Attach(const std::string& path, int modeCode, bool forWrite) {
-        auto* app = new NSXQ_util::COrbAppFile(path.c_str(), modeCode, 0, NSXQ_util::CProcID(3022, 0));
+    // Opens `path` through a host file object owned by the script file (`mode` is one of
+    // COrbAppFile's mode codes) and marks the object open for writing when `forWrite`.
+    bool Attach(const std::string& path, int mode, bool forWrite) {
+        auto* app = new NSXQ_util::COrbAppFile(path.c_str(), mode, 0, NSXQ_util::CProcID(3022, 0));
         m_file.m_pAppFile = app;
         if (app->GetResult() != 0) return false;
         m_file.m_pFile = app->GetFile();
-        m_file.m_nOpenMode = forWrite ? 1 : 0;
+        m_file.m_nOpenMode = OpenMode(forWrite);
         return true;
     }
     // Hands a stream to the object, which then owns it directly.
     void AttachStream(FILE* fp, bool forWrite) {
         m_file.m_pFile = fp;
-        m_file.m_nOpenMode = forWrite ? 1 : 0;
+        m_file.m_nOpenMode = OpenMode(forWrite);
     }
 
     bool WriteString(const char* text) { return m_file.WriteString(text); }
@@ -42,10 +47,14 @@ public:
         m_file.m_bSlotFlag11 = slot11;
         m_file.m_bHasSlotFlag = hasSlot;
     }
+    // Lowers the longest command text the object holds (kMaxCommandTextBytes otherwise).
+    void SetMaxCommandText(size_t bytes) { m_file.m_nMaxCommandText = bytes; }
+
     bool SlotFlag11() const { return m_file.m_bSlotFlag11; }
     bool HasSlotFlag() const { return m_file.m_bHasSlotFlag; }
+    bool SlotConvert() const { return m_file.m_bSlotConvert; }
     bool AllInMemory() const { return m_file.m_bAllInMemory; }
-    int OpenMode() const { return m_file.m_nOpenMode; }
+    bool OpenForWriting() const { return m_file.m_nOpenMode == TScriptFileImpl::kOpenWriting; }
     const std::vector<unsigned long>& NEIdList() const { return m_file.m_neIdList; }
     bool HasAppFile() const { return m_file.m_pAppFile != nullptr; }
 
@@ -65,6 +74,10 @@ public:
     void AddAnalysisResult(const TScriptResult& result) { m_file.m_cmdAnalyzedResult.push_back(result); }
 
 private:
+    static int OpenMode(bool forWrite) {
+        return forWrite ? TScriptFileImpl::kOpenWriting : TScriptFileImpl::kOpenReading;
+    }
+
     TScriptFileImpl& m_file;
 };
 

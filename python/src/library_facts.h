@@ -1,0 +1,48 @@
+// What the module reports about a file beyond its commands: the header facts, the check-code
+// state and the places of refused commands. All of it comes from the library; this file is the
+// one place that gathers it.
+#pragma once
+
+#include <scriptutil/scriptutil.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xqpy {
+
+struct HeaderFacts {
+    std::string encoding;          // the encoding the reader chose
+    unsigned long version = 0;     // the script version the reader computed
+    std::optional<std::string> slotFlag;        // "1.1", "1.0"; none without the line
+    std::optional<std::string> declaredVersion; // the header's "script_version" text
+    std::optional<std::string> emsVersion;      // the management-system version line's value
+    std::optional<std::string> title;
+    std::optional<std::string> checkCode;       // see CheckCodeState
+};
+
+// The header facts of a file just opened for reading by `file`.
+HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path);
+
+// "a.b.c.d" of a script version, and back (false for anything else; each part 0..255).
+std::string VersionText(unsigned long version);
+bool ParseVersionText(const std::string& text, unsigned long& version);
+
+// The check-code state of a file: "none" (no check-code line), "matches", "mismatch" or
+// "malformed"; empty when the file cannot be read.
+std::string CheckCodeState(const std::string& path);
+
+// A refused command: its line, the column of the offending token when known (0 otherwise)
+// and the reason.
+struct RefusedCommand {
+    unsigned long line = 0;
+    unsigned long column = 0;
+    std::string reason;
+    unsigned long errorCode = 0;
+};
+
+// The refused commands of the reader's records, with their places in `path`.
+std::vector<RefusedCommand> RefusedOf(const std::vector<NSXQ_script::TScriptResult>& results,
+                                      const std::string& path);
+
+}  // namespace xqpy

@@ -1,0 +1,92 @@
+#include "module_host.h"
+
+#include <scriptutil/scriptutil.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace xqpy {
+
+namespace {
+
+class ModuleHost : public NSXQ_util::XQHostWrapper {
+public:
+    ModuleHost() : XQHostWrapper(NSXQ_util::DefaultHost()) {}
+
+    void Trace(const std::string& line) override {
+        if (m_bTrace.load()) Target()->Trace(line);
+    }
+    void Debug(int level, const std::string& text) override {
+        if (m_bTrace.load()) Target()->Debug(level, text);
+    }
+    std::string RootPath() override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_root.empty() ? Target()->RootPath() : m_root;
+    }
+    void SetRoot(std::string root) {
+        if (!root.empty() && root.back() != '/') root += '/';
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_root = std::move(root);
+    }
+    void SetTrace(bool on) { m_bTrace.store(on); }
+
+private:
+    std::mutex m_lock;
+    std::string m_root;  // empty: the default host's
+    std::atomic<bool> m_bTrace{false};
+};
+
+ModuleHost& Host() {
+    static ModuleHost* s_host = new ModuleHost();  // lives as long as the library may call it
+    return *s_host;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void InstallHost(const std::string& modulePath) {
+    // An installed module finds the default root of its own prefix beside it.
+    const size_t slash = modulePath.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string beside = modulePath.substr(0, slash + 1) + XQ_PY_ROOT_BESIDE_MODULE;
+        char resolved[PATH_MAX];
+        if (IsDirectory(beside + "conf") && ::realpath(beside.c_str(), resolved)) Host().SetRoot(resolved);
+    }
+    NSXQ_util::SetHost(&Host());
+}
+
+std::string Root() { return NSXQ_util::GetORBRootPath(); }
+
+void SetRoot(const std::string& root) { Host().SetRoot(root); }
+
+void SetTrace(bool on) { Host().SetTrace(on); }
+
+std::vector<std::string> EnsureCatalogue() {
+    static std::mutex s_lock;
+    static std::map<std::string, std::vector<std::string>> s_loaded;
+    const std::string root = Root();
+    std::lock_guard<std::mutex> guard(s_lock);
+    auto it = s_loaded.find(root);
+    if (it != s_loaded.end()) return it->second;
+    std::vector<std::string> names;
+    NSXQ_script::RegisterCommandCatalogue(root + NSXQ_script::kCommandCatalogueFile, &names, nullptr);
+    return s_loaded[root] = names;
+}
+
+bool EnsureEnumTable() {
+    // Held for the life of the process: conversions read the table at any time.
+    static NSXQ_script::XQScriptEnumMgr::Loader* s_tables = new NSXQ_script::XQScriptEnumMgr::Loader();
+    return s_tables->Result() == 0;
+}
+
+}  // namespace xqpy

@@ -1,0 +1,27 @@
+// The module's place in the library's host: the installation root the module reads its
+// configuration from, whether library trace lines are shown, and the tables loaded on demand
+// (the command catalogue of each root used, the enumeration table).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace xqpy {
+
+// Installs the module's host over the library's default one (once, at import).
+void InstallHost(const std::string& modulePath);
+
+// The root the module uses (ends in "/"); XQ_ROOT in the environment wins over it, as
+// everywhere in the library.
+std::string Root();
+void SetRoot(const std::string& root);
+// Library trace lines on standard error: off unless asked for.
+void SetTrace(bool on);
+
+// Registers the command catalogue of the current root, once per root; the names it holds
+// (empty when the root has none).
+std::vector<std::string> EnsureCatalogue();
+// Loads the enumeration table once; true when it is readable.
+bool EnsureEnumTable();
+
+}  // namespace xqpy

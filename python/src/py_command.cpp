@@ -1,0 +1,157 @@
+#include "py_command.h"
+
+#include <pybind11/stl.h>
+
+#include <vector>
+
+#include "module_host.h"
+#include "py_values.h"
+
+namespace xqpy {
+
+namespace {
+
+const char* const kAccessorDoc =
+    "Raises KeyError (with the parameter's name) when the command has no parameter of that name, "
+    "and TypeError when it has one that the library's typed reader cannot read as asked.";
+
+// The library's typed reader `read` on the command; KeyError or TypeError where it returns false.
+template <typename T, typename Read>
+T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
+    EnsureEnumTable();  // whole-number readers look enumerated texts up
+    VersionScope scope(c.version);
+    T out{};
+    if (read(c.record, name.c_str(), out)) return out;
+    NSXQ_script::MMLParaStruct para;
+    if (!c.record.GetPara(name.c_str(), para)) throw py::key_error(name);
+    throw py::type_error("parameter '" + name + "' of " + c.name + " (line " + std::to_string(c.record.GetLineNO()) +
+                         ") cannot be read as " + what);
+}
+
+py::object Parameters(Command& c) {
+    if (!c.parameters) {
+        VersionScope scope(c.version);
+        c.parameters = ParameterObjects(c.record.GetParaList());
+    }
+    return c.parameters;
+}
+
+}  // namespace
+
+py::object MakeCommand(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version) {
+    Command c;
+    c.record = std::move(record);
+    c.name = std::move(name);
+    c.version = version;
+    return py::cast(std::move(c));
+}
+
+void BindCommand(py::module_& m) {
+    py::class_<Command>(m, "Command",
+                        "One command of a script: its name, code, line and ordered parameters, with typed "
+                        "accessors that read values as the library's GetPara does (escapes restored by the "
+                        "script's version, enumerated texts turned into their codes).")
+        .def_property_readonly("name", [](const Command& c) { return TextObject(c.name); },
+                               "The command name, e.g. 'cfg-board'.")
+        .def_property_readonly("code", [](const Command& c) { return c.record.GetCmdCode(); },
+                               "The command code the name is registered under.")
+        .def_property_readonly("line", [](const Command& c) { return c.record.GetLineNO(); },
+                               "The line of the command's ';' in its file (0 for an analysed text).")
+        .def_property_readonly("parameters", &Parameters,
+                               "The parameters in the order written, each a Parameter(name, values, groups).")
+        .def(
+            "to_dict",
+            [](Command& c) {
+                VersionScope scope(c.version);
+                py::dict d;
+                d["name"] = TextObject(c.name);
+                d["code"] = c.record.GetCmdCode();
+                d["line"] = c.record.GetLineNO();
+                d["parameters"] = ParameterDicts(c.record.GetParaList());
+                return d;
+            },
+            "The command as a dict of name, code, line and parameters (each a dict of name, values when it "
+            "has any and groups when it has any): the form of one line of 'xqscript dump --jsonl'.")
+        .def(
+            "has",
+            [](Command& c, const std::string& name) {
+                NSXQ_script::MMLParaStruct para;
+                return c.record.GetPara(name.c_str(), para);
+            },
+            py::arg("name"), "True when the command has a parameter of that name.")
+        .def(
+            "get_int",
+            [](Command& c, const std::string& name) {
+                return TypedRead<int>(c, name, "a whole number",
+                                      [](auto& r, const char* n, int& out) { return r.GetPara(n, out); });
+            },
+            py::arg("name"), (std::string("The first parameter of that name as a whole number (32-bit signed; an "
+                                          "enumerated text gives its code). ") + kAccessorDoc).c_str())
+        .def(
+            "get_uint",
+            [](Command& c, const std::string& name) {
+                return TypedRead<unsigned long>(
+                    c, name, "an unsigned whole number",
+                    [](auto& r, const char* n, unsigned long& out) { return r.GetPara(n, out); });
+            },
+            py::arg("name"), (std::string("The parameter as an unsigned whole number (NE IDs, codes). ") +
+                              kAccessorDoc).c_str())
+        .def(
+            "get_float",
+            [](Command& c, const std::string& name) {
+                return TypedRead<float>(c, name, "a number",
+                                        [](auto& r, const char* n, float& out) { return r.GetPara(n, out); });
+            },
+            py::arg("name"), (std::string("The parameter as a number (single precision, as the library reads "
+                                          "fractions). ") + kAccessorDoc).c_str())
+        .def(
+            "get_str",
+            [](Command& c, const std::string& name) {
+                RWCString text = TypedRead<RWCString>(
+                    c, name, "a text", [](auto& r, const char* n, RWCString& out) { return r.GetPara(n, out); });
+                return TextObject(text.std());
+            },
+            py::arg("name"), (std::string("The parameter's first value as a text, escapes restored. ") +
+                              kAccessorDoc).c_str())
+        .def(
+            "get_list",
+            [](Command& c, const std::string& name, unsigned int count) {
+                std::vector<RWCString> texts = TypedRead<std::vector<RWCString>>(
+                    c, name, count ? (std::to_string(count) + " texts").c_str() : "texts",
+                    [count](auto& r, const char* n, std::vector<RWCString>& out) { return r.GetPara(n, out, count); });
+                py::list out;
+                for (const auto& t : texts) out.append(TextObject(t.std()));
+                return out;
+            },
+            py::arg("name"), py::arg("count") = 0,
+            (std::string("The parameter's values as texts; `count` is the exact number required (0: any). ") +
+             kAccessorDoc).c_str())
+        .def(
+            "get_int_list",
+            [](Command& c, const std::string& name, unsigned int count) {
+                return TypedRead<std::vector<int>>(
+                    c, name, "whole numbers",
+                    [count](auto& r, const char* n, std::vector<int>& out) { return r.GetPara(n, out, count); });
+            },
+            py::arg("name"), py::arg("count") = 0,
+            (std::string("The parameter's values as whole numbers (ranges expanded); `count` as for get_list. ") +
+             kAccessorDoc).c_str())
+        .def(
+            "get_uint_list",
+            [](Command& c, const std::string& name, unsigned int count) {
+                return TypedRead<std::vector<unsigned long>>(
+                    c, name, "unsigned whole numbers",
+                    [count](auto& r, const char* n, std::vector<unsigned long>& out) {
+                        return r.GetPara(n, out, count);
+                    });
+            },
+            py::arg("name"), py::arg("count") = 0,
+            (std::string("The parameter's values as unsigned whole numbers; `count` as for get_list. ") +
+             kAccessorDoc).c_str())
+        .def("__repr__", [](const Command& c) {
+            return "<Command " + c.name + " code=" + std::to_string(c.record.GetCmdCode()) +
+                   " line=" + std::to_string(c.record.GetLineNO()) + ">";
+        });
+}
+
+}  // namespace xqpy

@@ -1,0 +1,192 @@
+// xq_scriptutil.open: a script read as an import reads it, one command at a time (stream) or
+// held whole (memory), with the GIL released while the library reads and parses.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <scriptutil/scriptutil.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "library_facts.h"
+#include "module_host.h"
+#include "py_command.h"
+#include "py_paths.h"
+#include "py_values.h"
+
+namespace xqpy {
+
+namespace {
+
+// Commands read per release of the GIL: enough to make the release cheap, few enough to keep
+// memory flat.
+constexpr size_t kBatch = 32;
+
+struct ReadCommand {
+    NSXQ_script::TScriptCmd record;
+    std::string name;
+};
+
+class Reader {
+public:
+    Reader(std::string path, bool memory) : m_path(std::move(path)), m_bMemory(memory) {}
+
+    void Open() {
+        auto parts = SplitPath(m_path);
+        std::unique_ptr<NSXQ_script::TScriptFileImpl> file;
+        bool opened = false;
+        {
+            py::gil_scoped_release release;
+            // The factory refuses what is no readable file (directories among them).
+            std::unique_ptr<NSXQ_script::ScriptFile> any(
+                NSXQ_script::OpenFileForRead(parts.first.c_str(), parts.second.c_str()));
+            file.reset(dynamic_cast<NSXQ_script::TScriptFileImpl*>(any.get()));
+            if (file) any.release();
+            opened = file != nullptr;
+            if (opened) {
+                m_header = HeaderOf(*file, m_path);
+                if (m_bMemory) file->GetAllCommands(m_memoryResults);
+                file->GoToFirstCommand();
+            }
+        }
+        if (!opened) RaiseOpenError(m_path, "for reading");
+        m_file = std::move(file);
+    }
+
+    py::object Next() {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) throw py::value_error(m_path + ": read by another thread at the same time");
+        if (!m_file) throw py::value_error(m_path + ": the file is closed");
+        if (m_pending.empty() && !m_bEnded) {
+            py::gil_scoped_release release;
+            ReadBatch();
+        }
+        if (m_pending.empty()) throw py::stop_iteration();
+        ReadCommand next = std::move(m_pending.front());
+        m_pending.pop_front();
+        return MakeCommand(std::move(next.record), std::move(next.name), m_header.version);
+    }
+
+    void Close() {
+        std::lock_guard<std::mutex> busy(m_busy);
+        if (!m_file) return;
+        m_refused = Results();
+        m_file.reset();
+        m_pending.clear();
+        m_bEnded = true;
+    }
+
+    const std::string& Path() const { return m_path; }
+    const HeaderFacts& Header() const { return m_header; }
+
+    std::vector<RefusedCommand> Errors() {
+        std::lock_guard<std::mutex> busy(m_busy);
+        return RefusedOf(m_file ? Results() : m_refused, m_path);
+    }
+
+private:
+    std::vector<NSXQ_script::TScriptResult> Results() const {
+        return m_bMemory ? m_memoryResults : m_file->GetCmdAnalyzedResult();
+    }
+
+    void ReadBatch() {
+        for (size_t i = 0; i < kBatch; ++i) {
+            ReadCommand c;
+            if (!m_file->GetOneCommand(c.record)) {
+                m_bEnded = true;
+                return;
+            }
+            NSXQ_script::CmdNameConvert::GetCorrespondCmdName(c.name, c.record.GetCmdCode());
+            m_pending.push_back(std::move(c));
+        }
+    }
+
+    std::string m_path;
+    bool m_bMemory;
+    std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
+    HeaderFacts m_header;
+    std::deque<ReadCommand> m_pending;
+    bool m_bEnded = false;
+    std::vector<NSXQ_script::TScriptResult> m_memoryResults;
+    std::vector<NSXQ_script::TScriptResult> m_refused;  // kept when the file is closed
+    std::mutex m_busy;
+};
+
+py::object OptionalText(const std::optional<std::string>& text) {
+    return text ? py::object(TextObject(*text)) : py::object(py::none());
+}
+
+}  // namespace
+
+void BindReader(py::module_& m) {
+    py::class_<HeaderFacts>(m, "Header", "What the header of a script says, as the library's reader found it.")
+        .def_readonly("encoding", &HeaderFacts::encoding, "The encoding the file is read in: 'UTF-8', 'GBK' or "
+                                                           "'ISO8859-1'.")
+        .def_property_readonly("version", [](const HeaderFacts& h) { return VersionText(h.version); },
+                               "The script version 'a.b.c.d' that decides how texts are restored.")
+        .def_readonly("version_number", &HeaderFacts::version, "The script version as one number, a in the "
+                                                                "highest byte.")
+        .def_property_readonly("slot_flag", [](const HeaderFacts& h) { return OptionalText(h.slotFlag); },
+                               "'1.1' or '1.0' from the slot-flag line; None without one.")
+        .def_property_readonly("declared_version", [](const HeaderFacts& h) { return OptionalText(h.declaredVersion); },
+                               "The header's script_version text; None without one.")
+        .def_property_readonly("ems_version", [](const HeaderFacts& h) { return OptionalText(h.emsVersion); },
+                               "The management-system version line's value; None without one.")
+        .def_property_readonly("title", [](const HeaderFacts& h) { return OptionalText(h.title); },
+                               "The header's title line; None without one.")
+        .def_property_readonly("check_code", [](const HeaderFacts& h) { return OptionalText(h.checkCode); },
+                               "'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
+        .def("__repr__", [](const HeaderFacts& h) {
+            return "<Header encoding=" + h.encoding + " version=" + VersionText(h.version) + ">";
+        });
+
+    py::class_<RefusedCommand>(m, "RefusedCommand",
+                               "A command the reader refused and skipped: where it stands and why.")
+        .def_readonly("line", &RefusedCommand::line, "The line of the refused command's end.")
+        .def_property_readonly("column", [](const RefusedCommand& r) {
+            return r.column ? py::object(py::int_(r.column)) : py::object(py::none());
+        }, "The column of the offending token; None when not known.")
+        .def_readonly("reason", &RefusedCommand::reason, "Why the command was refused.")
+        .def_readonly("error_code", &RefusedCommand::errorCode, "The library's error code (0x41017307).")
+        .def("__repr__", [](const RefusedCommand& r) {
+            return "<RefusedCommand line=" + std::to_string(r.line) + " column=" + std::to_string(r.column) + " " +
+                   r.reason + ">";
+        });
+
+    py::class_<Reader>(m, "ScriptReader",
+                       "A script opened for reading: a context manager and an iterator of Command. Refused "
+                       "commands never raise: they are skipped and listed in `errors`.")
+        .def_property_readonly("path", &Reader::Path, "The path given to open().")
+        .def_property_readonly("header", &Reader::Header, py::return_value_policy::copy,
+                               "The header facts (Header).")
+        .def_property_readonly("errors", &Reader::Errors,
+                               "The commands refused so far, each a RefusedCommand (all of them once the "
+                               "iteration ended).")
+        .def("__iter__", [](py::object self) { return self; }, "The reader itself.")
+        .def("__next__", &Reader::Next, "The next command; StopIteration at the end of the commands.")
+        .def("close", &Reader::Close, "Closes the file; errors stay readable.")
+        .def("__enter__", [](py::object self) { return self; }, "The reader itself.")
+        .def("__exit__", [](Reader& r, py::args) { r.Close(); return false; }, "Closes the file.");
+
+    m.def(
+        "open",
+        [](const std::string& path, std::optional<std::string> root, const std::string& mode) {
+            if (mode != "stream" && mode != "memory")
+                throw py::value_error("mode must be 'stream' or 'memory', not '" + mode + "'");
+            if (root) SetRoot(*root);
+            EnsureCatalogue();
+            auto reader = std::make_unique<Reader>(path, mode == "memory");
+            reader->Open();
+            return reader;
+        },
+        py::arg("path"), py::kw_only(), py::arg("root") = py::none(), py::arg("mode") = "stream",
+        "Opens a script for reading as an import reads it. `root` names the installation root (for the "
+        "command catalogue and the tables) for this and later calls; XQ_ROOT in the environment wins "
+        "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. Only "
+        "commands whose names are registered (catalogue, register_commands) are given. Raises OSError "
+        "(FileNotFoundError, IsADirectoryError, ...) when the file cannot be opened.");
+}
+
+}  // namespace xqpy

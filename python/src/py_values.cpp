@@ -1,0 +1,181 @@
+#include "py_values.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace xqpy {
+
+namespace {
+
+PyTypeObject* g_parameterType = nullptr;
+
+PyStructSequence_Field kParameterFields[] = {
+    {const_cast<char*>("name"), const_cast<char*>("the parameter's name (str)")},
+    {const_cast<char*>("values"), const_cast<char*>("its simple values: int, float or str, ranges expanded")},
+    {const_cast<char*>("groups"), const_cast<char*>("its object groups, each a list of Parameter")},
+    {nullptr, nullptr}};
+
+PyStructSequence_Desc kParameterDesc = {
+    const_cast<char*>("xq_scriptutil.Parameter"),
+    const_cast<char*>("One parameter of a command: name, values (int, float or str) and object groups "
+                      "(each a list of Parameter)."),
+    kParameterFields, 3};
+
+py::object ValueObject(const XQValue& v) {
+    switch (v.type()) {
+        case RWDBValue::Int:
+            return py::int_(v.wholeNumber());
+        case RWDBValue::Double:
+            return py::float_(v.asDouble());
+        case RWDBValue::String:
+            return RestoredTextObject(v.text());
+        default:
+            return py::none();
+    }
+}
+
+py::object NameObject(const XQValue& name) {
+    return name.type() == RWDBValue::String ? py::object(RestoredTextObject(name.text()))
+                                            : py::object(TextObject(name.asString().std()));
+}
+
+py::list ValueObjects(const std::vector<XQValue>& values) {
+    py::list out(values.size());
+    for (size_t i = 0; i < values.size(); ++i) out[i] = ValueObject(values[i]);
+    return out;
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+[[noreturn]] void Refused(const std::string& name, const char* why) {
+    throw py::value_error("parameter '" + name + "': " + why);
+}
+
+bool IsGroup(py::handle v) { return py::isinstance<py::dict>(v); }
+
+// The stored form of one simple value as the library's writer makes it, taken from a scratch
+// record of the same command, so that escaping, quoting and enumerated texts are the
+// library's own.
+XQValue StoredValue(unsigned long cmdCode, const std::string& name, py::handle v) {
+    NSXQ_script::TScriptCmd scratch(cmdCode);
+    bool ok = false;
+    if (py::isinstance<py::bool_>(v) || py::isinstance<py::int_>(v)) {
+        int overflow = 0;
+        const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
+        if (overflow != 0) Refused(name, "whole number beyond 64 bits");
+        if (n >= INT_MIN && n <= INT_MAX)
+            ok = scratch.AddPara(name.c_str(), static_cast<int>(n));  // enumerated codes become texts
+        else
+            ok = scratch.AddPara(name.c_str(), std::to_string(n).c_str());
+    } else if (py::isinstance<py::float_>(v)) {
+        ok = scratch.AddPara(name.c_str(), static_cast<float>(v.cast<double>()));
+    } else if (py::isinstance<py::str>(v) || py::isinstance<py::bytes>(v)) {
+        ok = scratch.AddPara(name.c_str(), v.cast<std::string>().c_str(), true);
+    } else {
+        throw py::type_error("parameter '" + name + "': a value must be int, float, str, a list or a dict, not " +
+                             std::string(py::str(v.get_type().attr("__name__"))));
+    }
+    if (!ok || scratch.GetParaList().empty() || scratch.GetParaList().front().paraValues.empty())
+        Refused(name, "the library refused the value (empty name, empty or overlong text)");
+    return scratch.m_paraList.front().paraValues.front();
+}
+
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value);
+
+void AddGroup(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle group) {
+    NSXQ_script::TScriptCmdRef view = record.AddObjectPara(name.c_str());
+    if (!view.m_pParaList) Refused(name, "the library refused the object group");
+    AddParameters(view, group);
+}
+
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value) {
+    if (name.empty()) throw py::value_error("a parameter name must not be empty");
+    std::vector<py::handle> simple, groups;
+    if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+        for (py::handle item : value) (IsGroup(item) ? groups : simple).push_back(item);
+        if (simple.empty() && groups.empty()) Refused(name, "an empty list has no written form");
+    } else {
+        (IsGroup(value) ? groups : simple).push_back(value);
+    }
+    if (!simple.empty()) {
+        NSXQ_script::MMLParaStruct para;
+        para.paraName = XQValue(name, false);
+        for (py::handle v : simple) para.paraValues.push_back(StoredValue(record.GetCmdCode(), name, v));
+        record.m_pParaList->push_back(std::move(para));
+    }
+    for (py::handle g : groups) AddGroup(record, name, g);
+}
+
+}  // namespace
+
+VersionScope::VersionScope(unsigned long version) {
+    m_scope.Context().SetTaskFlag("Script_Version", std::to_string(version & 0xFFFFFFFFul));
+}
+
+void BindParameterType(py::module_& m) {
+    g_parameterType = PyStructSequence_NewType(&kParameterDesc);
+    if (!g_parameterType) throw py::error_already_set();
+    m.attr("Parameter") = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(g_parameterType));
+}
+
+py::str TextObject(const std::string& text) {
+    PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    if (!s) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(s);
+}
+
+py::str RestoredTextObject(const std::string& stored) {
+    std::string restored;
+    NSXQ_script::UnConvertSpecialCharInStr(restored, stored);
+    return TextObject(restored);
+}
+
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list) {
+    py::list out(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const NSXQ_script::MMLParaStruct& para = list[i];
+        PyObject* p = PyStructSequence_New(g_parameterType);
+        if (!p) throw py::error_already_set();
+        py::object item = py::reinterpret_steal<py::object>(p);
+        py::list groups(para.objectGroups.size());
+        for (size_t g = 0; g < para.objectGroups.size(); ++g) groups[g] = ParameterObjects(para.objectGroups[g]);
+        PyStructSequence_SetItem(p, 0, NameObject(para.paraName).release().ptr());
+        PyStructSequence_SetItem(p, 1, ValueObjects(para.paraValues).release().ptr());
+        PyStructSequence_SetItem(p, 2, groups.release().ptr());
+        out[i] = std::move(item);
+    }
+    return out;
+}
+
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list) {
+    py::list out;
+    for (const auto& para : list) {
+        py::dict p;
+        p["name"] = NameObject(para.paraName);
+        if (!para.paraValues.empty()) p["values"] = ValueObjects(para.paraValues);
+        if (!para.objectGroups.empty()) {
+            py::list groups;
+            for (const auto& group : para.objectGroups) groups.append(ParameterDicts(group));
+            p["groups"] = groups;
+        }
+        out.append(std::move(p));
+    }
+    return out;
+}
+
+void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params) {
+    if (!record.m_pParaList) throw py::value_error("no parameter list to add to");
+    if (py::isinstance<py::dict>(params)) {
+        for (auto item : py::reinterpret_borrow<py::dict>(params))
+            AddParameter(record, py::cast<std::string>(py::str(item.first)), item.second);
+        return;
+    }
+    for (py::handle pair : params) {
+        py::tuple t = py::reinterpret_borrow<py::object>(pair).cast<py::tuple>();
+        if (t.size() != 2) throw py::type_error("parameters are a dict or (name, value) pairs");
+        AddParameter(record, t[0].cast<std::string>(), t[1]);
+    }
+}
+
+}  // namespace xqpy

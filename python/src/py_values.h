@@ -1,0 +1,51 @@
+// Parameter lists between the library's records and Python values.
+//
+// Read: a parameter is a `Parameter` (a named tuple of name, values, groups); whole numbers
+// become int, fractions float, texts str restored from their escapes by the scheme of the
+// script version in force (VersionScope). Write: plain values, lists of them and dicts (one
+// object group each) become parameters through the library's writers (AddPara,
+// AddObjectPara), which escape, quote and convert enumerated codes.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <scriptutil/scriptutil.h>
+
+#include <string>
+
+namespace xqpy {
+
+namespace py = pybind11;
+
+// Runs the calling thread as a task whose "Script_Version" is `version` for the scope, so
+// that the library restores texts by that version's scheme.
+class VersionScope {
+public:
+    explicit VersionScope(unsigned long version);
+
+private:
+    NSXQ_util::XQTaskScope m_scope;
+};
+
+// Creates the Parameter type and adds it to the module.
+void BindParameterType(py::module_& m);
+
+// A text of the library (UTF-8, or raw bytes of a text no encoding took) as str; bytes that are
+// no UTF-8 become lone surrogates, so nothing is ever refused.
+py::str TextObject(const std::string& text);
+// The restored text of a stored text (inside a VersionScope).
+py::str RestoredTextObject(const std::string& stored);
+
+// The parameters as a list of Parameter (inside a VersionScope).
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list);
+// The parameters as a list of dicts {"name", "values" (when any), "groups" (when any)}, the
+// form of the tool's JSON dump (inside a VersionScope).
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list);
+
+// Adds `params` (a mapping of names to values, or an iterable of (name, value) pairs) to the
+// record. A value is an int, float or str, a list of them, a dict (one object group) or a list
+// of dicts (several groups). Raises TypeError or ValueError naming the parameter the library
+// refused or that has no written form.
+void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params);
+
+}  // namespace xqpy

@@ -1,0 +1,234 @@
+// xq_scriptutil.create: a new script written through the library's writers into a temporary
+// file beside its target, renamed into place only when the file is complete, so that an
+// exception leaves no partial script under the target's name.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <scriptutil/scriptutil.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "library_facts.h"
+#include "module_host.h"
+#include "py_paths.h"
+#include "py_values.h"
+
+namespace xqpy {
+
+namespace {
+
+constexpr unsigned int kSealedScriptType = 1;  // the type the library seals
+
+[[noreturn]] void RaiseWriteError(const std::string& path, const std::string& what) {
+    throw py::value_error(path + ": " + what);
+}
+
+class Writer {
+public:
+    Writer(std::string path, unsigned int type) : m_target(std::move(path)), m_uiType(type) {}
+    ~Writer() { Discard(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void Open(const std::optional<std::string>& encoding, const std::optional<std::string>& version) {
+        auto file = std::make_unique<NSXQ_script::TScriptFileImpl>(m_uiType);
+        if (encoding && !file->SetWriteEncoding(*encoding))
+            throw py::value_error("encoding must be 'UTF-8', 'GBK' or 'ISO8859-1', not '" + *encoding + "'");
+        if (version) {
+            unsigned long v = 0;
+            if (!ParseVersionText(*version, v)) throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
+            file->SetWriteVersion(v);
+        }
+        std::vector<char> name(m_target.begin(), m_target.end());
+        const char suffix[] = ".xqtmp-XXXXXX";
+        name.insert(name.end(), suffix, suffix + sizeof suffix);
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) RaiseOpenError(SplitPath(m_target).first.empty() ? "." : SplitPath(m_target).first, "for writing");
+        ::close(fd);
+        m_temp = name.data();
+        auto parts = SplitPath(m_temp);
+        NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
+        bool opened = false;
+        {
+            py::gil_scoped_release release;
+            opened = file->OpenForWrite(m_uiType, parts.first.c_str(), parts.second.c_str(), 0, true);
+        }
+        m_file = std::move(file);
+        if (!opened) {
+            Discard();
+            RaiseWriteError(m_target, "the header could not be written");
+        }
+    }
+
+    void Write(const std::string& name, std::optional<unsigned long> code, py::handle params) {
+        Usable();
+        unsigned long cmdCode = 0;
+        if (code) {
+            cmdCode = *code & 0xFFFFFFFFul;
+            std::string registered;
+            if (NSXQ_script::CmdNameConvert::GetCorrespondCmdName(registered, cmdCode)) {
+                if (registered != name)
+                    throw py::value_error("code " + std::to_string(cmdCode) + " is registered for '" + registered +
+                                          "', not '" + name + "'");
+            } else {
+                NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), cmdCode);
+            }
+        } else if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), cmdCode)) {
+            throw py::key_error(name);
+        }
+        NSXQ_script::TScriptCmd record(cmdCode);
+        EnsureEnumTable();  // codes of enumerated parameters are written as their texts
+        AddParameters(record, params);
+        if (record.GetSize() == 0) throw py::value_error("command '" + name + "' has no parameters to write");
+        bool ok = false;
+        {
+            py::gil_scoped_release release;
+            ok = m_file->WriteCommand(record);
+        }
+        if (!ok) Fail("writing command '" + name + "' failed");
+    }
+
+    void Comment(const std::string& text) {
+        Usable();
+        // Every line of the text stays a comment line: a line feed in it cannot end the comment.
+        std::string lines;
+        size_t from = 0;
+        while (true) {
+            const size_t end = text.find_first_of("\r\n", from);
+            lines += "// " + text.substr(from, end == std::string::npos ? std::string::npos : end - from) + "\n";
+            if (end == std::string::npos) break;
+            from = end + 1;
+            if (text[end] == '\r' && from < text.size() && text[from] == '\n') ++from;
+        }
+        m_file->WriteAnnotationCommand(lines.c_str());
+        if (NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode != 0) Fail("writing a comment failed");
+    }
+
+    void Seal() {
+        Usable();
+        if (m_uiType != kSealedScriptType)
+            throw py::value_error("only NE configuration data scripts (script type 1) are sealed");
+        bool ok = false;
+        {
+            py::gil_scoped_release release;
+            ok = m_file->AddSHA256CheckCode();
+        }
+        if (!ok) Fail("sealing failed");
+        m_bSealed = true;
+    }
+
+    // Finishes the file and puts it under the target's name.
+    void Commit() {
+        if (!m_file) return;
+        NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
+        bool ok = std::fflush(m_file->GetFileHandle()) == 0;
+        {
+            py::gil_scoped_release release;
+            m_file.reset();  // closes the file; a failed close sets the error code
+        }
+        ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+        if (!ok) {
+            Discard();
+            RaiseWriteError(m_target, "the file could not be finished; nothing was written under this name");
+        }
+        mode_t mask = ::umask(0);  // the file gets what the umask allows, as a new file would
+        ::umask(mask);
+        ::chmod(m_temp.c_str(), 0666 & ~mask);
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            const int error = errno;
+            Discard();
+            errno = error;
+            PyErr_SetFromErrnoWithFilename(PyExc_OSError, m_target.c_str());
+            throw py::error_already_set();
+        }
+        m_temp.clear();
+    }
+
+    // Drops the unfinished file: nothing appears under the target's name.
+    void Discard() {
+        m_file.reset();
+        if (!m_temp.empty()) ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+
+    const std::string& Target() const { return m_target; }
+    bool Sealed() const { return m_bSealed; }
+
+private:
+    void Usable() const {
+        if (!m_file) throw py::value_error(m_target + ": the writer is closed");
+        if (m_bSealed) throw py::value_error(m_target + ": the script is sealed; nothing more can be written");
+    }
+    [[noreturn]] void Fail(const std::string& what) {
+        Discard();
+        RaiseWriteError(m_target, what + "; nothing was written under this name");
+    }
+
+    std::string m_target, m_temp;
+    unsigned int m_uiType;
+    std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
+    bool m_bSealed = false;
+};
+
+}  // namespace
+
+void BindWriter(py::module_& m) {
+    py::class_<Writer>(m, "ScriptWriter",
+                       "A new script being written: a context manager. The script appears under its name "
+                       "only when the with-block ends without an exception (or close() is called); otherwise "
+                       "the unfinished file is removed.")
+        .def_property_readonly("path", &Writer::Target, "The path the script will have.")
+        .def_property_readonly("sealed", &Writer::Sealed, "True once seal() added the check code.")
+        .def("write", &Writer::Write, py::arg("name"), py::arg("code") = py::none(), py::arg("params") = py::dict(),
+             "Writes one command. `name` is registered under `code` when the code is new; without a code "
+             "the name must be registered already (KeyError otherwise). `params` maps names to values: int, "
+             "float, str, a list of them (written joined by '&'), a dict (one object group) or a list of "
+             "dicts; or is a list of (name, value) pairs. Values are escaped, quoted and enumerated codes "
+             "turned into texts by the library. Raises ValueError or TypeError naming the parameter the "
+             "library refused; a failed write discards the file.")
+        .def("comment", &Writer::Comment, py::arg("text"),
+             "Writes a comment line '// text' (one such line for each line of `text`).")
+        .def("seal", &Writer::Seal,
+             "Closes an NE configuration data script (type 1) with its SHA-256 check code; nothing can "
+             "be written after it.")
+        .def("close", &Writer::Commit, "Finishes the file and renames it into place.")
+        .def("discard", &Writer::Discard, "Drops the unfinished file; nothing appears under the name.")
+        .def("__enter__", [](py::object self) { return self; }, "The writer itself.")
+        .def(
+            "__exit__",
+            [](Writer& w, py::object type, py::object, py::object) {
+                if (type.is_none())
+                    w.Commit();
+                else
+                    w.Discard();
+                return false;
+            },
+            "Finishes the file on a normal exit, discards it after an exception.");
+
+    m.def(
+        "create",
+        [](const std::string& path, unsigned int scriptType, std::optional<std::string> encoding,
+           std::optional<std::string> version) {
+            EnsureCatalogue();
+            auto writer = std::make_unique<Writer>(path, scriptType);
+            writer->Open(encoding, version);
+            return writer;
+        },
+        py::arg("path"), py::arg("script_type"), py::kw_only(), py::arg("encoding") = py::none(),
+        py::arg("version") = py::none(),
+        "Creates a script of `script_type` (1 NE data, 2 NE ports, 3 network, 8 general, ...) with the "
+        "library's header. `encoding` ('UTF-8', 'GBK', 'ISO8859-1') and `version` ('a.b.c.d') override the "
+        "installation's settings. The file is written beside `path` and renamed to it when the writer is "
+        "closed.");
+}
+
+}  // namespace xqpy
