@@ -11,12 +11,17 @@ set(XQ_DEB_SETTINGS_DIR /etc/xq_scriptutil/conf)
 set(XQ_DEB_PREFIX /usr)
 
 # The package's settings: the files below /etc, and the root's conf/ a link to them, relative
-# so that an unpacked package works where it was unpacked. Only packages install these.
-install(DIRECTORY conf/conf/ DESTINATION ${XQ_DEB_SETTINGS_DIR} COMPONENT debsettings EXCLUDE_FROM_ALL)
+# so that an unpacked package works where it was unpacked. Only packages install these; the
+# destination is taken from the packages' prefix /usr, which keeps the staging of every
+# other file below the prefix.
+file(RELATIVE_PATH XQ_DEB_SETTINGS_FROM_PREFIX "${XQ_DEB_PREFIX}" "${XQ_DEB_SETTINGS_DIR}")
+install(DIRECTORY conf/conf/ DESTINATION ${XQ_DEB_SETTINGS_FROM_PREFIX} COMPONENT debsettings EXCLUDE_FROM_ALL)
 file(RELATIVE_PATH XQ_DEB_SETTINGS_LINK "${XQ_DEB_PREFIX}/${XQ_ROOT_DIR}" "${XQ_DEB_SETTINGS_DIR}")
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${XQ_ROOT_DIR}\")
   file(CREATE_LINK \"${XQ_DEB_SETTINGS_LINK}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${XQ_ROOT_DIR}/conf\" SYMBOLIC)"
   COMPONENT debsettings EXCLUDE_FROM_ALL)
+install(FILES packaging/libxq-scriptutil1.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME libxq-scriptutil1 COMPONENT debsettings EXCLUDE_FROM_ALL)
 file(GLOB XQ_DEB_SETTINGS_FILES RELATIVE ${PROJECT_SOURCE_DIR}/conf/conf ${PROJECT_SOURCE_DIR}/conf/conf/*)
 list(SORT XQ_DEB_SETTINGS_FILES)
 list(TRANSFORM XQ_DEB_SETTINGS_FILES PREPEND "${XQ_DEB_SETTINGS_DIR}/")
@@ -25,7 +30,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/packaging/runtime/conffiles "${XQ_DEB_CONFFILES
 # The shared library's package activates the linker cache when it comes or goes.
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/runtime/triggers "activate-noawait ldconfig\n")
 
-set(CPACK_PACKAGE_CONTACT "xq_scriptutil developers <xq-scriptutil@localhost.localdomain>" CACHE STRING
+set(CPACK_PACKAGE_CONTACT "xq_scriptutil developers <xq-scriptutil@example.org>" CACHE STRING
     "Maintainer of the Debian packages")
 
 # One package per component group; the group is named for its main component, and the
@@ -58,7 +63,6 @@ set(CPACK_PACKAGE_NAME xq-scriptutil)
 set(CPACK_PACKAGE_VENDOR "xq_scriptutil developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${XQ_DEB_PREFIX})
-set(CPACK_SET_DESTDIR ON)  # the settings go to /etc, outside the prefix
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL ${XQ_DEB_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -67,6 +71,8 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# dpkg-shlibdeps runs in each package's staging directory; the library's is beside it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ../runtime/usr/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
@@ -82,24 +88,27 @@ set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${XQ_DEB_EXACT}")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${XQ_DEB_EXACT}, python3")
 
+# The first line of each is the package's synopsis; an empty line parts paragraphs.
+set(XQ_DEB_ABOUT "xq_scriptutil reads and writes the MML configuration scripts of a network
+management server's import and export tasks: commands, headers, check codes,
+escaping, enumerations, file names, slot renumbering and passwords.")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "MML configuration script library
- xq_scriptutil reads and writes the MML configuration scripts of a network
- management server's import and export tasks: commands, headers, check codes,
- escaping, enumerations, file names, slot renumbering and passwords.
- .
- This package holds the shared library and its default installation root.")
+${XQ_DEB_ABOUT}
+
+This package holds the shared library and its default installation root.")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "MML configuration script library (development files)
- xq_scriptutil reads and writes the MML configuration scripts of a network
- management server's import and export tasks.
- .
- This package holds the headers, the CMake package and the pkg-config file.")
-set(CPACK_DEBIAN_TOOL_DESCRIPTION "check, inspect, compare and repair MML configuration scripts
- xqscript checks scripts as an import reads them, prints their commands as JSON
- or MML, builds scripts from JSON, compares two scripts command by command,
- converts encodings, seals and verifies check codes.")
+${XQ_DEB_ABOUT}
+
+This package holds the headers, the CMake package and the pkg-config file.")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "check, compare, build and repair MML configuration scripts
+xqscript checks scripts as an import reads them, prints their commands as JSON
+or MML, builds scripts from JSON, compares two scripts command by command,
+converts encodings, and seals and verifies check codes.")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "MML configuration script library (Python 3 module)
- xq_scriptutil reads and writes the MML configuration scripts of a network
- management server's import and export tasks.
- .
- This package holds the Python 3 module.")
+${XQ_DEB_ABOUT}
+
+This package holds the Python 3 module.")
+# CPack's own default summary: the DEB generator then puts no common line before each
+# package's own synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 include(CPack)
