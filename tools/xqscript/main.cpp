@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     AddEnumCommand(app, exitCode);
     AddNameCommand(app, exitCode);
     AddPasswordCommand(app, exitCode);
+    AddHelpExamples(app);
 
     app.parse_complete_callback([&opts] {
         // The root decides every configuration file the library reads: set it before any use.
