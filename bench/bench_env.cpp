@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,28 +142,28 @@ const std::string& Dir() {
     return dir;
 }
 
-const std::vector<xqgen::ScriptCmd>& ScriptCommands(size_t mb, uint32_t seed) {
-    static std::map<std::pair<size_t, uint32_t>, std::unique_ptr<std::vector<xqgen::ScriptCmd>>> cache;
+const std::vector<xqgen::ScriptCmd>& ScriptCommands(size_t mb, uint32_t seed, xqgen::ScriptMix mix) {
+    static std::map<std::tuple<size_t, uint32_t, xqgen::ScriptMix>, std::unique_ptr<std::vector<xqgen::ScriptCmd>>> cache;
     std::lock_guard<std::mutex> guard(g_filesLock);
-    auto& slot = cache[{mb, seed}];
+    auto& slot = cache[{mb, seed, mix}];
     if (!slot) {
         slot.reset(new std::vector<xqgen::ScriptCmd>);
-        xqgen::MakeScript(seed, mb * kMB, slot.get());
+        xqgen::MakeScript(seed, mb * kMB, slot.get(), "UTF-8", mix);
     }
     return *slot;
 }
 
-const std::string& ScriptPath(const char* encoding, size_t mb, uint32_t seed) {
+const std::string& ScriptPath(const char* encoding, size_t mb, uint32_t seed, xqgen::ScriptMix mix) {
     const std::string& dir = Dir();
     static std::map<std::string, std::string> cache;
     // The NE ID between the first two "_" keeps the slot conversion off, as for a device's own file.
-    const std::string name = "script_4096_" + std::string(encoding) + "_" + std::to_string(mb) + "_" +
-                             std::to_string(seed) + ".txt";
+    const std::string name = "script_4096_" + std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") +
+                             encoding + "_" + std::to_string(mb) + "_" + std::to_string(seed) + ".txt";
     std::lock_guard<std::mutex> guard(g_filesLock);
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
     const bool gbk = std::string(encoding) == "GBK";
-    std::string bytes = xqgen::MakeScript(seed, mb * kMB, nullptr, gbk ? "GBK" : "UTF-8");
+    std::string bytes = xqgen::MakeScript(seed, mb * kMB, nullptr, gbk ? "GBK" : "UTF-8", mix);
     if (gbk) bytes = xqgen::ToGBK(bytes);
     if (bytes.empty() || !WriteWhole(dir + name, bytes)) std::abort();
     return cache[name] = dir + name;
@@ -197,11 +198,21 @@ ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name) {
     return sum;
 }
 
-size_t ReadScriptInMemory(const std::string& dir, const std::string& name) {
+ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name) {
+    ReadSummary sum;
     NSXQ_script::TScriptFileImpl file;
-    if (!file.OpenForRead(8, dir.c_str(), name.c_str())) return 0;
+    if (!file.OpenForRead(8, dir.c_str(), name.c_str())) return sum;
     std::vector<NSXQ_script::TScriptResult> results;
-    return file.GetAllCommands(results);
+    file.GetAllCommands(results);
+    sum.refused = results.size();
+    file.GoToFirstCommand();
+    NSXQ_script::TScriptCmd cmd;
+    while (file.GetOneCommand(cmd)) {
+        ++sum.commands;
+        sum.checksum = Mix(sum.checksum, cmd.GetCmdCode());
+        ReadParas(cmd, sum);
+    }
+    return sum;
 }
 
 bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,

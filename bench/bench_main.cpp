@@ -41,7 +41,9 @@ size_t HeapInUse() {
     return m.uordblks + m.hblkhd;
 }
 
-// Prints "<resident kB before> <peak kB> <heap bytes held>" for reading `path` in `mode`.
+// Prints "<resident kB before> <peak kB> <heap bytes held> <commands>" for reading `path` in
+// `mode`: stream mode, or memory mode (GetAllCommands, the heap it holds, then every command
+// walked and read as in stream mode).
 int Probe(const std::string& arg) {
     const size_t colon = arg.find(':');
     if (colon == std::string::npos) return 2;
@@ -56,8 +58,15 @@ int Probe(const std::string& arg) {
     } else {
         NSXQ_script::TScriptFileImpl file;
         std::vector<NSXQ_script::TScriptResult> results;
-        if (file.OpenForRead(8, dir.c_str(), name.c_str())) commands = file.GetAllCommands(results);
+        if (file.OpenForRead(8, dir.c_str(), name.c_str())) file.GetAllCommands(results);
         held = HeapInUse() - heapBefore;
+        file.GoToFirstCommand();
+        NSXQ_script::TScriptCmd cmd;
+        while (file.GetOneCommand(cmd)) {
+            RWCString value;
+            for (unsigned int i = 0; i < static_cast<unsigned int>(cmd.GetSize()); ++i) cmd.GetPara(i, value, value);
+            ++commands;
+        }
     }
     std::printf("%ld %ld %zu %zu\n", before, StatusKb("VmHWM:"), held, commands);
     return commands > 0 ? 0 : 1;
@@ -108,67 +117,134 @@ private:
     std::map<std::string, double> m_rates;
 };
 
-void Row(const char* what, double value, const char* target, bool met) {
+void Row(const std::string& what, double value, const char* target, bool met) {
     if (value <= 0) return;
-    std::printf("| %-58s | %6.2f | %-14s | %-4s |\n", what, value, target, met ? "met" : "MISS");
+    std::printf("| %-58s | %6.2f | %-16s | %-4s |\n", what.c_str(), value, target, met ? "met" : "MISS");
+}
+void Info(const std::string& what, double value, const char* format = "%6.2f") {
+    if (value <= 0) return;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, format, value);
+    std::printf("| %-58s | %6s | %-16s | %-4s |\n", what.c_str(), shown, "", "");
 }
 
 double Div(double a, double b) { return a > 0 && b > 0 ? a / b : 0; }
 
+// The two files every figure is given for: the benchmark's own mix and the lighter one.
+struct Kind {
+    const char* tag;    // benchmark name part
+    const char* label;  // in the table
+    xqgen::ScriptMix mix;
+};
+const Kind kKinds[] = {{"UTF-8", "bench file", xqgen::ScriptMix::kHeavy},
+                       {"Light", "light file", xqgen::ScriptMix::kLight}};
+
+void PrintFileRatios(const CollectingReporter& r, size_t mb, const Kind& k) {
+    const std::string m = "/" + std::to_string(mb) + "MB", t = std::string("/") + k.tag;
+    auto rate = [&](const std::string& n) { return r.Rate(n + t + m); };
+    const std::string s = std::to_string(mb) + " MB " + k.label + ": ";
+    const double read = rate("Read"), getc = rate("Base/CutCmds/getc");
+    Info(s + "read path, MB/s", read / 1048576, "%6.0f");
+    Row(s + "read / cut_cmds getc", Div(read, getc), ">= 0.5 (aim 0.6)", Div(read, getc) >= 0.5);
+    Info(s + "read / cut_cmds unlocked", Div(read, rate("Base/CutCmds/unlocked")));
+    Info(s + "cutter (GetCmdCount) / cut_cmds getc", Div(rate("Cut"), getc));
+    const double write = rate("Write");
+    Info(s + "write path, MB/s", write / 1048576, "%6.0f");
+    Row(s + "write / write_pieces lines", Div(write, rate("Base/WritePieces/lines")), ">= 0.25",
+        Div(write, rate("Base/WritePieces/lines")) >= 0.25);
+    Row(s + "write / write_pieces pieces", Div(write, rate("Base/WritePieces/pieces")), ">= 0.5",
+        Div(write, rate("Base/WritePieces/pieces")) >= 0.5);
+}
+
+// The benchmark's own file in both encodings against the in-process baselines.
+void PrintOwnBaselines(const CollectingReporter& r, size_t mb) {
+    const std::string m = "/" + std::to_string(mb) + "MB";
+    auto rate = [&](const std::string& n) { return r.Rate(n + m); };
+    const std::string s = std::to_string(mb) + " MB bench file: ";
+    const double read = rate("Read/UTF-8");
+    Info(s + "read UTF-8 / in-process getc cutter", Div(read, rate("Base/GetcCutter/UTF-8")));
+    Info(s + "read UTF-8 / stdio into nothing", Div(read, rate("Base/Stdio/UTF-8")));
+    Info(s + "read UTF-8 / SHA-256", Div(read, rate("Base/Sha256/UTF-8")));
+    const double gbkTime = Div(read, rate("Read/GBK"));
+    Row(s + "read GBK time / read UTF-8 time", gbkTime, "<= 1.2", gbkTime <= 1.2);
+    Info(s + "read GBK / iconv GBK to UTF-8", Div(rate("Read/GBK"), rate("Base/IconvGbk/GBK")));
+    const double write = rate("Write/UTF-8"), wgbk = rate("Write/GBK");
+    Info(s + "write UTF-8 / in-process fwrite per token", Div(write, rate("Base/FwriteToken/UTF-8")));
+    Info(s + "write UTF-8 / in-process fwrite per line", Div(write, rate("Base/FwriteLine/UTF-8")));
+    Row(s + "write GBK / write_pieces pieces", Div(wgbk, rate("Base/WritePieces/pieces/GBK")), ">= 0.5",
+        Div(wgbk, rate("Base/WritePieces/pieces/GBK")) >= 0.5);
+    Info(s + "write GBK / fwrite per token with iconv", Div(wgbk, rate("Base/FwriteTokenIconv/GBK")));
+    Info(s + "write GBK time / write UTF-8 time", Div(write, wgbk));
+    const double seal = Div(rate("Base/Sha256/UTF-8"), rate("CheckCode"));
+    Row(s + "check code time / SHA-256 time", seal, "<= 1.2", seal <= 1.2);
+}
+
+// Blocks allocated per command by `run`, which returns the number of commands it handled.
+template <class F>
+double AllocationsPerCommand(F run) {
+    const uint64_t before = xqbench::AllocationCount();
+    const size_t commands = run();
+    return commands ? static_cast<double>(xqbench::AllocationCount() - before) / static_cast<double>(commands) : 0;
+}
+
+void PrintAllocations(size_t mb) {
+    std::printf("\n| %-40s | %10s | %10s | %10s |\n|---|---|---|---|\n", "allocations a command", "read",
+                "memory mode", "write");
+    for (const Kind& k : kKinds) {
+        const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, k.mix);
+        const std::string dir = path.substr(0, path.rfind('/')), name = path.substr(path.rfind('/') + 1);
+        const double read = AllocationsPerCommand([&] { return xqbench::ReadScriptTyped(dir, name).commands; });
+        const double memory = AllocationsPerCommand([&] { return xqbench::ReadScriptInMemory(dir, name).commands; });
+        const auto& cmds = xqbench::ScriptCommands(mb, 1, k.mix);
+        const double write = AllocationsPerCommand([&] {
+            return xqbench::WriteScript(cmds, "UTF-8", xqbench::Dir(), "alloc_4096_out.txt") ? cmds.size() : 0;
+        });
+        const std::string what = std::to_string(mb) + " MB " + k.label;
+        std::printf("| %-40s | %10.1f | %10.1f | %10.1f |\n", what.c_str(), read, memory, write);
+    }
+}
+
+void PrintMemory(const std::vector<size_t>& sizes) {
+    std::printf("\n| %-40s | %10s | %10s | %10s | %-4s |\n|---|---|---|---|---|\n", "memory", "file MB", "MB", "ratio",
+                "");
+    for (size_t mb : sizes) {
+        if (mb < 10) continue;
+        for (const Kind& k : kKinds) {
+            const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, k.mix);
+            const double fileMb = static_cast<double>(xqbench::FileSize(path)) / 1048576;
+            const std::string s = std::string(k.label) + ", ";
+            Probed stream = RunProbe("stream", path);
+            const double streamMb = static_cast<double>(stream.peakKb - stream.beforeKb) / 1024;
+            std::printf("| %-40s | %10.1f | %10.1f | %10s | %-4s |\n", (s + "stream mode peak growth").c_str(), fileMb,
+                        streamMb, "", "");
+            Probed memory = RunProbe("memory", path);
+            const double heldMb = static_cast<double>(memory.held) / 1048576;
+            const double peakMb = static_cast<double>(memory.peakKb - memory.beforeKb) / 1024;
+            std::printf("| %-40s | %10.1f | %10.1f | %10.2f | %-4s |\n", (s + "memory mode heap held").c_str(), fileMb,
+                        heldMb, heldMb / fileMb, "");
+            std::printf("| %-40s | %10.1f | %10.1f | %10.2f | %-4s |\n",
+                        (s + "memory mode peak (<= 2x)").c_str(), fileMb, peakMb, peakMb / fileMb,
+                        peakMb / fileMb <= 2 ? "met" : "MISS");
+        }
+    }
+}
+
 void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
     std::printf("\nScript figures (%u cores)\n\n", std::thread::hardware_concurrency());
-    std::printf("| %-58s | %6s | %-14s | %-4s |\n|---|---|---|---|\n", "ratio", "value", "target", "");
+    std::printf("| %-58s | %6s | %-16s | %-4s |\n|---|---|---|---|\n", "ratio", "value", "target", "");
     for (size_t mb : sizes) {
-        const std::string m = "/" + std::to_string(mb) + "MB";
-        auto rate = [&](const std::string& n) { return r.Rate(n + m); };
-        const std::string s = std::to_string(mb) + " MB: ";
-        double read = rate("Read/UTF-8"), cutter = rate("Base/GetcCutter/UTF-8");
-        std::printf("| %-58s | %6.0f | %-14s | %-4s |\n", (s + "read path UTF-8, MB/s").c_str(), read / 1048576, "", "");
-        Row((s + "read UTF-8 / getc cutter").c_str(), Div(read, cutter), ">= 0.33 (0.5)", Div(read, cutter) >= 0.33);
-        Row((s + "read UTF-8 / stdio into nothing").c_str(), Div(read, rate("Base/Stdio/UTF-8")), "", true);
-        Row((s + "read UTF-8 / memchr \";\"").c_str(), Div(read, rate("Base/Memchr/UTF-8")), "", true);
-        Row((s + "read UTF-8 / SHA-256").c_str(), Div(read, rate("Base/Sha256/UTF-8")), "", true);
-        double gbkTime = Div(read, rate("Read/GBK"));
-        Row((s + "read GBK time / read UTF-8 time").c_str(), gbkTime, "<= 1.2", gbkTime <= 1.2);
-        Row((s + "read GBK / iconv GBK to UTF-8").c_str(), Div(rate("Read/GBK"), rate("Base/IconvGbk/GBK")), "", true);
-        double write = rate("Write/UTF-8");
-        if (write > 0)
-            std::printf("| %-58s | %6.0f | %-14s | %-4s |\n", (s + "write path UTF-8, MB/s").c_str(), write / 1048576,
-                        "", "");
-        Row((s + "write UTF-8 / fwrite per token").c_str(), Div(write, rate("Base/FwriteToken/UTF-8")), ">= 0.5",
-            Div(write, rate("Base/FwriteToken/UTF-8")) >= 0.5);
-        Row((s + "write UTF-8 / fwrite per line").c_str(), Div(write, rate("Base/FwriteLine/UTF-8")), "(aim 0.25)",
-            Div(write, rate("Base/FwriteLine/UTF-8")) >= 0.25);
-        double wgbk = rate("Write/GBK");
-        Row((s + "write GBK / fwrite per token").c_str(), Div(wgbk, rate("Base/FwriteToken/GBK")), ">= 0.5",
-            Div(wgbk, rate("Base/FwriteToken/GBK")) >= 0.5);
-        Row((s + "write GBK / fwrite per token with iconv").c_str(), Div(wgbk, rate("Base/FwriteTokenIconv/GBK")),
-            "", true);
-        Row((s + "write GBK time / write UTF-8 time").c_str(), Div(write, wgbk), "", true);
-        double seal = Div(rate("Base/Sha256/UTF-8"), rate("CheckCode"));
-        Row((s + "check code time / SHA-256 time").c_str(), seal, "<= 1.2", seal <= 1.2);
+        for (const Kind& k : kKinds) PrintFileRatios(r, mb, k);
+        PrintOwnBaselines(r, mb);
     }
     const double one = r.Rate("ReadThreads/4MB/real_time/t1");
     for (int t : {2, 4, 8}) {
         const double x = Div(r.Rate("ReadThreads/4MB/real_time/t" + std::to_string(t)), one);
         const std::string what = "read, " + std::to_string(t) + " threads / 1 thread (own 4 MB files)";
-        Row(what.c_str(), x, t == 8 ? ">= 0.9 (4)" : ">= 0.9", x >= 0.9);
+        if (t == 8) Row(what, x, ">= 6", x >= 6);
+        else Info(what, x);
     }
-    std::printf("\n| %-40s | %10s | %10s | %10s |\n|---|---|---|---|\n", "memory", "file MB", "MB", "ratio");
-    for (size_t mb : sizes) {
-        if (mb < 10) continue;
-        const std::string& path = xqbench::ScriptPath("UTF-8", mb);
-        const double fileMb = static_cast<double>(xqbench::FileSize(path)) / 1048576;
-        Probed stream = RunProbe("stream", path);
-        std::printf("| %-40s | %10.1f | %10.1f | %10s |\n", "stream mode, peak resident growth", fileMb,
-                    static_cast<double>(stream.peakKb - stream.beforeKb) / 1024, "");
-        Probed memory = RunProbe("memory", path);
-        std::printf("| %-40s | %10.1f | %10.1f | %10.2f |\n", "memory mode, heap held (target <= 8x)", fileMb,
-                    static_cast<double>(memory.held) / 1048576, static_cast<double>(memory.held) / 1048576 / fileMb);
-        std::printf("| %-40s | %10.1f | %10.1f | %10.2f |\n", "memory mode, peak resident growth", fileMb,
-                    static_cast<double>(memory.peakKb - memory.beforeKb) / 1024,
-                    static_cast<double>(memory.peakKb - memory.beforeKb) / 1024 / fileMb);
-    }
+    PrintMemory(sizes);
+    if (!sizes.empty()) PrintAllocations(sizes.front());
 }
 
 }  // namespace

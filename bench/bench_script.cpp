@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +19,8 @@
 
 #include "script_bench_env.h"
 #include "scriptutil/tscriptfileimpl.h"
+
+extern char** environ;
 
 namespace xqbench {
 
@@ -36,6 +41,29 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 
 void SetBytes(benchmark::State& state, size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+
+// --- the shared baseline programs ------------------------------------------------------------
+
+// One run of a baseline program per iteration (its output to /dev/null), real time.
+[[maybe_unused]] void BaseProgram(benchmark::State& state, std::vector<std::string> args, size_t bytes) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the baseline program failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    SetBytes(state, bytes);
 }
 
 // --- read-side baselines -------------------------------------------------------------------
@@ -192,19 +220,20 @@ void ReadThreads(benchmark::State& state) {
 
 // --- write side ------------------------------------------------------------------------------
 
-// What the write path wrote for the commands of `mb` megabytes in `encoding` (made once).
-const std::string& WrittenPath(const char* encoding, size_t mb) {
+// What the write path wrote for the commands of `mb` megabytes of `mix` in `encoding` (made
+// once).
+const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix mix) {
     static std::map<std::string, std::string> made;
-    const std::string key = std::string(encoding) + std::to_string(mb);
+    const std::string key = std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") + encoding + std::to_string(mb);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
     const std::string name = "written_4096_" + key + ".txt";
-    if (!WriteScript(ScriptCommands(mb), encoding, Dir(), name)) std::abort();
+    if (!WriteScript(ScriptCommands(mb, 1, mix), encoding, Dir(), name)) std::abort();
     return made[key] = Dir() + name;
 }
 
-void WritePath(benchmark::State& state, const char* encoding, size_t mb) {
-    const std::vector<xqgen::ScriptCmd>& cmds = ScriptCommands(mb);
+void WritePath(benchmark::State& state, const char* encoding, size_t mb, xqgen::ScriptMix mix) {
+    const std::vector<xqgen::ScriptCmd>& cmds = ScriptCommands(mb, 1, mix);
     const std::string name = std::string("out_4096_") + encoding + ".txt";
     for (auto _ : state) {
         if (!WriteScript(cmds, encoding, Dir(), name)) state.SkipWithError("writing failed");
@@ -281,46 +310,83 @@ void CheckCode(benchmark::State& state, size_t mb) {
 
 template <class F>
 void Reg(const std::string& name, F f) {
-    benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    benchmark::RegisterBenchmark(name.c_str(), f)->Unit(benchmark::kMillisecond)->MinTime(0.2)->UseRealTime();
+}
+
+// The generated files: the benchmark's own mix in both encodings, and the lighter mix.
+struct ScriptKind {
+    const char* tag;
+    const char* encoding;
+    xqgen::ScriptMix mix;
+};
+const ScriptKind kKinds[] = {
+    {"UTF-8", "UTF-8", xqgen::ScriptMix::kHeavy},
+    {"GBK", "GBK", xqgen::ScriptMix::kHeavy},
+    {"Light", "UTF-8", xqgen::ScriptMix::kLight},
+};
+
+void RegisterRead(const ScriptKind& kind, size_t mb) {
+    const std::string e = std::string("/") + kind.tag, m = "/" + std::to_string(mb) + "MB";
+    auto path = [kind, mb]() -> const std::string& { return ScriptPath(kind.encoding, mb, 1, kind.mix); };
+    const bool heavy = kind.mix == xqgen::ScriptMix::kHeavy;
+    if (heavy) {
+        Reg("Base/Stdio" + e + m, [path](benchmark::State& s) { BaseStdio(s, path()); });
+        Reg("Base/Memchr" + e + m, [path](benchmark::State& s) { BaseMemchr(s, path()); });
+        Reg("Base/GetcCutter" + e + m, [path](benchmark::State& s) { BaseGetcCutter(s, path()); });
+    }
+#if defined(XQ_BASE_CUT_CMDS)
+    for (const char* mode : {"getc", "unlocked"}) {
+        Reg(std::string("Base/CutCmds/") + mode + e + m, [path, mode](benchmark::State& s) {
+            BaseProgram(s, {XQ_BASE_CUT_CMDS, mode, path()}, FileSize(path()));
+        });
+    }
+#endif
+    if (std::string(kind.tag) == "GBK")
+        Reg("Base/IconvGbk" + e + m, [path](benchmark::State& s) { BaseIconvGbk(s, path()); });
+    else if (heavy)
+        Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
+    Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
+    Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
+}
+
+void RegisterWrite(const ScriptKind& kind, size_t mb) {
+    const std::string e = std::string("/") + kind.tag, m = "/" + std::to_string(mb) + "MB";
+    const char* enc = kind.encoding;
+    const xqgen::ScriptMix mix = kind.mix;
+    auto written = [enc, mb, mix]() -> const std::string& { return WrittenPath(enc, mb, mix); };
+    Reg("Write" + e + m, [enc, mb, mix](benchmark::State& s) { WritePath(s, enc, mb, mix); });
+    Reg("Base/FwriteLine" + e + m, [written](benchmark::State& s) {
+        const std::string bytes = ReadFile(written());
+        WriteOut(s, Lines(bytes), bytes.size(), nullptr);
+    });
+    Reg("Base/FwriteToken" + e + m, [written](benchmark::State& s) {
+        const std::string bytes = ReadFile(written());
+        WriteOut(s, Pieces(bytes), bytes.size(), nullptr);
+    });
+#if defined(XQ_BASE_WRITE_PIECES)
+    for (const char* mode : {"lines", "pieces"}) {
+        Reg(std::string("Base/WritePieces/") + mode + e + m, [written, mode](benchmark::State& s) {
+            BaseProgram(s, {XQ_BASE_WRITE_PIECES, mode, written(), Dir() + "base_out.txt"}, FileSize(written()));
+        });
+    }
+#endif
+    if (std::string(kind.tag) == "GBK") {
+        // The pieces of the UTF-8 text, each converted into the file's encoding.
+        Reg("Base/FwriteTokenIconv" + e + m, [mb](benchmark::State& s) {
+            const std::string bytes = ReadFile(WrittenPath("UTF-8", mb, xqgen::ScriptMix::kHeavy));
+            WriteOut(s, Pieces(bytes), FileSize(WrittenPath("GBK", mb, xqgen::ScriptMix::kHeavy)), "GBK");
+        });
+    }
 }
 
 }  // namespace
 
 void RegisterScriptBenchmarks(const std::vector<size_t>& sizes) {
     for (size_t mb : sizes) {
-        const std::string m = "/" + std::to_string(mb) + "MB";
-        for (const char* enc : {"UTF-8", "GBK"}) {
-            const std::string e = std::string("/") + enc;
-            auto path = [enc, mb]() -> const std::string& { return ScriptPath(enc, mb); };
-            Reg("Base/Stdio" + e + m, [path](benchmark::State& s) { BaseStdio(s, path()); });
-            Reg("Base/Memchr" + e + m, [path](benchmark::State& s) { BaseMemchr(s, path()); });
-            Reg("Base/GetcCutter" + e + m, [path](benchmark::State& s) { BaseGetcCutter(s, path()); });
-            if (std::string(enc) == "GBK")
-                Reg("Base/IconvGbk" + e + m, [path](benchmark::State& s) { BaseIconvGbk(s, path()); });
-            else
-                Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
-            Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
-            Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
-        }
+        for (const ScriptKind& kind : kKinds) RegisterRead(kind, mb);
         if (mb > 10) continue;  // the write side keeps its records in memory
-        Reg("CheckCode" + m, [mb](benchmark::State& s) { CheckCode(s, mb); });
-        for (const char* enc : {"UTF-8", "GBK"}) {
-            const std::string e = std::string("/") + enc;
-            Reg("Write" + e + m, [enc, mb](benchmark::State& s) { WritePath(s, enc, mb); });
-            Reg("Base/FwriteLine" + e + m, [enc, mb](benchmark::State& s) {
-                const std::string bytes = ReadFile(WrittenPath(enc, mb));
-                WriteOut(s, Lines(bytes), bytes.size(), nullptr);
-            });
-            Reg("Base/FwriteToken" + e + m, [enc, mb](benchmark::State& s) {
-                const std::string bytes = ReadFile(WrittenPath(enc, mb));
-                WriteOut(s, Pieces(bytes), bytes.size(), nullptr);
-            });
-            // The pieces of the UTF-8 text, each converted into the file's encoding.
-            Reg("Base/FwriteTokenIconv" + e + m, [enc, mb](benchmark::State& s) {
-                const std::string bytes = ReadFile(WrittenPath("UTF-8", mb));
-                WriteOut(s, Pieces(bytes), FileSize(WrittenPath(enc, mb)), enc);
-            });
-        }
+        Reg("CheckCode/" + std::to_string(mb) + "MB", [mb](benchmark::State& s) { CheckCode(s, mb); });
+        for (const ScriptKind& kind : kKinds) RegisterWrite(kind, mb);
     }
     benchmark::RegisterBenchmark("ReadThreads/4MB", ReadThreads)
         ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);

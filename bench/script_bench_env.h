@@ -19,10 +19,13 @@ constexpr size_t kMB = size_t(1) << 20;
 // in "/", removed when the process ends.
 const std::string& Dir();
 
-// The path of the generated script of `mb` megabytes in "UTF-8" or "GBK" from `seed`.
-const std::string& ScriptPath(const char* encoding, size_t mb, uint32_t seed = 1);
+// The path of the generated script of `mb` megabytes in "UTF-8" or "GBK" from `seed`, of
+// commands of `mix`.
+const std::string& ScriptPath(const char* encoding, size_t mb, uint32_t seed = 1,
+                              xqgen::ScriptMix mix = xqgen::ScriptMix::kHeavy);
 // The commands of that script (as generated, in order).
-const std::vector<xqgen::ScriptCmd>& ScriptCommands(size_t mb, uint32_t seed = 1);
+const std::vector<xqgen::ScriptCmd>& ScriptCommands(size_t mb, uint32_t seed = 1,
+                                                    xqgen::ScriptMix mix = xqgen::ScriptMix::kHeavy);
 
 // The whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
@@ -42,13 +45,18 @@ struct ReadSummary {
 // Opens dir/name for reading, walks every command in stream mode and reads every parameter
 // with the typed reader its kind calls for.
 ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name);
-// Reads the whole file in memory mode (GetAllCommands); the number of commands held.
-size_t ReadScriptInMemory(const std::string& dir, const std::string& name);
+// Reads the whole file in memory mode (GetAllCommands), then walks the commands held as
+// ReadScriptTyped does.
+ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name);
 
 // Writes `cmds` into dir/name as a sealed NE configuration data script in `encoding`,
 // building each record with AddPara; false when a step failed.
 bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
                  const std::string& name);
+
+// Blocks allocated with operator new so far, by all threads (the benchmark's counting
+// allocator).
+uint64_t AllocationCount();
 
 // Registers the file benchmarks for files of each of `sizes` megabytes, and the threaded read.
 void RegisterScriptBenchmarks(const std::vector<size_t>& sizes);

@@ -161,6 +161,51 @@ inline ScriptCmd MakeScriptCmd(Lcg& rng) {
     return cmd;
 }
 
+// The lighter mix of a type-1 export: 8 to 17 parameters (about 12.5), about 1.7 values
+// each, mostly plain whole numbers, some "&" lists and short ranges, words, and quoted texts
+// of which half hold Chinese characters.
+inline ScriptPara MakeLightPara(Lcg& rng, int index) {
+    static const char kKinds[] = {kParaInt,  kParaInt,  kParaInt,  kParaInt,  kParaInt, kParaInt, kParaInt,
+                                  kParaInt,  kParaInt,  kParaInt,  kParaInt,  kParaNeg, kParaList, kParaList,
+                                  kParaList, kParaList, kParaRange, kParaWord, kParaWord, kParaText};
+    ScriptPara p;
+    p.kind = kKinds[rng.Below(sizeof kKinds)];
+    p.name = std::string(1, p.kind) + std::to_string(index);
+    switch (p.kind) {
+    case kParaInt: p.number = static_cast<long>(rng.Below(rng.Below(4) == 0 ? 100000 : 64)); break;
+    case kParaNeg: p.number = -1 - static_cast<long>(rng.Below(100)); break;
+    case kParaList:
+        for (uint32_t n = 2 + rng.Below(3), i = 0; i < n; ++i) p.numbers.push_back(static_cast<int>(rng.Below(32)));
+        break;
+    case kParaRange: {
+        int first = static_cast<int>(rng.Below(8));
+        p.numbers = {first, first + 1 + static_cast<int>(rng.Below(8))};
+        break;
+    }
+    case kParaWord: p.text = scriptgen_detail::kWords[rng.Below(8)]; break;
+    default:
+        p.text = rng.Below(2) == 0 ? "port " + std::to_string(rng.Below(64))
+                                   : std::string(scriptgen_detail::kChinese[rng.Below(5)]) + std::to_string(rng.Below(9));
+        if (rng.Below(8) == 0) p.text += " \"a\"";
+        break;
+    }
+    return p;
+}
+
+inline ScriptCmd MakeLightScriptCmd(Lcg& rng) {
+    ScriptCmd cmd;
+    cmd.nameIndex = static_cast<int>(rng.Below(kScriptCmdNames));
+    for (uint32_t i = 0, count = 8 + rng.Below(10); i < count; ++i) cmd.paras.push_back(MakeLightPara(rng, static_cast<int>(i)));
+    if (rng.Below(10) == 0) cmd.annotations.push_back(" slot " + std::to_string(rng.Below(18)));
+    return cmd;
+}
+
+// Which commands a script is made of.
+enum class ScriptMix {
+    kHeavy,  // MakeScriptCmd
+    kLight,  // MakeLightScriptCmd
+};
+
 // The header of a script in `encoding`.
 inline std::string ScriptHeader(const char* encoding) {
     return std::string("// SlotFlagVer=1.1 \n// EMS version = V200R001C01\n//{{script_version=2.1.3.2}}\n"
@@ -184,15 +229,15 @@ inline std::string RenderScriptCmd(const ScriptCmd& cmd, bool capitals) {
 }
 
 // A UTF-8 script of at least `bytes` bytes (it stops after the command that passes the size)
-// whose header names `encoding` (give ToGBK's result a "GBK" header). `commands` (may be null)
-// receives the commands in order.
+// whose header names `encoding` (give ToGBK's result a "GBK" header), of commands of `mix`.
+// `commands` (may be null) receives the commands in order.
 inline std::string MakeScript(uint32_t seed, size_t bytes, std::vector<ScriptCmd>* commands = nullptr,
-                              const char* encoding = "UTF-8") {
+                              const char* encoding = "UTF-8", ScriptMix mix = ScriptMix::kHeavy) {
     Lcg rng(seed);
     std::string out = ScriptHeader(encoding);
     out.reserve(bytes + 4096);
     while (out.size() < bytes) {
-        ScriptCmd cmd = MakeScriptCmd(rng);
+        ScriptCmd cmd = mix == ScriptMix::kLight ? MakeLightScriptCmd(rng) : MakeScriptCmd(rng);
         out += RenderScriptCmd(cmd, rng.Below(3) == 0);
         if (commands) commands->push_back(std::move(cmd));
     }

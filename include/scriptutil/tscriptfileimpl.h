@@ -23,6 +23,7 @@
 
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/scriptfile.h"
+#include "scriptutil/scriptheader.h"
 #include "scriptutil/scriptresult.h"
 #include "xqplatform/export.h"
 #include "xqplatform/orbos.h"
@@ -133,6 +134,9 @@ public:
     unsigned long GetCurrNEID();
     bool GetPerConfigState() const { return m_bPreConfig; }
     std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
+    // What the header of the file last opened for reading said, as the reader uses it; all
+    // empty (version 0) before a successful OpenForRead.
+    const TScriptHeaderFacts& GetHeaderFacts() const { return m_headerFacts; }
 
     // Reading. OpenForRead puts the object in stream mode: GoToFirstCommand rewinds and reads
     // one command ahead, GetOneCommand hands it out and reads the next, so only one command
@@ -286,6 +290,8 @@ private:
     void GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag);
     // m_ulVersion from the EMS version marker of the first 512 bytes; `fp` is rewound.
     void ScanScriptVersion(FILE* fp);
+    // m_headerFacts from the probe and what the reader decided; `m_pFile` is rewound.
+    void NoteHeaderFacts();
     // Stores m_ulVersion as the task flag "Script_Version" (when running in a task) and tells
     // the conversion store the file's slot flags.
     void PublishScriptVersion();
@@ -314,6 +320,7 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
+    TScriptHeaderFacts m_headerFacts;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
     std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
 };

@@ -150,7 +150,7 @@ TEST(ToolCompletion, OffersValuesAndFiles) {
         {"diff_formats", "xqscript diff --format ", {"text", "json"}},
         {"encodings", "xqscript convert a.txt --encoding ", {"UTF-8", "GBK", "ISO8859-1"}},
         {"enum_direction", "xqscript enum ", {"s2c", "c2s"}},
-        {"password_direction", "xqscript password ", {"encrypt", "decrypt"}},
+        {"password_action", "xqscript password ", {"encrypt", "decrypt", "keygen"}},
         {"name_subcommands", "xqscript name ", {"make", "parse"}},
         {"script_files", "xqscript check NE", {"NEData_1_a.txt", "NEData_2_b.txt"}},
         {"second_file_of_diff", "xqscript diff NEData_1_a.txt NEData_2", {"NEData_2_b.txt"}},

@@ -1,9 +1,12 @@
 // The command catalogue: the command names and codes the tool registers with the library.
 //
 // With a catalogue file ("name = code" lines) in the installation, its names are registered
-// and any other command is unknown. Without one, every new command name met while parsing is
-// registered under a code of a reserved range, so that every command is read.
+// and any other command is unknown. Every command name met while parsing that has no code yet
+// is registered under a code of a reserved range, so that every command the parser accepts is
+// read; without a catalogue nothing counts as unknown.
 #pragma once
+
+#include <scriptutil/scriptutil.h>
 
 #include <string>
 
@@ -20,5 +23,9 @@ void LoadCatalogue();
 bool HaveCatalogue();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
+
+// Says on standard error that the command read from `file` is missing from the catalogue (a
+// warning; an error with --strict). True when it is known, or unknown and only a warning.
+bool NoteUnknownCommand(const std::string& file, const std::string& name, const NSXQ_script::TScriptCmd& cmd);
 
 }  // namespace xqscript

@@ -371,7 +371,12 @@ int RunBuild(const BuildArgs& a) {
         if (!IsEncoding(encoding)) throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + encoding + "\"");
         PendingFile pending(a.out);
         if (!pending.Ok()) {
-            Error("cannot create a file beside " + a.out);
+            Error(pending.Error());
+            return kExitError;
+        }
+        // What is written is read back before it takes the target's place.
+        if (pending.Direct()) {
+            Error(a.out + " is not a regular file; build writes script files only");
             return kExitError;
         }
         BuildWriter out(type, encoding);
@@ -400,7 +405,7 @@ int RunBuild(const BuildArgs& a) {
         }
         ReadBack(pending.Path(), written);
         if (!pending.Commit()) {
-            Error("cannot rename the new file to " + a.out);
+            Error(pending.Error());
             return kExitError;
         }
     } catch (const InputFault& fault) {

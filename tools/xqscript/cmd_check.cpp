@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "check_code.h"
 #include "progress_bar.h"
 #include "script_source.h"
+#include "seal_words.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -70,7 +70,7 @@ std::vector<Finding> Examine(const std::string& path, const std::string& encodin
 }
 
 void PrintHeader(const std::string& path, const ImportReader& reader, unsigned long commands) {
-    const HeaderFacts& h = reader.Header();
+    const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
     std::cout << path << ": script version " << VersionText(h.version);
     if (!h.declaredVersion.empty()) std::cout << " (header line: " << h.declaredVersion << ")";
     std::cout << ", encoding " << h.encoding << ", slot flag "
@@ -106,6 +106,13 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
     }
     for (const auto& f : findings)
         if (f.unknown) shown.push_back(f);
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(path, code, why)) {
+        Error("cannot read " + path + ": " + why);
+        return kExitError;
+    }
+    for (const auto& f : CheckCodeFindings(code)) shown.push_back({f.line, f.column, f.error, f.text, 0});
     std::stable_sort(shown.begin(), shown.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });
@@ -120,17 +127,9 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
                   << f.text << "\n";
     }
 
-    CheckCodeState code;
-    if (ReadCheckCode(path, code) && code.present) {
-        if (!code.matches) {
-            rc = kExitFindings;
-            std::cout << path << ":" << code.line << ":1: error: "
-                      << (code.wellFormed ? "check code does not match the content" : "malformed check code") << "\n";
-        } else if (args.verbose && !Options().quiet) {
-            std::cout << path << ": check code matches\n";
-        }
-    } else if (args.verbose && !Options().quiet) {
-        std::cout << path << ": no check code\n";
+    if (args.verbose && !Options().quiet) {
+        if (code.state == NSXQ_script::CheckCodeState::kNone) std::cout << path << ": no check code\n";
+        if (code.state == NSXQ_script::CheckCodeState::kMatches) std::cout << path << ": check code matches\n";
     }
     return rc;
 }

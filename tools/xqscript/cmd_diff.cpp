@@ -46,7 +46,7 @@ struct Command {
 
 struct Script {
     std::string file;
-    HeaderFacts header;
+    NSXQ_script::TScriptHeaderFacts header;
     std::vector<Command> commands;
     bool refused = false;
 };
@@ -158,14 +158,17 @@ std::vector<Pair> Moved(const std::vector<Pair>& pairs) {
 
 struct HeaderFact {
     const char* name;
-    std::string (*of)(const HeaderFacts&);
+    std::string (*of)(const NSXQ_script::TScriptHeaderFacts&);
 };
 
+using Facts = NSXQ_script::TScriptHeaderFacts;
 const HeaderFact kHeaderFacts[] = {
-    {"encoding", [](const HeaderFacts& h) { return h.encoding; }},
-    {"script version", [](const HeaderFacts& h) { return VersionText(h.version); }},
-    {"slot flag", [](const HeaderFacts& h) { return std::string(!h.hasSlotFlag ? "none" : h.slotFlag11 ? "1.1" : "1.0"); }},
-    {"EMS version line", [](const HeaderFacts& h) { return h.emsLine; }},
+    {"encoding", [](const Facts& h) { return h.encoding; }},
+    {"script version", [](const Facts& h) { return VersionText(h.version); }},
+    {"slot flag", [](const Facts& h) { return std::string(!h.hasSlotFlag ? "none" : h.slotFlag11 ? "1.1" : "1.0"); }},
+    {"EMS version line", [](const Facts& h) { return h.managementLine; }},
+    {"title", [](const Facts& h) { return h.title; }},
+    {"check code", [](const Facts& h) { return std::string(h.closedByCheckCode ? "present" : "none"); }},
 };
 
 Comparison Compare(const Script& a, const Script& b, bool ignoreOrder, bool header) {

@@ -14,15 +14,6 @@ namespace xqscript {
 
 namespace {
 
-constexpr size_t kProbeBytes = 512;
-
-std::string LineAfter(const std::string& probe, const char* marker) {
-    size_t at = probe.find(marker);
-    if (at == std::string::npos) return "";
-    size_t end = probe.find_first_of("\r\n", at);
-    return probe.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
 void SplitPath(const std::string& path, std::string& dir, std::string& name) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -89,31 +80,11 @@ bool ParseVersionText(const std::string& text, unsigned long& version) {
     return true;
 }
 
-bool ProbeHeader(const std::string& path, HeaderFacts& facts) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
-    char buf[kProbeBytes + 1] = {};
-    size_t n = std::fread(buf, 1, kProbeBytes, fp);
-    std::fclose(fp);
-    std::string probe(buf, strnlen(buf, n));
-    facts.hasSlotFlag = probe.find("// SlotFlagVer=") != std::string::npos;
-    facts.slotFlag11 = facts.hasSlotFlag && probe.find("// SlotFlagVer=1.1") != std::string::npos;
-    facts.emsLine = LineAfter(probe, "// EMS version = ");
-    std::string declared = LineAfter(probe, "//{{script_version=");
-    size_t close = declared.find("}}");
-    facts.declaredVersion =
-        close == std::string::npos ? "" : declared.substr(std::strlen("//{{script_version="), close - 19);
-    return true;
-}
-
 bool ImportReader::Open(const std::string& path) {
     std::string dir, name;
     SplitPath(path, dir, name);
     m_file = std::make_unique<NSXQ_script::TScriptFileImpl>();
     if (!m_file->OpenForRead(8, dir.c_str(), name.c_str())) return false;
-    ProbeHeader(path, m_header);
-    m_header.encoding = m_file->GetEncoding();
-    m_header.version = m_file->GetVersion();
     struct stat st {};
     m_lSize = ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
     return true;

@@ -11,16 +11,6 @@
 
 namespace xqscript {
 
-// Header facts from the first 512 bytes, found by the same markers the library's reader uses.
-struct HeaderFacts {
-    std::string encoding;       // the encoding the reader chose
-    unsigned long version = 0;  // the script version the reader computed (escaping scheme)
-    std::string declaredVersion;  // the "//{{script_version=...}}" text, empty when absent
-    std::string emsLine;          // the "// EMS version = ..." line without its line end
-    bool hasSlotFlag = false;
-    bool slotFlag11 = false;
-};
-
 std::string VersionText(unsigned long version);
 // Parses "a.b.c.d" (each 0..255); false for anything else.
 bool ParseVersionText(const std::string& text, unsigned long& version);
@@ -34,14 +24,14 @@ public:
     bool Next(NSXQ_script::TScriptCmd& cmd);
     // Commands the reader refused so far (their lines are those of the ";").
     std::vector<NSXQ_script::TScriptResult> Refused() const { return m_file->GetCmdAnalyzedResult(); }
-    const HeaderFacts& Header() const { return m_header; }
+    // What the reader took from the header.
+    const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
     long Position() const;
     long Size() const { return m_lSize; }
 
 private:
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
-    HeaderFacts m_header;
     long m_lSize = 0;
     long m_lReported = 0;  // bytes reported to the gauge
     bool m_bStarted = false;
@@ -69,8 +59,5 @@ private:
     unsigned long m_ulLine = 1, m_ulColumn = 1;          // place of the next byte
     unsigned long m_ulRawLine = 1, m_ulRawColumn = 1;    // place of m_raw's first byte
 };
-
-// Header facts of `path` by the reader's probe; false when the file cannot be read.
-bool ProbeHeader(const std::string& path, HeaderFacts& facts);
 
 }  // namespace xqscript

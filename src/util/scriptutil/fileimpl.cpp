@@ -65,6 +65,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+    m_headerFacts = other.m_headerFacts;
 }
 
 void TScriptFileImpl::CloseFile() {

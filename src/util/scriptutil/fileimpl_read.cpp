@@ -8,8 +8,11 @@
 #include <list>
 #include <utility>
 
+#include "fileimpl_encoding.h"
+#include "fileimpl_header.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
+#include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -32,27 +35,6 @@ constexpr unsigned short kScriptProcType = 3022;
 // A failed conversion traces the text; a damaged file must not flood the trace with
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
-
-// The encoding tried when a text is not valid in the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-bool IsAscii(const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    // Eight bytes at a time: one high bit anywhere is enough.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 // Memory mode keeps every record: no list keeps room it grew beyond its parameters.
 void ShrinkParaList(MMLParaList& list) {
@@ -193,9 +175,11 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
-        ScanScriptVersion(m_pFile);  // leaves the stream at its start
+        ScanScriptVersion(m_pFile);
+        NoteHeaderFacts();  // leaves the stream at its start
         ResetReadBuffer(0);
     } else {
         int err = errno;
@@ -203,6 +187,16 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     }
     PublishScriptVersion();
     return m_pFile != nullptr;
+}
+
+void TScriptFileImpl::NoteHeaderFacts() {
+    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
+    m_headerFacts.slotFlag11 = m_bSlotFlag11;
+    m_headerFacts.version = m_ulVersion;
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
 }
 
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
