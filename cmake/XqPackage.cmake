@@ -86,7 +86,15 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${XQ_DEB_EXACT}")
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${XQ_DEB_EXACT}, python3")
+# The module is built for one interpreter's ABI: the package names that Python version.
+if(TARGET xq_scriptutil_python)
+  execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print('%d.%d' % sys.version_info[:2])"
+                  OUTPUT_VARIABLE XQ_DEB_PYTHON_VERSION OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^3\\.([0-9]+)$" "\\1" XQ_DEB_PYTHON_MINOR "${XQ_DEB_PYTHON_VERSION}")
+  math(EXPR XQ_DEB_PYTHON_NEXT "${XQ_DEB_PYTHON_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "${XQ_DEB_EXACT}, python3 (>= ${XQ_DEB_PYTHON_VERSION}), python3 (<< 3.${XQ_DEB_PYTHON_NEXT})")
+endif()
 
 # The first line of each is the package's synopsis; an empty line parts paragraphs.
 set(XQ_DEB_ABOUT "xq_scriptutil reads and writes the MML configuration scripts of a network

@@ -68,6 +68,16 @@ endif()
 run(${tool} --no-progress dump --jsonl ${SOURCE_DIR}/examples/NWCfg_nms-east.txt)
 expect_in("${OUT}" "{\"name\":\"cfg-subnet\",\"code\":131073,\"line\":8,")
 
+# The unpacked Python module finds the library and the root from its own place.
+if(PYTHON_PACKAGE)
+  run(${CMAKE_COMMAND} -E env PYTHONPATH=${unpacked}/usr/lib/python3/dist-packages
+      ${PYTHON} -c "import xq_scriptutil\nprint(xq_scriptutil.__version__, xq_scriptutil.root())")
+  if(NOT OUT MATCHES "^${version} ${unpacked}/usr/lib/python3/dist-packages/../../share/xq_scriptutil/?\n$"
+     AND NOT OUT MATCHES "^${version} ${unpacked}/usr/share/xq_scriptutil/?\n$")
+    message(FATAL_ERROR "the unpacked Python module gave: ${OUT}")
+  endif()
+endif()
+
 # The README's program against the unpacked development package.
 file(READ ${SOURCE_DIR}/README.md readme)
 string(REGEX MATCH "```cpp\n(#include <scriptutil/scriptutil.h>[^`]*int main\\(int argc[^`]*)```" ignored "${readme}")
