@@ -164,8 +164,6 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "<stdin>:1: error: /parameters/0/values/0: number out of range (scripts hold signed 32-bit whole numbers)\n"},
         {"no_parameters", "{\"name\":\"cfg-board\",\"parameters\":[]}", {},
          "<stdin>:1: error: /parameters: a command needs parameters (one without is never written)\n"},
-        {"unknown_without_code", "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}", {},
-         "<stdin>:1: error: /code: command \"cfg-widget\" is not in the catalogue: give its \"code\" (0 to 4294967295)\n"},
         {"unknown_strict", "{\"name\":\"cfg-widget\",\"code\":7,\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}",
          {"--strict", "build"}, "<stdin>:1: error: /name: command \"cfg-widget\" is not in the catalogue\n"},
         {"encoding_cannot_hold_it",
@@ -208,6 +206,18 @@ TEST(ToolBuild, ArgumentErrors) {
         {"seal_needs_type_1", {"build", in, "-o", out, "--type", "3", "--seal"}, 2, ""},
     });
     EXPECT_FALSE(Exists(out));
+}
+
+// A command missing from the catalogue is written with a warning, as it reads back under a
+// code of the reserved range; with --strict it is refused.
+TEST(ToolBuild, CommandMissingFromTheCatalogue) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/widget.txt";
+    auto run = RunTool({"build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}\n");
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.err, "<stdin>:1: warning: /name: command \"cfg-widget\" is not in the catalogue\n");
+    EXPECT_NE(ReadFile(out).find("\n:cfg-widget:{x=2};\n"), std::string::npos);
+    EXPECT_EQ(RunTool({"--quiet", "build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[3]}]}").err, "");
 }
 
 // The README's pipeline: a command filtered out between dump and build.

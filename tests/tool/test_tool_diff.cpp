@@ -140,7 +140,8 @@ TEST(ToolDiff, Errors) {
     auto run = RunTool({"diff", a, damaged});
     EXPECT_EQ(run.rc, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "xqscript: " + damaged + ":14: command refused, not compared (see xqscript check)\n");
+    EXPECT_EQ(run.err.rfind(damaged + ":14:", 0), 0u) << run.err;  // the reader's finding, with its place
+    EXPECT_NE(run.err.find(": error: "), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -220,6 +221,73 @@ TEST(ToolOutput, RefusedTargetsLeaveNothing) {
     }
 }
 
+// Runs the tool as user and group `id`, without supplementary groups; gives the exit code
+// and standard error.
+xqtool::Run RunAs(uid_t id, const std::vector<std::string>& args, const std::string& errFile) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666), 2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv = {const_cast<char*>(XQ_TOOL_BIN)};
+        for (auto& a : copy) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        ::execv(XQ_TOOL_BIN, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    xqtool::Run run;
+    run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(errFile);
+    return run;
+}
+
+// What a rename could not keep is kept by rewriting in place, or the target is refused as it
+// is. Only the superuser can set this up, running the tool as another user.
+TEST(ToolOutput, WhatARenameCannotKeep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to hand files to another user";
+    const uid_t other = 65534;
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        bool hardLink;
+        int rc;
+        const char* err;
+    } cases[] = {
+        // The group is not the user's to give a new file.
+        {"group_kept_in_place", 0, 0640, false, 0, ""},
+        // Links to keep, but the file may not be written.
+        {"read_only_with_links_refused", other, 0440, true, 2, "in place (it has other hard links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir, errDir;
+        ASSERT_EQ(::chown(dir.Path().c_str(), other, other), 0);
+        std::string file = dir.Write("theirs.txt", kOld);
+        ASSERT_EQ(::chown(file.c_str(), other, c.group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(file.c_str(), (dir.Path() + "/link.txt").c_str()), 0);
+        }
+        const struct stat before = Lstat(file);
+        auto run = RunAs(other, {"convert", Example("NWCfg_nms-east.txt"), "-o", file}, errDir.Path() + "/err");
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        const struct stat after = Lstat(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, other);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(IsConverted(ReadFile(file)), c.rc == 0);
+        EXPECT_FALSE(HasTemporary(dir.Path()));
+    }
+}
+
 // A script long enough that converting it takes a while.
 std::string LongScript() {
     std::string text = "// SlotFlagVer=1.1 \n//{{script_version=2.1.3.2}}\n// encoding=\"UTF-8\"\n\n";
@@ -249,9 +317,15 @@ pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, c
     ::_exit(127);
 }
 
-bool WaitForTemporary(const std::string& dir) {
+// Waits until the temporary file has its first bytes: the tool is writing it.
+bool WaitForWriting(const std::string& dir) {
     for (int i = 0; i < 10000; ++i) {
-        if (HasTemporary(dir)) return true;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::error_code ignored;
+            if (e.path().filename().string().find(".xqtmp-") != std::string::npos &&
+                std::filesystem::file_size(e.path(), ignored) > 0)
+                return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -275,7 +349,7 @@ TEST(ToolOutput, SignalsLeaveNoTemporaryFile) {
         SCOPED_TRACE(c.name);
         std::string out = dir.Write("out.txt", kOld);
         pid_t pid = StartTool({"--no-progress", "convert", in, "-o", out});
-        ASSERT_TRUE(WaitForTemporary(dir.Path()));
+        ASSERT_TRUE(WaitForWriting(dir.Path()));
         ::kill(pid, c.sig);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -196,6 +196,11 @@ TEST(ToolPassword, OnATerminalWithoutEcho) {
         EXPECT_EQ(run.out.find("s3cret"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
     }
+    // Ctrl-C at the prompt gives the terminal its echo back.
+    auto stopped = xqtool::RunToolOnTerminal({"password", "encrypt"}, {{"Password: ", "s3c\x03"}});
+    EXPECT_EQ(stopped.rc, -1);
+    EXPECT_TRUE(stopped.echoAtEnd);
+    EXPECT_EQ(stopped.out.find("s3c"), std::string::npos) << stopped.out;
     // What it encrypted on the terminal reads back.
     auto run = xqtool::RunToolOnTerminal({"password", "encrypt"}, {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Pw\n"}});
     size_t begin = run.out.find("Again: \r\n");

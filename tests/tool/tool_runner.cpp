@@ -76,6 +76,8 @@ Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<Te
         seen = at + turns[next].prompt.size();
         ++next;
     }
+    termios end {};
+    if (::tcgetattr(master, &end) == 0) run.echoAtEnd = (end.c_lflag & ECHO) != 0;
     ::close(master);
     int status = 0;
     ::waitpid(pid, &status, 0);

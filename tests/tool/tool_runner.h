@@ -7,9 +7,10 @@
 namespace xqtool {
 
 struct Run {
-    int rc = -1;
+    int rc = -1;  // -1 when the tool was ended by a signal
     std::string out;
     std::string err;
+    bool echoAtEnd = true;  // on a terminal: whether it echoes input once the tool has ended
 };
 
 // `args` are passed as they are (no shell); `input` is written to standard input.

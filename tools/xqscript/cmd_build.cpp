@@ -254,26 +254,17 @@ NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at) {
     return list;
 }
 
-// The code of the command's name; a name the catalogue lacks is registered under the
-// command's "code" (a warning, an error with --strict).
+// The code of the command's name. A name the catalogue lacks is read back under a code of the
+// reserved range, as any script holding it is (a warning, an error with --strict); the
+// script holds names only, so a "code" of the input is not used.
 unsigned long CodeOf(const json& command, const Place& at, const std::string& file) {
     const std::string name = command["name"].get<std::string>();
-    unsigned long code = 0;
-    if (NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code) && IsKnownCommand(name)) return code;
-    if (Options().strict) throw InputFault(Below(at, "name"), "command \"" + name + "\" is not in the catalogue");
-    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) {
-        if (!command.contains("code") || !command["code"].is_number_unsigned() ||
-            command["code"].get<unsigned long long>() > 0xFFFFFFFFull)
-            throw InputFault(Below(at, "code"), "command \"" + name +
-                                                    "\" is not in the catalogue: give its \"code\" (0 to 4294967295)");
-        code = command["code"].get<unsigned long>();
-        std::string taken;
-        NSXQ_script::CmdNameConvert::GetCorrespondCmdName(taken, code);
-        if (!taken.empty()) throw InputFault(Below(at, "code"), "code " + std::to_string(code) + " is the command \"" + taken + "\"");
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
+    if (!IsKnownCommand(name)) {
+        InputFault unknown(Below(at, "name"), "command \"" + name + "\" is not in the catalogue");
+        if (Options().strict) throw unknown;
+        Info(unknown.Text(file, "warning"));
     }
-    Info(InputFault(Below(at, "name"), "command \"" + name + "\" is not in the catalogue").Text(file, "warning"));
-    return code;
+    return CodeOfName(name);
 }
 
 NSXQ_script::TScriptCmd CommandFrom(const InputCommand& in, const std::string& file) {
@@ -318,8 +309,9 @@ void ReadBack(const std::string& path, const std::vector<InputCommand>& wanted) 
     ImportReader reader;
     if (!reader.Open(path)) throw InputFault(Place{}, "cannot read back " + path);
     NSXQ_script::TScriptCmd cmd;
+    NSXQ_script::TSourcePlace place;
     size_t i = 0;
-    for (; reader.Next(cmd); ++i) {
+    for (; reader.Next(cmd, place); ++i) {
         if (i >= wanted.size()) throw InputFault(Place{}, "the written script holds more commands than the input");
         std::string name;
         NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "command_json.h"
 #include "mml_text.h"
 #include "script_source.h"
@@ -80,6 +81,9 @@ Command CommandOf(const NSXQ_script::TScriptCmd& cmd, unsigned long version) {
     return c;
 }
 
+// The findings of the reader (refused commands, bytes the encoding does not hold, commands
+// missing from the catalogue) go to standard error; an error among them means the script
+// cannot be compared whole.
 bool ReadScript(const std::string& file, Script& out) {
     ImportReader reader;
     if (!reader.Open(file)) {
@@ -89,11 +93,15 @@ bool ReadScript(const std::string& file, Script& out) {
     out.file = file;
     out.header = reader.Header();
     NSXQ_script::TScriptCmd cmd;
-    while (reader.Next(cmd)) out.commands.push_back(CommandOf(cmd, out.header.version));
-    for (const auto& refused : reader.Refused()) {
-        Error(file + ":" + std::to_string(refused.lineNo) + ": command refused, not compared (see xqscript check)");
-        out.refused = true;
+    NSXQ_script::TSourcePlace place;
+    std::vector<Finding> findings;
+    while (reader.Next(cmd, place)) {
+        out.commands.push_back(CommandOf(cmd, out.header.version));
+        NoteUnknownCommand(out.commands.back().name, place, findings);
     }
+    std::vector<Finding> last = reader.TakeFindings();
+    findings.insert(findings.end(), last.begin(), last.end());
+    out.refused = PrintFindings(std::cerr, file, std::move(findings));
     return true;
 }
 

@@ -104,8 +104,9 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void Say(const std::string& text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
-// Reads standard input up to `stopAtLineEnd` or its end into `text`, without the line ends
-// that close it. False when it holds more than kMaxText bytes or cannot be read.
+// Reads standard input to its end (with `stopAtLineEnd`, to the first line feed) into `text`,
+// without the line ends that close it. False when that is more than kMaxText bytes or cannot
+// be read.
 bool ReadText(std::string& text, bool stopAtLineEnd, std::string& error) {
     text.clear();
     char c[1];
