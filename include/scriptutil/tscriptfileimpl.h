@@ -52,6 +52,11 @@ inline constexpr unsigned long kScriptWriteErrorCode = 0x42008134;
 // reading goes on after its end.
 inline constexpr size_t kMaxCommandTextBytes = size_t(64) << 20;
 
+// The title line text that new headers of a script type carry (for example "NE Configuration
+// Data Script" for type 1); null for a type without one, whose header OpenForWrite writes
+// without title, creator and encoding lines. Static text; any thread.
+XQ_API const char* ScriptTypeTitle(unsigned int scriptType);
+
 // Writes "// EMS version = <VER of the main configuration>\n" (or "... = unknown\n" when the
 // value is absent) straight to `fp`, without encoding conversion. Nothing is written when the
 // main configuration file cannot be named; a null stream is reported as a failed check.

@@ -61,5 +61,8 @@ void ExpectRuns(const std::vector<ToolCase>& cases);
 
 std::string Example(const std::string& name);
 std::string ToolRoot();
+// A copy of the installed root below `dir` whose catalogue also names the commands of the
+// generated scripts (script_gen.h); its path, for --root.
+std::string RootWithGeneratedNames(const ScratchDir& dir);
 
 }  // namespace xqtool
