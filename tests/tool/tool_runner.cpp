@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "script_gen.h"
+
 namespace xqtool {
 namespace {
 
@@ -29,7 +31,9 @@ std::string ReadAll(int fd) {
     return out;
 }
 
-[[noreturn]] void ExecTool(const std::vector<std::string>& args, std::string bin = XQ_TOOL_BIN) {
+}  // namespace
+
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, std::string bin) {
     std::vector<char*> argv;
     argv.push_back(&bin[0]);
     std::vector<std::string> copy = args;
@@ -38,8 +42,6 @@ std::string ReadAll(int fd) {
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
 }
-
-}  // namespace
 
 Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
 
@@ -108,6 +110,15 @@ std::string ReadFile(const std::string& path) {
 
 std::string Example(const std::string& name) { return std::string(XQ_EXAMPLES_DIR) + "/" + name; }
 std::string ToolRoot() { return XQ_TOOL_ROOT; }
+
+std::string RootWithGeneratedNames(const ScratchDir& dir) {
+    const std::string root = dir.Path() + "/root";
+    std::filesystem::copy(ToolRoot(), root, std::filesystem::copy_options::recursive);
+    std::ofstream catalogue(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt", std::ios::app);
+    for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) << "\n";
+    return root;
+}
 
 Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     return RunToolAt(XQ_TOOL_BIN, args, input);

@@ -13,6 +13,8 @@ struct Run {
     bool echoAtEnd = true;  // on a terminal: whether it echoes input once the tool has ended
 };
 
+// Replaces the calling (forked) process by the installed tool with `args`.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, std::string bin = XQ_TOOL_BIN);
 // `args` are passed as they are (no shell); `input` is written to standard input.
 Run RunTool(const std::vector<std::string>& args, const std::string& input = "");
 // The same with another copy of the tool (an installation moved elsewhere).
@@ -70,5 +72,8 @@ std::string ToolPrefix();
 std::string CopyInstallation(const ScratchDir& dir);
 std::string CopiedTool(const std::string& prefix);
 std::string CopiedRoot(const std::string& prefix);
+// A copy of the installed root below `dir` whose catalogue also names the commands of the
+// generated scripts (script_gen.h); its path, for --root.
+std::string RootWithGeneratedNames(const ScratchDir& dir);
 
 }  // namespace xqtool

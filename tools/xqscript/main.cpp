@@ -35,8 +35,8 @@ namespace {
 // The subcommands, each added by its own file.
 using AddSubcommand = void (*)(CLI::App& app, int& exitCode);
 const AddSubcommand kSubcommands[] = {
-    AddCheckCommand, AddDumpCommand, AddConvertCommands, AddEnumCommand,
-    AddNameCommand,  AddPasswordCommand, AddInfoCommand,
+    AddCheckCommand, AddDumpCommand,     AddConvertCommands, AddBuildCommand, AddDiffCommand,
+    AddEnumCommand,  AddNameCommand,     AddPasswordCommand, AddInfoCommand,
 };
 
 // What of the installation a subcommand needs before it runs (checked once the whole line is
@@ -50,6 +50,8 @@ const SubcommandNeeds kNeeds[] = {
     {"check", kNeedsCatalogue},
     {"dump", kNeedsCatalogue},
     {"convert", kNeedsCatalogue},
+    {"build", kNeedsCatalogue},
+    {"diff", kNeedsCatalogue},
     {"slot-convert", kNeedsCatalogue | kNeedsTables},
     {"enum", kNeedsCatalogue | kNeedsTables},
     {"name make", kNeedsTables},
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
 
     int exitCode = kExitOk;
     for (AddSubcommand add : kSubcommands) add(app, exitCode);
+    AddHelpExamples(app);  // after every subcommand is added
 
     std::string unknown = UnknownSubcommand(app, argc, argv);
     if (!unknown.empty()) {
