@@ -87,13 +87,9 @@ Command CommandOf(const NSXQ_script::TScriptCmd& cmd, unsigned long version) {
 // cannot be compared whole.
 bool ReadScript(const std::string& arg, Script& out) {
     InputFile input;
-    if (!input.Open(arg, "diff")) return false;
-    const std::string& file = input.Name();
     ImportReader reader;
-    if (!reader.Open(input.Path())) {
-        Error(CannotOpen(file));
-        return false;
-    }
+    if (!input.Open(arg, "diff") || !reader.Open(input)) return false;
+    const std::string& file = input.Name();
     out.file = file;
     out.header = reader.Header();
     NSXQ_script::TScriptCmd cmd;
