@@ -95,6 +95,7 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
     if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
+    if (places) places->Sync();  // the last bytes kept, before the text changes
     if (end == CutEnd::kNone) return 0;
     // Input that ends inside a string gives the text up to there.
     const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;

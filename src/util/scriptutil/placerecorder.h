@@ -25,7 +25,8 @@ public:
     void Deliver(char c);
     // The cutter took the `n` bytes at `p` from the window (the kept ones are appended).
     void Run(const char* p, size_t n);
-    // Gives the bytes appended since the last call their places.
+    // Gives the bytes appended since the last call their places; called once more when the
+    // cut is over, before the text is converted.
     void Sync();
     // The cut `raw` before its conversion: notes the first byte not valid in the encoding.
     void NoteRawText(const std::string& raw);

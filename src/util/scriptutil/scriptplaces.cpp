@@ -105,6 +105,11 @@ void TPlaceRecorder::Keep(const Delivered& d) {
 }
 
 void TPlaceRecorder::Deliver(char c) {
+    // The cutter skips carriage returns: no kept byte stands for one.
+    if (c == '\r') {
+        Advance('\r');
+        return;
+    }
     if (m_nDelivered == kRing) std::move(m_ring + 1, m_ring + kRing, m_ring), --m_nDelivered;
     m_ring[m_nDelivered++] = Advance(static_cast<unsigned char>(c));
 }
@@ -200,7 +205,6 @@ TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
 }
 
 void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString) {
-    Sync();
     const size_t lead = text.find_first_not_of(' ');
     m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
     m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
