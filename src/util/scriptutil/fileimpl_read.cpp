@@ -49,17 +49,22 @@ void ShrinkParaList(MMLParaList& list) {
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
-// kept as its raw bytes after a trace: stored files rely on that.
-void ConvertToUTF8(std::string& raw, const std::string& encoding) {
-    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return;
+// kept as its raw bytes after a trace: stored files rely on that. False when the text was not
+// valid in the file's own encoding.
+bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
+    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return true;
     std::string converted;
-    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0 ||
-        OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
+    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
         raw.swap(converted);
-        return;
+        return true;
+    }
+    if (OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
+        raw.swap(converted);
+        return false;
     }
     std::string shown = raw.size() > kMaxTracedText ? raw.substr(0, kMaxTracedText) + "..." : raw;
     XQTRACE("Script Import string convert falied\xA3\xA1 %s, %s.", shown.c_str(), encoding.c_str());
+    return false;
 }
 
 // Blanks off both ends, in place.
@@ -103,11 +108,11 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
-        if (places) places->End(raw, m_ulLineNum, false);
+        if (places) places->End(raw, m_ulLineNum, false, false);
     } else {
         if (places) places->NoteRawText(raw);
-        ConvertToUTF8(raw, m_strEncoding);
-        if (places) places->End(raw, m_ulLineNum, inString);
+        const bool declared = ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString, !declared);
         StripBlanks(raw);
     }
     text = RWCString(std::move(raw));

@@ -28,11 +28,12 @@ public:
     // Gives the bytes appended since the last call their places; called once more when the
     // cut is over, before the text is converted.
     void Sync();
-    // The cut `raw` before its conversion: notes the first byte not valid in the encoding.
+    // The cut `raw` before its conversion: notes where a conversion would fail first.
     void NoteRawText(const std::string& raw);
     // The cut is over: `text` is the converted text before its blanks were stripped, the
-    // reader is in `state` on line `line`; `inString` when it ended inside a string.
-    void End(const std::string& text, unsigned long line, bool inString);
+    // reader is on line `line`; `inString` when it ended inside a string, `invalid` when the
+    // text was not valid in the declared encoding.
+    void End(const std::string& text, unsigned long line, bool inString, bool invalid);
 
     const TCommandTextPlaces& Places() const { return m_places; }
 
@@ -65,7 +66,6 @@ private:
     size_t m_nChars = 0;      // characters kept so far
     TSourcePlace m_lastKept;
     size_t m_nInvalidChar = 0;
-    bool m_bInvalid = false;
     TCommandTextPlaces m_places;
 };
 

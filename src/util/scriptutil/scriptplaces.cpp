@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileimpl_encoding.h"
 #include "placerecorder.h"
 #include "scriptcutter.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -70,7 +71,6 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_nSynced = 0;
     m_nDelivered = 0;
     m_nChars = 0;
-    m_bInvalid = false;
     m_places = TCommandTextPlaces();
 }
 
@@ -181,16 +181,21 @@ void TPlaceRecorder::Sync() {
 }
 
 void TPlaceRecorder::NoteRawText(const std::string& raw) {
+    if (IsAscii(raw)) return;  // the same in every encoding
     const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
     size_t valid = raw.size();
     if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());
     if (m_bGbk) valid = GbkValidLength(s, raw.size());
-    if (valid == raw.size()) return;
-    // Characters of the raw text before the first invalid byte, by the same rules as Advance.
+    // Well-formed, yet refused by the conversion (a code without a character): the first
+    // byte beyond ASCII is the one to look at.
+    if (valid == raw.size()) {
+        valid = 0;
+        while (valid < raw.size() && s[valid] < 0x80) ++valid;
+    }
+    // Characters of the raw text before that byte, by the same rules as Advance.
     size_t chars = 0;
     bool lead = false;
     for (size_t i = 0; i < valid; ++i) chars += !ContinuesChar(s[i], lead);
-    m_bInvalid = true;
     m_nInvalidChar = chars;
 }
 
@@ -204,7 +209,7 @@ TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
     return place;
 }
 
-void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString) {
+void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString, bool invalid) {
     const size_t lead = text.find_first_not_of(' ');
     m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
     m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
@@ -212,8 +217,8 @@ void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inStr
     m_places.m_ulEndLine = line;
     m_places.m_bEndedInString = inString;
     if (!inString) m_places.m_stringOpened = TSourcePlace();
-    m_places.m_bInvalidBytes = m_bInvalid;
-    if (m_bInvalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
+    m_places.m_bInvalidBytes = invalid;
+    if (invalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
     m_pRaw = nullptr;
     m_pState = nullptr;
 }
