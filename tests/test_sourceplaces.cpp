@@ -174,6 +174,23 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
     }
     EXPECT_TRUE(seen.told.empty());
 
+    // Observers are not copied.
+    file.SetReadObserver(&seen);
+    seen.told.clear();
+    TScriptFileImpl copy(file);
+    TScriptFileImpl assigned;
+    Collector other;
+    assigned.SetReadObserver(&other);
+    assigned = file;
+    for (TScriptFileImpl* object : {&copy, &assigned}) {
+        ASSERT_TRUE(object->OpenForRead(8, nullptr, path.c_str()));
+        object->GoToFirstCommand();
+        while (object->GetOneCommand(cmd)) {
+        }
+    }
+    EXPECT_TRUE(seen.told.empty());
+    EXPECT_TRUE(other.told.empty());
+
     TScriptFileImpl memory;
     Collector all;
     memory.SetReadObserver(&all);

@@ -67,6 +67,9 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
     m_headerFacts = other.m_headerFacts;
+    // Observers are never copied: a copy (or an object assigned to) tells nobody.
+    m_pObserver = nullptr;
+    m_pPlaceRecorder.reset();
 }
 
 void TScriptFileImpl::CloseFile() {
