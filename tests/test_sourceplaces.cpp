@@ -139,6 +139,15 @@ TEST_F(SourcePlaces, BytesNotValidInTheDeclaredEncoding) {
         EXPECT_EQ(told[0].places.InvalidBytes(), c.invalid);
         EXPECT_EQ(PlaceText(told[0].places.FirstInvalid()), c.place);
     }
+    // A GBK text read as ISO8859-1 has a character for each byte; the places stay those of
+    // the file's characters.
+    const std::vector<Told> told = Read("// encoding=\"GBK\"\n:cfg-a:{p=\"\xB1\xB1\xB1\xB1\xB1\", q=1};\n");
+    ASSERT_EQ(told.size(), 1u);
+    const std::string& text = told[0].text;
+    EXPECT_TRUE(told[0].places.InvalidBytes());
+    EXPECT_EQ(PlaceText(told[0].places.FirstInvalid()), "2:14");
+    EXPECT_EQ(PlaceText(told[0].places.Locate(text, text.find('q'))), "2:18");
+    EXPECT_EQ(PlaceText(told[0].places.Locate(text, text.size())), "2:23");
 }
 
 // Memory mode, a rewind and a second pass give the same places; a reader without observer

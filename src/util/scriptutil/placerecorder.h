@@ -52,6 +52,8 @@ private:
     // `kept` were kept.
     void Line(const char* p, size_t from, size_t to, size_t kept);
     TSourcePlace PlaceOfChar(size_t charIndex) const;
+    // The map from the characters of a GBK text read otherwise (`text`) to the cut's.
+    void Remap(const std::string& text);
 
     static constexpr size_t kRing = 4;
     unsigned long m_ulLine = 1, m_ulNextColumn = 1, m_ulCharColumn = 1;
@@ -66,6 +68,7 @@ private:
     size_t m_nChars = 0;      // characters kept so far
     TSourcePlace m_lastKept;
     size_t m_nInvalidChar = 0;
+    std::string m_raw;  // a GBK text beyond ASCII before its conversion
     TCommandTextPlaces m_places;
 };
 

@@ -43,9 +43,15 @@ size_t GbkValidLength(const unsigned char* s, size_t n) {
 
 TScriptReadObserver::~TScriptReadObserver() = default;
 
+size_t TCommandTextPlaces::CutIndex(size_t index) const {
+    if (m_remap.empty()) return index;
+    if (index < m_remap.size()) return m_remap[index];
+    return m_remap.back() + 1 + (index - m_remap.size());  // just after the last one
+}
+
 TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) const {
     if (m_anchors.empty()) return m_first;
-    const size_t index = m_nLeadingBlanks + Utf8CharsBefore(text, offset);
+    const size_t index = CutIndex(m_nLeadingBlanks + Utf8CharsBefore(text, offset));
     auto after = std::upper_bound(m_anchors.begin(), m_anchors.end(), index,
                                   [](size_t i, const Anchor& a) { return i < a.charIndex; });
     if (after == m_anchors.begin()) return m_first;
@@ -181,7 +187,9 @@ void TPlaceRecorder::Sync() {
 }
 
 void TPlaceRecorder::NoteRawText(const std::string& raw) {
+    m_raw.clear();
     if (IsAscii(raw)) return;  // the same in every encoding
+    if (m_bGbk) m_raw = raw;  // a GBK text read otherwise has other characters
     const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
     size_t valid = raw.size();
     if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());
@@ -209,10 +217,28 @@ TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
     return place;
 }
 
+void TPlaceRecorder::Remap(const std::string& text) {
+    // The cut's character of each raw byte, by the file's own rules.
+    std::vector<size_t> cutChar(m_raw.size());
+    size_t chars = 0;
+    bool lead = false;
+    for (size_t i = 0; i < m_raw.size(); ++i) {
+        if (!ContinuesChar(static_cast<unsigned char>(m_raw[i]), lead)) ++chars;
+        cutChar[i] = chars - 1;
+    }
+    // Read as ISO8859-1 each raw byte is one character; kept as raw bytes, the text's
+    // characters start where UTF-8 would start them.
+    const bool kept = text == m_raw;
+    for (size_t i = 0; i < m_raw.size(); ++i)
+        if (!kept || !IsUtf8Continuation(static_cast<unsigned char>(m_raw[i]))) m_places.m_remap.push_back(cutChar[i]);
+}
+
 void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString, bool invalid) {
+    if (invalid && !m_raw.empty()) Remap(text);
+    m_raw.clear();
     const size_t lead = text.find_first_not_of(' ');
     m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
-    m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
+    m_places.m_first = PlaceOfChar(m_places.CutIndex(m_places.m_nLeadingBlanks));
     if (m_places.m_first.line == 0 && !m_places.m_anchors.empty()) m_places.m_first = m_places.m_anchors.front().place;
     m_places.m_ulEndLine = line;
     m_places.m_bEndedInString = inString;
