@@ -152,11 +152,17 @@ void TPlaceRecorder::Line(const char* p, size_t from, size_t to, size_t kept) {
         return chars;
     };
     size_t i = from;
-    if (i < to && i < kept) {
-        // The first kept character may start an entry of the map; the others follow it.
-        Keep(Advance(static_cast<unsigned char>(p[i])));
-        const size_t keptEnd = std::min(to, kept);
-        const unsigned long chars = countChars(i + 1, keptEnd);
+    const size_t keptEnd = std::min(to, kept);
+    // Byte by byte up to the first character kept (a damaged file may continue one before),
+    // which may start an entry of the map; the others follow it.
+    bool started = false;
+    while (i < keptEnd && !started) {
+        const Delivered d = Advance(static_cast<unsigned char>(p[i++]));
+        Keep(d);
+        started = d.charStart;
+    }
+    if (i < keptEnd) {
+        const unsigned long chars = countChars(i, keptEnd);
         m_nChars += chars;
         m_lastKept.column += chars;
         if (chars > 0) m_ulCharColumn = m_lastKept.column;
