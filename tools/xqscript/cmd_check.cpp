@@ -5,9 +5,7 @@
 #include <scriptutil/scriptutil.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>

@@ -4,7 +4,6 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <ostream>
