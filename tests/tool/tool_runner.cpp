@@ -31,6 +31,8 @@ std::string ReadAll(int fd) {
     return out;
 }
 
+}  // namespace
+
 [[noreturn]] void ExecTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::string bin = XQ_TOOL_BIN;
@@ -41,8 +43,6 @@ std::string ReadAll(int fd) {
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
 }
-
-}  // namespace
 
 Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
 

@@ -13,6 +13,8 @@ struct Run {
     bool echoAtEnd = true;  // on a terminal: whether it echoes input once the tool has ended
 };
 
+// Replaces the calling (forked) process by the installed tool with `args`.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args);
 // `args` are passed as they are (no shell); `input` is written to standard input.
 Run RunTool(const std::vector<std::string>& args, const std::string& input = "");
 // The same with standard input, output and error on a pseudo-terminal; `out` holds everything

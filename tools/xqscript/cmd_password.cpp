@@ -164,9 +164,10 @@ void TellHowItWasDone(bool encrypt, const NSXQ_script::XQPasswordOutcome& outcom
     if (encrypt && !outcome.m_strAESReason.empty())
         Warn("AES was not used: " + outcome.m_strAESReason + "; the text is in the older block scheme");
     if (outcome.m_bShippedBlockKey)
-        Warn("the block key is the one new installations ship, the same in every installation: "
-             "it hides the text from nobody who has one. Give this installation an AES key "
-             "(xqscript password keygen) or its own PasswordBlockKey");
+        Warn(
+            "the block key is the one new installations ship, the same in every installation: "
+            "it hides the text from nobody who has one. Give this installation an AES key "
+            "(xqscript password keygen) or its own PasswordBlockKey");
 }
 
 std::string WhyUnchanged(bool encrypt, const NSXQ_script::XQPasswordOutcome& outcome) {
@@ -190,10 +191,8 @@ int RunCipher(bool encrypt) {
         return kExitError;
     }
     NSXQ_script::XQPasswordOutcome outcome;
-    if (encrypt)
-        NSXQ_script::XQEncryptPasswordEx(text.Text(), outcome);
-    else
-        NSXQ_script::XQDecryptPasswordEx(text.Text(), outcome);
+    if (encrypt) NSXQ_script::XQEncryptPasswordEx(text.Text(), outcome);
+    else NSXQ_script::XQDecryptPasswordEx(text.Text(), outcome);
     if (outcome.m_eScheme == NSXQ_script::XQPasswordOutcome::kUnchanged) {
         Error(WhyUnchanged(encrypt, outcome));  // the text itself is never shown
         return kExitFindings;
