@@ -199,6 +199,12 @@ TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
     EXPECT_EQ(verify.out, zero + ": check code matches\n");
     auto check = RunTool({"check", zero});
     EXPECT_EQ(check.rc, 1);
+    // Its column counts characters, also after multi-byte ones.
+    std::string wide = dir.Write("NEData_65537_w.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{name=\"\xE5\x8C\x97") +
+                                                          '\0' + "\", slot=1};\n");
+    auto wideCheck = RunTool({"check", wide});
+    EXPECT_EQ(wideCheck.rc, 1);
+    EXPECT_NE(wideCheck.out.find(wide + ":2:20: error: zero byte in the script\n"), std::string::npos) << wideCheck.out;
     // The reader stops the command text at the zero byte: the command after it is refused too.
     EXPECT_NE(check.out.find(zero + ":3:1: error: zero byte in the script\n"), std::string::npos) << check.out;
 

@@ -5,9 +5,7 @@
 #include <scriptutil/scriptutil.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +66,9 @@ int CheckFile(const std::string& arg, const CheckArgs& args, float share, Progre
         print(std::move(findings));
     }
     print(reader.TakeFindings());
+    // The reader knows the column of a zero byte inside a command in characters.
+    NSXQ_script::TSourcePlace zero;
+    if (code.zeroByte && reader.FirstZeroByte(zero) && zero.line == code.zeroLine) code.zeroColumn = zero.column;
     std::vector<Finding> sealing;
     for (const auto& f : CheckCodeFindings(code)) sealing.push_back({{f.line, f.column}, f.error, f.text});
     print(std::move(sealing));

@@ -12,17 +12,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
-#include <cstdint>
-#include <vector>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue.h"
 #include "input_file.h"
