@@ -29,8 +29,9 @@ std::string VersionText(unsigned long version);
 bool ParseVersionText(const std::string& text, unsigned long& version);
 
 // The check-code state of a file: "none" (no check-code line), "matches", "mismatch" or
-// "malformed"; empty when the file cannot be read.
-std::string CheckCodeState(const std::string& path);
+// "malformed"; empty when the file cannot be read. `reason` (may be null) gets why the code is
+// malformed, or why the file cannot be read.
+std::string CheckCodeState(const std::string& path, std::string* reason = nullptr);
 
 // A refused command: its line, the column of the offending token when known (0 otherwise)
 // and the reason.

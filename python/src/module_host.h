@@ -8,7 +8,8 @@
 
 namespace xqpy {
 
-// Installs the module's host over the library's default one (once, at import).
+// Installs the module's host over the library's default one and lets the readers read commands
+// of names without a code (under codes from 0xFFF00000 up); once, at import.
 void InstallHost(const std::string& modulePath);
 
 // The root the module uses (ends in "/"); XQ_ROOT in the environment wins over it, as

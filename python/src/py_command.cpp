@@ -29,10 +29,7 @@ T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
 }
 
 py::object Parameters(Command& c) {
-    if (!c.parameters) {
-        VersionScope scope(c.version);
-        c.parameters = ParameterObjects(c.record.GetParaList());
-    }
+    if (!c.parameters) c.parameters = ParameterObjects(c.record.GetParaList(), c.version);
     return c.parameters;
 }
 
@@ -62,12 +59,11 @@ void BindCommand(py::module_& m) {
         .def(
             "to_dict",
             [](Command& c) {
-                VersionScope scope(c.version);
                 py::dict d;
                 d["name"] = TextObject(c.name);
                 d["code"] = c.record.GetCmdCode();
                 d["line"] = c.record.GetLineNO();
-                d["parameters"] = ParameterDicts(c.record.GetParaList());
+                d["parameters"] = ParameterDicts(c.record.GetParaList(), c.version);
                 return d;
             },
             "The command as a dict of name, code, line and parameters (each a dict of name, values when it "

@@ -184,8 +184,8 @@ void BindReader(py::module_& m) {
         py::arg("path"), py::kw_only(), py::arg("root") = py::none(), py::arg("mode") = "stream",
         "Opens a script for reading as an import reads it. `root` names the installation root (for the "
         "command catalogue and the tables) for this and later calls; XQ_ROOT in the environment wins "
-        "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. Only "
-        "commands whose names are registered (catalogue, register_commands) are given. Raises OSError "
+        "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. A command "
+        "whose name has no code yet is read under a code from 0xFFF00000 up. Raises OSError "
         "(FileNotFoundError, IsADirectoryError, ...) when the file cannot be opened.");
 }
 

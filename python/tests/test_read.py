@@ -37,20 +37,51 @@ def test_parameters_match_the_dicts(name):
 
 
 HEADERS = [
-    # file, encoding, version the reader uses
-    ("NEData_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2"),
-    ("NEData_65538_ne-beijing-02.txt", "GBK", "2.1.3.2"),
-    ("NEPort_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2"),
-    ("NWCfg_nms-east.txt", "UTF-8", "2.1.3.2"),
+    # file, encoding, version the reader uses, header's version text, title, check code
+    ("NEData_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2", "3.8.0.0", "NE Configuration Data Script", "matches"),
+    ("NEData_65538_ne-beijing-02.txt", "GBK", "2.1.3.2", "2.1.3.2", "NE Configuration Data Script", "none"),
+    ("NEPort_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2", "2.1.3.2", "NE Port Name Script", "none"),
+    ("NWCfg_nms-east.txt", "UTF-8", "2.1.3.2", "2.1.3.2", "Network Config Script", "none"),
 ]
 
 
-@pytest.mark.parametrize("name,encoding,version", HEADERS)
-def test_header_facts(name, encoding, version):
+@pytest.mark.parametrize("name,encoding,version,declared,title,check_code", HEADERS)
+def test_header_facts(name, encoding, version, declared, title, check_code):
     with xq_scriptutil.open(example(name)) as script:
-        assert script.header.encoding == encoding
-        assert script.header.version == version
-        assert script.header.version_number == int.from_bytes(bytes(map(int, version.split("."))), "big")
+        h = script.header
+    assert (h.encoding, h.version, h.declared_version, h.title, h.check_code) == \
+        (encoding, version, declared, title, check_code)
+    assert h.version_number == int.from_bytes(bytes(map(int, version.split("."))), "big")
+    assert (h.slot_flag, h.ems_version) == ("1.1", "V200R001C01B010")
+    assert xq_scriptutil.verify(example(name)) == check_code
+
+
+def test_header_facts_of_a_file_without_header(tmp_path):
+    path = tmp_path / "NEData_9_bare.txt"
+    path.write_text(":cfg-board:{neid=1};\n")
+    with xq_scriptutil.open(str(path)) as script:
+        h = script.header
+    assert (h.slot_flag, h.declared_version, h.ems_version, h.title, h.check_code) == (None,) * 4 + ("none",)
+
+
+@pytest.mark.parametrize("tail,state", [
+    (b"\n// FileCheckCode = " + b"0" * 64, "mismatch"),
+    (b"\n// FileCheckCode = " + b"0" * 63, "malformed"),
+    (b"\n// FileCheckCode = " + b"G" * 64, "malformed"),
+    (b"", "none"),
+])
+def test_check_code_states(tmp_path, tail, state):
+    path = tmp_path / "NEData_9_c.txt"
+    path.write_bytes(b":cfg-board:{neid=1};\n" + tail)
+    assert xq_scriptutil.verify(str(path)) == state
+    with xq_scriptutil.open(str(path)) as script:
+        assert script.header.check_code == state
+
+
+@pytest.mark.parametrize("path,error", [("/no/such/file.txt", FileNotFoundError), (str(EXAMPLES), IsADirectoryError)])
+def test_verify_of_what_cannot_be_read(path, error):
+    with pytest.raises(error):
+        xq_scriptutil.verify(path)
 
 
 def test_texts_are_restored_and_decoded():
@@ -133,8 +164,11 @@ def test_bad_mode():
         xq_scriptutil.open(example("NWCfg_nms-east.txt"), mode="fast")
 
 
-def test_unregistered_commands_are_skipped(tmp_path):
+def test_commands_of_unregistered_names_are_read_under_codes_of_their_own(tmp_path):
     path = tmp_path / "NEData_9_unknown.txt"
     path.write_text(':cfg-board:{neid=1};\n:py-never-registered:{a=1};\n:cfg-port:{neid=1};\n')
     with xq_scriptutil.open(str(path)) as script:
-        assert [c.name for c in script] == ["cfg-board", "cfg-port"]
+        got = [(c.name, c.code) for c in script]
+    assert [name for name, _ in got] == ["cfg-board", "py-never-registered", "cfg-port"]
+    assert got[1][1] >= 0xFFF00000
+    assert xq_scriptutil.command_code("py-never-registered") == got[1][1]
