@@ -47,10 +47,15 @@ TEST_F(CheckCode, DigestOfEveryByteAsTheCommandLineToolGivesIt) {
     const Case cases[] = {
         {"empty file", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"one byte short of a block", std::string(1023, 'x'), nullptr},
-        {"one block", std::string(1024, 'y'), nullptr},
-        {"one byte past a block", std::string(1025, 'z'), nullptr},
-        {"two full blocks", std::string(2048, 'w'), nullptr},
+        // The digest reads the file in blocks of 64 KiB (once 1 KiB): both boundaries.
+        {"one byte short of a 1 KiB block", std::string(1023, 'x'), nullptr},
+        {"one 1 KiB block", std::string(1024, 'y'), nullptr},
+        {"one byte past a 1 KiB block", std::string(1025, 'z'), nullptr},
+        {"one byte short of a 64 KiB block", std::string(65535, 'x'), nullptr},
+        {"one 64 KiB block", std::string(65536, 'y'), nullptr},
+        {"one byte past a 64 KiB block", std::string(65537, 'z'), nullptr},
+        {"two full 64 KiB blocks", std::string(131072, 'w'), nullptr},
+        {"a 64 KiB block and one byte short of the next", std::string(131071, 'v'), nullptr},
         {"a zero byte does not end the digest", withZero, nullptr},
     };
     for (const auto& c : cases) {

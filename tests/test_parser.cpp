@@ -1,14 +1,13 @@
 // The MML command parser: accepted and refused texts, the assembled records (also after a
-// refusal), the messages, the bounds against hostile input, positions of errors and parsing
-// from several threads.
+// refusal), the messages, the bounds against hostile input and positions of errors (parsing
+// from several threads: test_parse_threads.cpp).
 #include <gtest/gtest.h>
 
 #include "record_dump.h"
 
-#include <atomic>
 #include <sstream>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
@@ -52,6 +51,8 @@ struct ParseCase {
     int rc;
     std::string record;  // also for refused texts: what was assembled before the error
 };
+// Cases print as their names, so that test names and failures name the case.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 const ParseCase kParseCases[] = {
     // Accepted texts.
@@ -202,8 +203,9 @@ TEST(Parser, NestingUpToTheBoundParses) {
     const size_t levels = NSXQ_script::kMaxNestingDepth;
     MMLCmdStruct cmd;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(AnalyseOneCommand(Nested(levels, "z=1"), cmd), 0);
+    const int rc = AnalyseOneCommand(Nested(levels, "z=1"), cmd);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(rc, 0);
     std::string innermost;
     EXPECT_EQ(ChainDepth(cmd.paraList, innermost), levels);
     EXPECT_EQ(innermost, "{\"z\"=1}");
@@ -252,20 +254,23 @@ TEST(Parser, AMillionOpeningBraces) {
 TEST(Parser, RangeBounds) {
     struct Case { const char* name; std::string input; int rc; size_t params; size_t valuesEach; };
     const Case cases[] = {
-        {"LargestRange", ":c:{a=1&&1000000};", 0, 1, 1000000},
-        {"OneTooMany", ":c:{a=0&&1000000};", 1, 0, 0},
+        {"LargestRange", ":c:{a=1&&65535};", 0, 1, 65535},  // the name counts too
+        {"OneTooMany", ":c:{a=1&&65536};", 1, 0, 0},
         {"Huge", ":c:{a=1&&2000000000};", 1, 0, 0},
         {"WholeIntRange", ":c:{a=-2147483648&&2147483647};", 1, 0, 0},
         {"HugeNameRange", ":c:{1&&2000000000=1};", 1, 0, 0},
-        {"NamesTimesValuesWithinBound", ":c:{1&&1000=1&&1000};", 0, 1000, 1000},
-        {"NamesTimesValuesBeyondBound", ":c:{1&&2000=1&&1000};", 1, 0, 0},
+        {"AMillionNames", ":c:{1&&999999=1};", 1, 0, 0},
+        {"NamesTimesValuesWithinBound", ":c:{1&&255=1&&256};", 0, 255, 256},  // 255 + 255 * 256
+        {"NamesTimesValuesBeyondBound", ":c:{1&&256=1&&256};", 1, 0, 0},
+        {"BoundOfInt32", ":c:{a=1&&1};", 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MMLCmdStruct cmd;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommand(c.input, cmd), c.rc);
+        const int rc = AnalyseOneCommand(c.input, cmd);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.rc == 0 ? "" : kSyntaxError);
+        EXPECT_EQ(rc, c.rc);
         ASSERT_EQ(cmd.paraList.size(), c.params);
         for (const MMLParaStruct& para : cmd.paraList) ASSERT_EQ(para.paraValues.size(), c.valuesEach);
         if (c.rc == 0) {
@@ -273,6 +278,58 @@ TEST(Parser, RangeBounds) {
             EXPECT_EQ(cmd.paraList.back().paraValues.back().asInt(), static_cast<int>(c.valuesEach));
         }
     }
+}
+
+// A range bound the scanner would truncate (atoi, "%x") is refused, not taken truncated.
+TEST(Parser, RangeBoundsBeyond32BitsAreRefused) {
+    struct Case { const char* name; std::string input; int rc; };
+    const Case cases[] = {
+        {"ValueTo4e9", ":c:{slot=1&&4000000000};", 1},
+        {"NameFrom2To32Minus1", ":c:{4294967295&&1=1};", 1},
+        {"OnePastIntMax", ":c:{a=2147483647&&2147483648};", 1},
+        {"OnePastIntMin", ":c:{a=-2147483649&&-2147483648};", 1},
+        {"HexPastIntMax", ":c:{a=0x80000000&&1};", 1},
+        {"HexNineDigits", ":c:{a=1&&0x100000001};", 1},
+        {"IntMaxItself", ":c:{a=2147483647&&2147483647};", 0},
+        {"IntMinItself", ":c:{a=-2147483648&&-2147483648};", 0},
+        {"HexIntMax", ":c:{a=0x7fffffff&&0x7FFFFFFF};", 0},
+        {"LeadingZeros", ":c:{a=0000000000001&&2};", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MMLCmdStruct cmd;
+        MMLParseError error;
+        EXPECT_EQ(AnalyseOneCommandEx(c.input, cmd, error), c.rc);
+        if (c.rc == 1) {
+            EXPECT_EQ(error.kind, MMLParseError::Syntax);
+            EXPECT_EQ(error.message, "range bound out of the 32-bit range");
+            EXPECT_EQ(error.expected, "");
+            EXPECT_TRUE(cmd.paraList.empty());
+        } else {
+            ASSERT_EQ(cmd.paraList.size(), 1u);
+            EXPECT_FALSE(cmd.paraList[0].paraValues.empty());
+        }
+    }
+    // A single number keeps atoi's truncation: only ranges are refused.
+    MMLCmdStruct cmd;
+    EXPECT_EQ(AnalyseOneCommand(":c:{a=4294967295};", cmd), 0);
+    ASSERT_EQ(cmd.paraList.size(), 1u);
+    EXPECT_EQ(cmd.paraList[0].paraValues[0].asInt(), -1);
+}
+
+TEST(Parser, CommandValueBoundGivenByTheCaller) {
+    MMLCmdStruct cmd;
+    MMLParseError error;
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error), 1);
+    EXPECT_EQ(error.message, "more than 65536 names and values");
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error, 140000), 0);
+    EXPECT_EQ(cmd.paraList.size(), 70000u);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a=1&2&3,b=4};", cmd, error, 3), 1);
+    EXPECT_EQ(error.message, "more than 3 names and values");
+    // Two names, each with its own two values: six.
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 6), 0);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 5), 1);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error, 0), 1);  // 0: the default bound
 }
 
 struct ErrorCase {
@@ -329,8 +386,9 @@ TEST(ParserEx, ErrorPositionsAndTexts) {
         MMLCmdStruct cmd;
         MMLParseError error;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommandEx(c.input, cmd, error), 1);
+        const int rc = AnalyseOneCommandEx(c.input, cmd, error);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the extended form prints nothing
+        EXPECT_EQ(rc, 1);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.offset, c.offset);
         EXPECT_EQ(error.line, c.line);
@@ -349,39 +407,6 @@ TEST(ParserEx, AcceptedTextClearsTheError) {
     EXPECT_EQ(error.kind, MMLParseError::None);
     EXPECT_EQ(error.message, "");
     EXPECT_EQ(Dump(cmd), "c:{\"a\"=1}");
-}
-
-// Each thread parses its own texts, good and bad, over and over, and must always find exactly
-// its own result.
-TEST(ParserThreads, ConcurrentParsesKeepTheirOwnResults) {
-    const int kThreads = 8;
-    const int kRounds = 300;
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &mismatches] {
-            const std::string n = std::to_string(t);
-            const std::string good = ":t" + n + ":{p" + n + "=" + n + "&&" + std::to_string(t + 3) +
-                                     ",q={r=\"" + n + "\"}&{s=x" + n + "}};";
-            std::string want = "t" + n + ":{\"p" + n + "\"=";
-            for (int v = t; v <= t + 3; ++v) want += (v == t ? "" : "&") + std::to_string(v);
-            want += ",\"q\"={\"r\"=\"" + n + "\"}&{\"s\"=\"x" + n + "\"}}";
-            const std::string bad = ":b" + n + ":{x" + n + "=1 " + std::string(static_cast<size_t>(t) + 1, 'y') + "};";
-            for (int round = 0; round < kRounds; ++round) {
-                MMLCmdStruct cmd;
-                MMLParseError error;
-                // Both entry points; the plain one prints nothing for an accepted text.
-                const int rc = round % 2 ? AnalyseOneCommandEx(good, cmd, error) : AnalyseOneCommand(good, cmd);
-                if (rc != 0 || Dump(cmd) != want) ++mismatches;
-                if (AnalyseOneCommandEx(bad, cmd, error) != 1 || Dump(cmd) != "b" + n + ":{\"x" + n + "\"=1}" ||
-                    error.offset != bad.find('y') || error.unexpected != "\"" + std::string(t + 1, 'y') + "\"") {
-                    ++mismatches;
-                }
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "script_gen.h"
 
 namespace xqtool {
 namespace {
@@ -26,6 +31,8 @@ std::string ReadAll(int fd) {
     return out;
 }
 
+}  // namespace
+
 [[noreturn]] void ExecTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::string bin = XQ_TOOL_BIN;
@@ -37,18 +44,40 @@ std::string ReadAll(int fd) {
     ::_exit(127);
 }
 
-}  // namespace
+Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
 
-Run RunToolOnTerminal(const std::vector<std::string>& args) {
+Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<TerminalTurn>& turns,
+                      std::vector<bool>* echoed) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) throw std::runtime_error("cannot open a pseudo-terminal");
     if (pid == 0) ExecTool(args);
     Run run;
     char buf[4096];
-    ssize_t n;
-    // Reading ends with EIO once the child has closed the terminal.
-    while ((n = ::read(master, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+    size_t next = 0, seen = 0;
+    for (int idle = 0; idle < 200;) {  // gives up after 20 s without output
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0) {
+            ++idle;
+            continue;
+        }
+        // Reading ends with EIO once the child has closed the terminal.
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        idle = 0;
+        run.out.append(buf, static_cast<size_t>(n));
+        size_t at = next < turns.size() ? run.out.find(turns[next].prompt, seen) : std::string::npos;
+        if (at == std::string::npos) continue;
+        termios now {};
+        ::tcgetattr(master, &now);
+        if (echoed) echoed->push_back((now.c_lflag & ECHO) != 0);
+        ssize_t ignored = ::write(master, turns[next].reply.data(), turns[next].reply.size());
+        (void)ignored;
+        seen = at + turns[next].prompt.size();
+        ++next;
+    }
+    termios end {};
+    if (::tcgetattr(master, &end) == 0) run.echoAtEnd = (end.c_lflag & ECHO) != 0;
     ::close(master);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -83,6 +112,15 @@ std::string ReadFile(const std::string& path) {
 std::string Example(const std::string& name) { return std::string(XQ_EXAMPLES_DIR) + "/" + name; }
 std::string ToolRoot() { return XQ_TOOL_ROOT; }
 
+std::string RootWithGeneratedNames(const ScratchDir& dir) {
+    const std::string root = dir.Path() + "/root";
+    std::filesystem::copy(ToolRoot(), root, std::filesystem::copy_options::recursive);
+    std::ofstream catalogue(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt", std::ios::app);
+    for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) << "\n";
+    return root;
+}
+
 Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     char outName[] = "/tmp/xqtool-out.XXXXXX";
     char errName[] = "/tmp/xqtool-err.XXXXXX";
@@ -100,8 +138,11 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     }
     ::close(inPipe[0]);
     if (!input.empty()) {
+        // The tool may stop reading early (input refused as too long): no SIGPIPE for the test.
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
         ssize_t ignored = ::write(inPipe[1], input.data(), input.size());
         (void)ignored;
+        std::signal(SIGPIPE, previous);
     }
     ::close(inPipe[1]);
     int status = 0;

@@ -1,8 +1,8 @@
 // xqscript convert, slot-convert, seal and verify: rewriting scripts through the library's
 // writers, and their check codes.
 //
-// Output is written to a temporary file beside its final place and renamed over it only once
-// it is complete, so a failure or Ctrl-C leaves no half-written file and the old one intact.
+// Output goes through a PendingFile: a failure or Ctrl-C leaves no half-written file and the
+// old one intact.
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
@@ -26,6 +26,7 @@
 
 #include "catalogue.h"
 #include "mml_text.h"
+#include "pending_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "seal_words.h"
@@ -44,52 +45,6 @@ class ScriptWriter : public NSXQ_script::TScriptFileImpl {
 public:
     explicit ScriptWriter(unsigned int type) : TScriptFileImpl(type) {}
     void SetEncoding(const std::string& encoding) { m_strEncoding = encoding; }
-};
-
-// A temporary file in the directory of `target`, removed unless Commit() renamed it.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : m_target(target) {
-        std::string pattern = target + ".xqtmp-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd >= 0) {
-            ::close(fd);
-            m_path = name.data();
-        }
-    }
-    ~PendingFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-    std::string Dir() const { return Split().first; }
-    std::string Name() const { return Split().second; }
-    // Gives the file the permissions of `like` (when it exists) and renames it to the target.
-    bool Commit(const std::string& like) {
-        struct stat st {};
-        if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
-            ::chmod(m_path.c_str(), st.st_mode & 07777);
-        } else {
-            mode_t mask = ::umask(0);  // a new file gets what the umask allows, as with fopen
-            ::umask(mask);
-            ::chmod(m_path.c_str(), 0666 & ~mask);
-        }
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::pair<std::string, std::string> Split() const {
-        size_t slash = m_path.rfind('/');
-        if (slash == std::string::npos) return {"", m_path};
-        return {slash == 0 ? "/" : m_path.substr(0, slash), m_path.substr(slash + 1)};
-    }
-    std::string m_target, m_path;
 };
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -173,7 +128,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     }
     PendingFile pending(target);
     if (!pending.Ok()) {
-        Error("cannot create a file beside " + target + ": " + std::strerror(errno));
+        Error(pending.Error());
         return kExitError;
     }
     std::string versionText = !a.scriptVersion.empty() ? a.scriptVersion
@@ -191,15 +146,38 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     bool ok = WriteHeader(out, h, versionText);
     NSXQ_script::TScriptCmd cmd;
-    bool unknownRefused = false;  // with --strict, a command missing from the catalogue
-    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    bool error = false;  // a refused command, or with --strict anything the reader had to guess
+    bool strictRefused = false;  // ... of the latter: nothing is written then
+    auto report = [&](std::vector<Finding> findings) {
+        if (findings.empty()) return;
+        bar.Finish();
+        for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
+        error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
+    };
+    std::string unheld;  // a text the output's encoding cannot hold: the library would write it otherwise
+    bool unwritable = false;
+    if (ok && out.GetEncodingFallback(unheld)) {
+        Error(a.in + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
+        ok = false;
+        unwritable = true;
+    }
+    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name;
         NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
-        if (!NoteUnknownCommand(a.in, name, cmd)) unknownRefused = true;
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        report(std::move(findings));
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
+        if (ok && out.GetEncodingFallback(unheld)) {
+            report({Finding{place, true, "the text " + unheld + " cannot be written in " + out.GetEncoding()}});
+            ok = false;
+            unwritable = true;
+        }
     }
+    report(reader.TakeFindings());
     if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
@@ -207,34 +185,38 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("interrupted; " + target + " is unchanged");
         return kExitInterrupted;
     }
+    if (unwritable) {
+        Error(target + " is not written");
+        return kExitFindings;
+    }
     if (!ok) {
         Error("writing " + target + " failed; it is unchanged");
         return kExitError;
     }
-    if (unknownRefused) {
-        Error("commands missing from the catalogue (--strict); " + target + " is not written");
+    if (strictRefused) {
+        Error("--strict: " + a.in + " has errors; " + target + " is not written");
         return kExitFindings;
     }
-    if (!pending.Commit(a.inPlace ? a.in : "")) {
-        Error("cannot rename the new file to " + target + ": " + std::strerror(errno));
+    if (!pending.Commit()) {
+        Error(pending.Error());
         return kExitError;
     }
     if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + a.in + " was (--no-seal leaves it unsealed)");
-    int rc = kExitOk;
-    for (const auto& refused : reader.Refused()) {
-        Error(a.in + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    if (error) Info("xqscript: the commands " + a.in + " refused are left out of " + target);
+    return error ? kExitFindings : kExitOk;
+}
+
+// The check code of `file`; false, with "cannot VERB FILE: reason" said, when it cannot be read.
+bool ReadCheckCode(const std::string& file, const char* verb, NSXQ_script::TCheckCodeReport& code) {
+    std::string why;
+    if (NSXQ_script::CheckScriptFile(file, code, why)) return true;
+    Error(std::string("cannot ") + verb + " " + file + ": " + why);
+    return false;
 }
 
 int RunVerify(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot verify " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "verify", code)) return kExitError;
     bool ok = false;
     std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
     return ok ? kExitOk : kExitFindings;
@@ -258,11 +240,7 @@ bool CopyBytes(FILE* in, uint64_t from, uint64_t to, FILE* out) {
 // is kept) and a new check-code line.
 int RunSeal(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot seal " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "seal", code)) return kExitError;
     if (SealIntact(code) && !code.lineFeedAfter) {
         Info(file + ": already sealed");
         return kExitOk;
@@ -290,8 +268,8 @@ int RunSeal(const std::string& file) {
               out.AddSHA256CheckCode() && std::fflush(out.GetFileHandle()) == 0 &&
               NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     std::fclose(in);
-    if (!ok || !pending.Commit(file)) {
-        Error("sealing " + file + " failed; it is unchanged");
+    if (!ok || !pending.Commit()) {
+        Error(!pending.Ok() || ok ? pending.Error() : "sealing " + file + " failed; it is unchanged");
         return kExitError;
     }
     if (code.contentAfter)

@@ -28,9 +28,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
     cls[static_cast<unsigned char>(' ')] = kClsBlank;
     cls[static_cast<unsigned char>('\t')] = kClsBlank;
     cls[static_cast<unsigned char>('\n')] = kClsNewline;
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kClsWord;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kClsWord;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = kClsWord;
+    for (size_t c = 'a'; c <= 'z'; ++c) cls[c] = kClsWord;
+    for (size_t c = 'A'; c <= 'Z'; ++c) cls[c] = kClsWord;
+    for (size_t c = '0'; c <= '9'; ++c) cls[c] = kClsWord;
     cls[static_cast<unsigned char>('-')] = kClsWord;
     cls[static_cast<unsigned char>('_')] = kClsWord;
     for (char c : "!#$%'()*+,./:;?@]^{|}~") {

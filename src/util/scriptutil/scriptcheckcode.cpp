@@ -13,6 +13,8 @@
 
 #include <openssl/evp.h>
 
+#include "hexdigits.h"
+
 namespace NSXQ_script {
 
 namespace {
@@ -39,12 +41,8 @@ bool FinishHex(EVP_MD_CTX* ctx, std::string& hex) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(ctx, digest, &size) != 1) return false;
-    static const char kHex[] = "0123456789abcdef";
     hex.clear();
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0F];
-    }
+    for (unsigned int i = 0; i < size; ++i) AppendHexByte(hex, digest[i]);
     return true;
 }
 
