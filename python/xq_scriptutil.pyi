@@ -60,6 +60,7 @@ class RefusedCommand:
     """A command the reader refused and skipped."""
     line: int
     column: Optional[int]
+    end_line: int
     reason: str
     error_code: int
 

@@ -62,10 +62,42 @@ std::string CheckCodeState(const std::string& path, std::string* reason) {
     return WordOf(report.state);
 }
 
-std::vector<RefusedCommand> RefusedOf(const std::vector<NSXQ_script::TScriptResult>& results, const std::string&) {
+void RefusalNotes::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                                 NSXQ_script::CommandTextOutcome outcome) {
+    using NSXQ_script::CommandTextOutcome;
+    if (outcome != CommandTextOutcome::kRefused && outcome != CommandTextOutcome::kTooLong) return;
+    RefusedCommand note;
+    NSXQ_script::TSourcePlace place = places.First();
+    NSXQ_script::MMLCmdStruct cmd;
+    NSXQ_script::MMLParseError why;
+    if (outcome == CommandTextOutcome::kTooLong) {
+        note.reason = "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) + " bytes";
+    } else if (places.EndedInString()) {
+        place = places.StringOpened();
+        note.reason = "quoted text never closes: it runs to the end of the file";
+    } else if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+        place = places.Locate(text.std(), why.offset);
+        note.reason = why.message;
+    } else {
+        note.reason = "command \"" + cmd.cmdName.std() + "\" refused by a post-analysis check";
+    }
+    note.line = place.line;
+    note.column = place.column;
+    note.endLine = places.EndLine();
+    m_notes.push_back(std::move(note));
+}
+
+std::vector<RefusedCommand> RefusalNotes::Refused(const std::vector<NSXQ_script::TScriptResult>& results) const {
     std::vector<RefusedCommand> out;
-    for (const auto& r : results)
-        out.push_back({static_cast<unsigned long>(r.lineNo), 0, "command refused", r.errorCode});
+    for (size_t i = 0; i < results.size(); ++i) {
+        // Both list the refused texts in file order.
+        RefusedCommand r = i < m_notes.size() ? m_notes[i] : RefusedCommand{};
+        if (r.reason.empty()) r.reason = "command refused";
+        if (r.line == 0) r.line = static_cast<unsigned long>(results[i].lineNo);
+        r.endLine = static_cast<unsigned long>(results[i].lineNo);
+        r.errorCode = results[i].errorCode;
+        out.push_back(std::move(r));
+    }
     return out;
 }
 

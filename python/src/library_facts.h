@@ -33,17 +33,28 @@ bool ParseVersionText(const std::string& text, unsigned long& version);
 // malformed, or why the file cannot be read.
 std::string CheckCodeState(const std::string& path, std::string* reason = nullptr);
 
-// A refused command: its line, the column of the offending token when known (0 otherwise)
-// and the reason.
+// A refused command: the place (line, column) of what made it fail, the line of its end as
+// the reader records it, the reason and the reader's error code.
 struct RefusedCommand {
     unsigned long line = 0;
     unsigned long column = 0;
+    unsigned long endLine = 0;
     std::string reason;
     unsigned long errorCode = 0;
 };
 
-// The refused commands of the reader's records, with their places in `path`.
-std::vector<RefusedCommand> RefusedOf(const std::vector<NSXQ_script::TScriptResult>& results,
-                                      const std::string& path);
+// Told by the reader of every command text it cuts, it notes where and why the refused ones
+// failed. Called on the reading thread; touches nothing of Python.
+class RefusalNotes : public NSXQ_script::TScriptReadObserver {
+public:
+    void OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                       NSXQ_script::CommandTextOutcome outcome) override;
+    // The refused commands: the reader's records (`results`, in file order) with the places and
+    // reasons noted for them.
+    std::vector<RefusedCommand> Refused(const std::vector<NSXQ_script::TScriptResult>& results) const;
+
+private:
+    std::vector<RefusedCommand> m_notes;
+};
 
 }  // namespace xqpy

@@ -46,6 +46,7 @@ public:
             if (file) any.release();
             opened = file != nullptr;
             if (opened) {
+                file->SetReadObserver(&m_notes);
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
                 file->GoToFirstCommand();
@@ -83,7 +84,7 @@ public:
 
     std::vector<RefusedCommand> Errors() {
         std::lock_guard<std::mutex> busy(m_busy);
-        return RefusedOf(m_file ? Results() : m_refused, m_path);
+        return m_notes.Refused(m_file ? Results() : m_refused);
     }
 
 private:
@@ -105,6 +106,7 @@ private:
 
     std::string m_path;
     bool m_bMemory;
+    RefusalNotes m_notes;  // where and why the refused commands failed; outlives the file
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     HeaderFacts m_header;
     std::deque<ReadCommand> m_pending;
@@ -144,15 +146,17 @@ void BindReader(py::module_& m) {
 
     py::class_<RefusedCommand>(m, "RefusedCommand",
                                "A command the reader refused and skipped: where it stands and why.")
-        .def_readonly("line", &RefusedCommand::line, "The line of the refused command's end.")
+        .def_readonly("line", &RefusedCommand::line, "The line of what made the command fail (the "
+                                                      "offending token, the quote that never closed).")
         .def_property_readonly("column", [](const RefusedCommand& r) {
             return r.column ? py::object(py::int_(r.column)) : py::object(py::none());
-        }, "The column of the offending token; None when not known.")
+        }, "Its column, in characters of the file's encoding; None when not known.")
+        .def_readonly("end_line", &RefusedCommand::endLine, "The line of the command's end, as the reader "
+                                                             "records it.")
         .def_readonly("reason", &RefusedCommand::reason, "Why the command was refused.")
         .def_readonly("error_code", &RefusedCommand::errorCode, "The library's error code (0x41017307).")
         .def("__repr__", [](const RefusedCommand& r) {
-            return "<RefusedCommand line=" + std::to_string(r.line) + " column=" + std::to_string(r.column) + " " +
-                   r.reason + ">";
+            return "<RefusedCommand " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.reason + ">";
         });
 
     py::class_<Reader>(m, "ScriptReader",

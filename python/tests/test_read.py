@@ -126,8 +126,17 @@ def test_typed_accessors(text, accessor, args, expected):
         assert read(*args) == expected
 
 
-# The damaged example's refused commands: the reader records the line of each command's end.
-DAMAGED = [10, 12, 15]
+# The damaged example's refused commands: the place and reason of each fault (as xqscript check
+# reports them) and the line of the command's end that the reader records.
+DAMAGED = [
+    (10, 24, 'unexpected "slot", expected "&", "&&", "," or "}"', 10),
+    (12, 32, 'unexpected "}", expected parameter name', 12),
+    (14, 39, 'unexpected end of text, expected ";"', 15),
+]
+
+
+def places(errors):
+    return [(e.line, e.column, e.reason, e.end_line) for e in errors]
 
 
 @pytest.mark.parametrize("mode", ["stream", "memory"])
@@ -136,18 +145,38 @@ def test_refused_commands_are_records_not_exceptions(mode):
         names = [cmd.name for cmd in script]
         errors = script.errors
     assert names == ["cfg-nepara"]
-    assert [e.line for e in errors] == DAMAGED
+    assert places(errors) == DAMAGED
     assert all(e.error_code == 0x41017307 for e in errors)
-    assert all(e.reason for e in errors)
 
 
 def test_errors_stay_after_close():
     script = xq_scriptutil.open(example("NEData_65539_ne-damaged-03.txt"))
     list(script)
     script.close()
-    assert [e.line for e in script.errors] == DAMAGED
+    assert places(script.errors) == DAMAGED
     with pytest.raises(ValueError):
         next(script)
+
+
+REFUSALS = [
+    # file content, (line, column, reason, end line) of each refused command
+    (':cfg-board:{neid=1};\n:cfg-board:{name="abc};\n:cfg-port:{neid=1};\n',
+     [(2, 18, "quoted text never closes: it runs to the end of the file", 4)]),
+    ('// a comment\n:cfg-board:{neid=1,\n   slot=2 bdtype=3};\n',
+     [(3, 11, 'unexpected "bdtype", expected "&", "&&", "," or "}"', 3)]),
+    (':cfg-board:{neid=1};\n:cfg-board:{name="\u5317\u4eac", x y};\n',
+     [(2, 26, 'unexpected "y", expected "&" or "="', 2)]),  # a name list a&b=... or a value
+]
+
+
+@pytest.mark.parametrize("content,expected", REFUSALS, ids=["open quote", "wrapped", "non-ASCII"])
+def test_places_of_refused_commands(tmp_path, content, expected):
+    path = tmp_path / "NEData_9_p.txt"
+    path.write_text('// encoding="UTF-8"\n' + content, encoding="utf-8")
+    with xq_scriptutil.open(str(path)) as script:
+        list(script)
+        got = places(script.errors)
+    assert got == [(line + 1, column, reason, end + 1) for line, column, reason, end in expected]
 
 
 @pytest.mark.parametrize("path,error", [

@@ -25,7 +25,10 @@ def test_read_example_prints_the_commands_and_the_refused_ones(tmp_path):
     lines = [l for l in out.stdout.splitlines() if not l.startswith("Script parse error")]
     assert lines[0] == "UTF-8 2.1.3.2"
     assert lines[1] == "8 cfg-nepara [('neid', [65539]), ('name', ['ne-damaged-03'])]"
-    assert [l.split(": ")[0].rsplit(":", 1)[1] for l in lines[2:]] == ["10", "12", "15"]
+    damaged = example("NEData_65539_ne-damaged-03.txt")
+    assert lines[2:] == [damaged + ':10:24: unexpected "slot", expected "&", "&&", "," or "}"',
+                         damaged + ':12:32: unexpected "}", expected parameter name',
+                         damaged + ':14:39: unexpected end of text, expected ";"']
 
 
 def test_write_example_writes_a_sealed_script(tmp_path):
