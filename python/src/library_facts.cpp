@@ -45,12 +45,6 @@ HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path
     return facts;
 }
 
-std::string VersionText(unsigned long version) { return NSXQ_script::ScriptVersionText(version); }
-
-bool ParseVersionText(const std::string& text, unsigned long& version) {
-    return NSXQ_script::ParseScriptVersionText(text, version);
-}
-
 std::string CheckCodeState(const std::string& path, std::string* reason) {
     NSXQ_script::TCheckCodeReport report;
     std::string error;

@@ -24,10 +24,6 @@ struct HeaderFacts {
 // The header facts of a file just opened for reading by `file`.
 HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path);
 
-// "a.b.c.d" of a script version, and back (false for anything else; each part 0..255).
-std::string VersionText(unsigned long version);
-bool ParseVersionText(const std::string& text, unsigned long& version);
-
 // The check-code state of a file: "none" (no check-code line), "matches", "mismatch" or
 // "malformed"; empty when the file cannot be read. `reason` (may be null) gets why the code is
 // malformed, or why the file cannot be read.

@@ -126,7 +126,7 @@ void BindReader(py::module_& m) {
     py::class_<HeaderFacts>(m, "Header", "What the header of a script says, as the library's reader found it.")
         .def_readonly("encoding", &HeaderFacts::encoding, "The encoding the file is read in: 'UTF-8', 'GBK' or "
                                                            "'ISO8859-1'.")
-        .def_property_readonly("version", [](const HeaderFacts& h) { return VersionText(h.version); },
+        .def_property_readonly("version", [](const HeaderFacts& h) { return NSXQ_script::ScriptVersionText(h.version); },
                                "The script version 'a.b.c.d' that decides how texts are restored.")
         .def_readonly("version_number", &HeaderFacts::version, "The script version as one number, a in the "
                                                                 "highest byte.")
@@ -141,7 +141,7 @@ void BindReader(py::module_& m) {
         .def_property_readonly("check_code", [](const HeaderFacts& h) { return OptionalText(h.checkCode); },
                                "'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
         .def("__repr__", [](const HeaderFacts& h) {
-            return "<Header encoding=" + h.encoding + " version=" + VersionText(h.version) + ">";
+            return "<Header encoding=" + h.encoding + " version=" + NSXQ_script::ScriptVersionText(h.version) + ">";
         });
 
     py::class_<RefusedCommand>(m, "RefusedCommand",

@@ -74,7 +74,7 @@ void BindServices(py::module_& m) {
         "analyse",
         [](py::handle text, std::optional<std::string> version) {
             unsigned long v = NSXQ_script::kDefaultScriptVersion;
-            if (version && !ParseVersionText(*version, v))
+            if (version && !NSXQ_script::ParseScriptVersionText(*version, v))
                 throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             return Analyse(text, v);
         },

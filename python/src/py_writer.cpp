@@ -45,7 +45,7 @@ public:
             throw py::value_error("encoding must be 'UTF-8', 'GBK' or 'ISO8859-1', not '" + *encoding + "'");
         if (version) {
             unsigned long v = 0;
-            if (!ParseVersionText(*version, v)) throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
+            if (!NSXQ_script::ParseScriptVersionText(*version, v)) throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             file->SetWriteVersion(v);
         }
         std::vector<char> name(m_target.begin(), m_target.end());
