@@ -201,3 +201,20 @@ def test_commands_of_unregistered_names_are_read_under_codes_of_their_own(tmp_pa
     assert [name for name, _ in got] == ["cfg-board", "py-never-registered", "cfg-port"]
     assert got[1][1] >= 0xFFF00000
     assert xq_scriptutil.command_code("py-never-registered") == got[1][1]
+
+
+def test_root_given_to_open_brings_its_catalogue(tmp_path):
+    root = tmp_path / "root"
+    catalogue = root / "cbb/trans/core/conf/xml/script/command_catalogue.txt"
+    catalogue.parent.mkdir(parents=True)
+    catalogue.write_text("# a root of the test's own\npy-rooted = 0x7F300001\n")
+    script = tmp_path / "NEData_9_rooted.txt"
+    script.write_text(":py-rooted:{a=1};\n")
+    before = xq_scriptutil.root()
+    try:
+        with xq_scriptutil.open(str(script), root=str(root)) as reader:
+            assert [(c.name, c.code) for c in reader] == [("py-rooted", 0x7F300001)]
+        assert xq_scriptutil.root() == str(root) + "/"
+    finally:
+        xq_scriptutil.set_root(before)
+    assert xq_scriptutil.root() == before
