@@ -24,6 +24,12 @@ namespace {
 // memory flat.
 constexpr size_t kBatch = 32;
 
+// Waits for `lock` without holding the GIL, so that a thread inside the reader can finish.
+std::unique_lock<std::mutex> Wait(std::mutex& lock) {
+    py::gil_scoped_release release;
+    return std::unique_lock<std::mutex>(lock);
+}
+
 struct ReadCommand {
     NSXQ_script::TScriptCmd record;
     std::string name;
@@ -71,7 +77,7 @@ public:
     }
 
     void Close() {
-        std::lock_guard<std::mutex> busy(m_busy);
+        auto busy = Wait(m_busy);
         if (!m_file) return;
         m_refused = Results();
         m_file.reset();
@@ -83,7 +89,7 @@ public:
     const HeaderFacts& Header() const { return m_header; }
 
     std::vector<RefusedCommand> Errors() {
-        std::lock_guard<std::mutex> busy(m_busy);
+        auto busy = Wait(m_busy);
         return m_notes.Refused(m_file ? Results() : m_refused);
     }
 
