@@ -21,7 +21,11 @@ namespace {
 
 // A command code from a code or a registered name.
 unsigned long CodeOf(py::handle command) {
-    if (py::isinstance<py::int_>(command)) return command.cast<unsigned long>() & 0xFFFFFFFFul;
+    if (py::isinstance<py::int_>(command)) {
+        const unsigned long code = command.cast<unsigned long>();
+        if (code > 0xFFFFFFFFul) throw py::value_error("command code beyond 32 bits");
+        return code;
+    }
     const std::string name = command.cast<std::string>();
     unsigned long code = 0;
     if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) throw py::key_error(name);

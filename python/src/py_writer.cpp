@@ -46,7 +46,8 @@ public:
             throw py::value_error("encoding must be 'UTF-8', 'GBK' or 'ISO8859-1', not '" + *encoding + "'");
         if (version) {
             unsigned long v = 0;
-            if (!NSXQ_script::ParseScriptVersionText(*version, v)) throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
+            if (!NSXQ_script::ParseScriptVersionText(*version, v))
+                throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             file->SetWriteVersion(v);
         }
         std::vector<char> name(m_target.begin(), m_target.end());
@@ -75,7 +76,8 @@ public:
         Usable();
         unsigned long cmdCode = 0;
         if (code) {
-            cmdCode = *code & 0xFFFFFFFFul;
+            if (*code > 0xFFFFFFFFul) throw py::value_error("command code of '" + name + "' beyond 32 bits");
+            cmdCode = *code;
             std::string registered;
             if (NSXQ_script::CmdNameConvert::GetCorrespondCmdName(registered, cmdCode)) {
                 if (registered != name)
