@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "script_gen.h"
+
 namespace xqtool {
 namespace {
 
@@ -29,9 +31,10 @@ std::string ReadAll(int fd) {
     return out;
 }
 
-[[noreturn]] void ExecTool(const std::vector<std::string>& args) {
+}  // namespace
+
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, std::string bin) {
     std::vector<char*> argv;
-    std::string bin = XQ_TOOL_BIN;
     argv.push_back(&bin[0]);
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(&a[0]);
@@ -39,8 +42,6 @@ std::string ReadAll(int fd) {
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
 }
-
-}  // namespace
 
 Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
 
@@ -110,20 +111,48 @@ std::string ReadFile(const std::string& path) {
 std::string Example(const std::string& name) { return std::string(XQ_EXAMPLES_DIR) + "/" + name; }
 std::string ToolRoot() { return XQ_TOOL_ROOT; }
 
+std::string RootWithGeneratedNames(const ScratchDir& dir) {
+    const std::string root = dir.Path() + "/root";
+    std::filesystem::copy(ToolRoot(), root, std::filesystem::copy_options::recursive);
+    std::ofstream catalogue(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt", std::ios::app);
+    for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) << "\n";
+    return root;
+}
+
 Run RunTool(const std::vector<std::string>& args, const std::string& input) {
+    return RunToolAt(XQ_TOOL_BIN, args, input);
+}
+
+std::string ToolPrefix() { return XQ_TOOL_PREFIX; }
+
+std::string CopyInstallation(const ScratchDir& dir) {
+    const std::string prefix = dir.Path() + "/moved";
+    std::filesystem::copy(ToolPrefix(), prefix,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    return prefix;
+}
+
+std::string CopiedTool(const std::string& prefix) { return prefix + "/" XQ_TOOL_BINDIR "/xqscript"; }
+std::string CopiedRoot(const std::string& prefix) { return prefix + "/" XQ_TOOL_DATADIR "/xq_scriptutil/"; }
+
+Run RunToolAt(const std::string& bin, const std::vector<std::string>& args, const std::string& input) {
     char outName[] = "/tmp/xqtool-out.XXXXXX";
     char errName[] = "/tmp/xqtool-err.XXXXXX";
     int outFd = ::mkstemp(outName);
     int errFd = ::mkstemp(errName);
     int inPipe[2];
     if (outFd < 0 || errFd < 0 || ::pipe(inPipe) != 0) throw std::runtime_error("cannot set up the run");
+    // A tool that ends before reading its input must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(inPipe[0], 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
         ::close(inPipe[1]);
-        ExecTool(args);
+        ExecTool(args, bin);
     }
     ::close(inPipe[0]);
     if (!input.empty()) {
@@ -152,10 +181,13 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
 void ExpectRuns(const std::vector<ToolCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run run = RunTool(c.args);
+        Run run = RunTool(c.args, c.input);
         EXPECT_EQ(run.rc, c.rc) << run.err;
         if (c.out != "*") {
             EXPECT_EQ(run.out, c.out);
+        }
+        if (c.errHas) {
+            EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
         }
     }
 }

@@ -6,6 +6,7 @@
 // read; without a catalogue nothing counts as unknown.
 #pragma once
 
+#include <cstddef>
 #include <scriptutil/scriptutil.h>
 
 #include <string>
@@ -20,10 +21,15 @@ extern const char* const kCatalogueFile;
 // First code of the range given to names met without a catalogue.
 constexpr unsigned long kReservedCodeBase = 0xFFF00000ul;
 
+// The code of a command name; a name without one is registered under the next code of the
+// reserved range first, as the reader does with the names it meets.
+unsigned long CodeOfName(const std::string& name);
 // Registers the catalogue, or the on-the-fly registration when there is none. Idempotent.
 void LoadCatalogue();
 // True when a catalogue file was loaded.
 bool HaveCatalogue();
+// The number of command names the loaded catalogue holds (0 without one).
+size_t CatalogueSize();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
 

@@ -2,7 +2,9 @@
 #include "scriptutil/scriptplaces.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "fileimpl_encoding.h"
 #include "placerecorder.h"
 #include "scriptcutter.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -41,9 +43,15 @@ size_t GbkValidLength(const unsigned char* s, size_t n) {
 
 TScriptReadObserver::~TScriptReadObserver() = default;
 
+size_t TCommandTextPlaces::CutIndex(size_t index) const {
+    if (m_remap.empty()) return index;
+    if (index < m_remap.size()) return m_remap[index];
+    return m_remap.back() + 1 + (index - m_remap.size());  // just after the last one
+}
+
 TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) const {
     if (m_anchors.empty()) return m_first;
-    const size_t index = m_nLeadingBlanks + Utf8CharsBefore(text, offset);
+    const size_t index = CutIndex(m_nLeadingBlanks + Utf8CharsBefore(text, offset));
     auto after = std::upper_bound(m_anchors.begin(), m_anchors.end(), index,
                                   [](size_t i, const Anchor& a) { return i < a.charIndex; });
     if (after == m_anchors.begin()) return m_first;
@@ -69,8 +77,15 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_nSynced = 0;
     m_nDelivered = 0;
     m_nChars = 0;
-    m_bInvalid = false;
     m_places = TCommandTextPlaces();
+}
+
+bool TPlaceRecorder::ContinuesChar(unsigned char b, bool& leadPending) const {
+    if (m_bUtf8) return IsUtf8Continuation(b);
+    if (!m_bGbk) return false;
+    const bool continues = leadPending && IsGBKTrailByte(b);
+    leadPending = !continues && IsGBKLeadByte(b);
+    return continues;
 }
 
 TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
@@ -81,14 +96,7 @@ TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
         m_bLeadPending = false;
         return d;
     }
-    bool continues = false;
-    if (m_bUtf8) {
-        continues = IsUtf8Continuation(b);
-    } else if (m_bGbk) {
-        continues = m_bLeadPending && IsGBKTrailByte(b);
-        m_bLeadPending = !continues && IsGBKLeadByte(b);
-    }
-    if (continues) return {{m_ulLine, m_ulCharColumn}, false};
+    if (ContinuesChar(b, m_bLeadPending)) return {{m_ulLine, m_ulCharColumn}, false};
     m_ulCharColumn = m_ulNextColumn++;
     return d;
 }
@@ -103,6 +111,11 @@ void TPlaceRecorder::Keep(const Delivered& d) {
 }
 
 void TPlaceRecorder::Deliver(char c) {
+    // The cutter skips carriage returns: no kept byte stands for one.
+    if (c == '\r') {
+        Advance('\r');
+        return;
+    }
     if (m_nDelivered == kRing) std::move(m_ring + 1, m_ring + kRing, m_ring), --m_nDelivered;
     m_ring[m_nDelivered++] = Advance(static_cast<unsigned char>(c));
 }
@@ -110,12 +123,55 @@ void TPlaceRecorder::Deliver(char c) {
 void TPlaceRecorder::Run(const char* p, size_t n) {
     // The run's kept bytes were appended just before it was taken (after the Sync of the
     // window's call).
-    size_t kept = m_pRaw->size() > m_nSynced ? m_pRaw->size() - m_nSynced : 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Delivered d = Advance(static_cast<unsigned char>(p[i]));
-        if (i < kept) Keep(d);
-    }
+    const size_t kept = m_pRaw->size() > m_nSynced ? std::min(m_pRaw->size() - m_nSynced, n) : 0;
     m_nSynced = m_pRaw->size();
+    if (m_bGbk) {
+        for (size_t i = 0; i < n; ++i) {
+            const Delivered d = Advance(static_cast<unsigned char>(p[i]));
+            if (i < kept) Keep(d);
+        }
+        return;
+    }
+    // Line by line: within a line the characters stand side by side.
+    for (size_t i = 0; i < n;) {
+        const void* feed = std::memchr(p + i, '\n', n - i);
+        const size_t end = feed ? static_cast<size_t>(static_cast<const char*>(feed) - p) : n;
+        Line(p, i, end, kept);
+        if (end == n) break;
+        const Delivered d = Advance('\n');
+        if (end < kept) Keep(d);
+        i = end + 1;
+    }
+}
+
+void TPlaceRecorder::Line(const char* p, size_t from, size_t to, size_t kept) {
+    auto countChars = [&](size_t a, size_t b) {
+        if (!m_bUtf8) return static_cast<unsigned long>(b - a);
+        unsigned long chars = 0;
+        for (size_t i = a; i < b; ++i) chars += !IsUtf8Continuation(static_cast<unsigned char>(p[i]));
+        return chars;
+    };
+    size_t i = from;
+    const size_t keptEnd = std::min(to, kept);
+    // Byte by byte up to the first character kept (a damaged file may continue one before),
+    // which may start an entry of the map; the others follow it.
+    bool started = false;
+    while (i < keptEnd && !started) {
+        const Delivered d = Advance(static_cast<unsigned char>(p[i++]));
+        Keep(d);
+        started = d.charStart;
+    }
+    if (i < keptEnd) {
+        const unsigned long chars = countChars(i, keptEnd);
+        m_nChars += chars;
+        m_lastKept.column += chars;
+        if (chars > 0) m_ulCharColumn = m_lastKept.column;
+        m_ulNextColumn += chars;
+        i = keptEnd;
+    }
+    const unsigned long chars = countChars(i, to);
+    if (chars > 0) m_ulCharColumn = m_ulNextColumn + chars - 1;
+    m_ulNextColumn += chars;
 }
 
 void TPlaceRecorder::Sync() {
@@ -137,26 +193,23 @@ void TPlaceRecorder::Sync() {
 }
 
 void TPlaceRecorder::NoteRawText(const std::string& raw) {
+    m_raw.clear();
+    if (IsAscii(raw)) return;  // the same in every encoding
+    if (m_bGbk) m_raw = raw;  // a GBK text read otherwise has other characters
     const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
     size_t valid = raw.size();
     if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());
     if (m_bGbk) valid = GbkValidLength(s, raw.size());
-    if (valid == raw.size()) return;
-    // Characters of the raw text before the first invalid byte, by the same rules as Advance.
+    // Well-formed, yet refused by the conversion (a code without a character): the first
+    // byte beyond ASCII is the one to look at.
+    if (valid == raw.size()) {
+        valid = 0;
+        while (valid < raw.size() && s[valid] < 0x80) ++valid;
+    }
+    // Characters of the raw text before that byte, by the same rules as Advance.
     size_t chars = 0;
     bool lead = false;
-    for (size_t i = 0; i < valid; ++i) {
-        const unsigned char b = s[i];
-        bool continues = false;
-        if (m_bUtf8) {
-            continues = IsUtf8Continuation(b);
-        } else if (m_bGbk) {
-            continues = lead && IsGBKTrailByte(b);
-            lead = !continues && IsGBKLeadByte(b);
-        }
-        chars += !continues;
-    }
-    m_bInvalid = true;
+    for (size_t i = 0; i < valid; ++i) chars += !ContinuesChar(s[i], lead);
     m_nInvalidChar = chars;
 }
 
@@ -170,17 +223,34 @@ TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
     return place;
 }
 
-void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString) {
-    Sync();
+void TPlaceRecorder::Remap(const std::string& text) {
+    // The cut's character of each raw byte, by the file's own rules.
+    std::vector<size_t> cutChar(m_raw.size());
+    size_t chars = 0;
+    bool lead = false;
+    for (size_t i = 0; i < m_raw.size(); ++i) {
+        if (!ContinuesChar(static_cast<unsigned char>(m_raw[i]), lead)) ++chars;
+        cutChar[i] = chars - 1;
+    }
+    // Read as ISO8859-1 each raw byte is one character; kept as raw bytes, the text's
+    // characters start where UTF-8 would start them.
+    const bool kept = text == m_raw;
+    for (size_t i = 0; i < m_raw.size(); ++i)
+        if (!kept || !IsUtf8Continuation(static_cast<unsigned char>(m_raw[i]))) m_places.m_remap.push_back(cutChar[i]);
+}
+
+void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString, bool invalid) {
+    if (invalid && !m_raw.empty()) Remap(text);
+    m_raw.clear();
     const size_t lead = text.find_first_not_of(' ');
     m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
-    m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
+    m_places.m_first = PlaceOfChar(m_places.CutIndex(m_places.m_nLeadingBlanks));
     if (m_places.m_first.line == 0 && !m_places.m_anchors.empty()) m_places.m_first = m_places.m_anchors.front().place;
     m_places.m_ulEndLine = line;
     m_places.m_bEndedInString = inString;
     if (!inString) m_places.m_stringOpened = TSourcePlace();
-    m_places.m_bInvalidBytes = m_bInvalid;
-    if (m_bInvalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
+    m_places.m_bInvalidBytes = invalid;
+    if (invalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
     m_pRaw = nullptr;
     m_pState = nullptr;
 }
