@@ -60,8 +60,10 @@ TEST(ToolConvert, SameCommandsAndIdempotent) {
             second.insert(second.end(), options.begin(), options.end());
             ASSERT_EQ(RunTool(second).rc, 0);
             std::string a = ReadFile(once), b = ReadFile(twice);
-            if (options == std::vector<std::string>{"--seal"}) {
-                // The check code covers the creation line too: both verify, the rest is equal.
+            if (a.rfind("\n// FileCheckCode = ") != std::string::npos) {
+                // Sealed (by --seal, or a sealed input keeps its seal): the check code covers the
+                // creation line too, which differs once a second has passed between the runs.
+                // Both verify, the rest is equal.
                 EXPECT_EQ(RunTool({"verify", once}).rc, 0);
                 EXPECT_EQ(RunTool({"verify", twice}).rc, 0);
                 a.erase(a.rfind("\n// FileCheckCode = "));
