@@ -26,4 +26,10 @@ struct XQ_API TScriptHeaderFacts {
     bool closedByCheckCode = false;  // a check-code line ends the file (scriptcheckcode.h)
 };
 
+// "a.b.c.d" of a 32-bit script version, most significant byte first (as the header writes it).
+XQ_API std::string ScriptVersionText(unsigned long version);
+// The version of an "a.b.c.d" text, each part a decimal number 0..255 of at most three digits;
+// false (version unchanged) for any other text.
+XQ_API bool ParseScriptVersionText(const std::string& text, unsigned long& version);
+
 }  // namespace NSXQ_script

@@ -174,4 +174,53 @@ TEST(ToolCheck, CheckCodes) {
     EXPECT_EQ(verify.out, path + ": check code does not match the content\n");
 }
 
+// check, dump and convert name every finding at the same line and column.
+TEST(ToolCheck, SamePlacesInCheckDumpAndConvert) {
+    ScratchDir dir;
+    std::string path = dir.Write("s.txt", kUtf8Head + "// note\n:cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n"
+                                                     ":cfg-board:{neid=1,\n  slot=1 x=2};\n");
+    const std::string findings = path + ":4:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n" +
+                                 path + ":6:10: error: unexpected \"x\", expected \"&\", \"&&\", \",\" or \"}\"\n";
+    auto check = RunTool({"check", path});
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_EQ(check.out, findings);
+    auto dump = RunTool({"dump", "--jsonl", path});
+    EXPECT_EQ(dump.rc, 1);
+    EXPECT_EQ(dump.err, findings);
+    auto convert = RunTool({"convert", path, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(convert.rc, 1);
+    EXPECT_EQ(convert.err.rfind(findings, 0), 0u) << convert.err;
+}
+
+// A quoted text that never closes takes in the rest of the file: said so, with where it opened.
+TEST(ToolCheck, QuotedTextThatNeverCloses) {
+    ScratchDir dir;
+    std::string path = dir.Write("q.txt", kUtf8Head + ":cfg-board:{slot=1};\n:cfg-board:{name=\"east, slot=2};\n"
+                                                     ":cfg-board:{slot=3};\n:cfg-board:{slot=4};\n");
+    auto run = RunTool({"check", path});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, path + ":3:18: error: quoted text never closes: it runs to the end of the file, taking in 3 more lines\n");
+}
+
+// Bytes the declared encoding cannot hold: a warning with the place, an error with --strict;
+// dump says so too instead of showing only a replacement character.
+TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
+    ScratchDir dir;
+    std::string path = dir.Write("e.txt", kUtf8Head + ":cfg-board:{slot=1, name=\"ab\xFF\xFEz\"};\n");
+    auto place = [&](const char* kind) {
+        return path + ":2:29: " + kind +
+               ": bytes not valid in the declared encoding UTF-8 (read in another encoding or as they are)\n";
+    };
+    xqtool::ExpectRuns({
+        {"warning", {"check", path}, 0, place("warning")},
+        {"strict", {"--strict", "check", path}, 1, place("error")},
+    });
+    auto dump = RunTool({"dump", "--jsonl", path});
+    EXPECT_EQ(dump.rc, 0);
+    EXPECT_EQ(dump.err, place("warning"));
+    auto strictConvert = RunTool({"--strict", "convert", path, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(strictConvert.rc, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.txt"));
+}
+
 }  // namespace

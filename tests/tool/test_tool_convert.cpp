@@ -60,10 +60,12 @@ TEST(ToolConvert, SameCommandsAndIdempotent) {
             second.insert(second.end(), options.begin(), options.end());
             ASSERT_EQ(RunTool(second).rc, 0);
             std::string a = ReadFile(once), b = ReadFile(twice);
-            if (a.rfind("\n// FileCheckCode = ") != std::string::npos) {
-                // Sealed (by --seal, or a sealed input keeps its seal): the check code covers the
-                // creation line too, which differs once a second has passed between the runs.
-                // Both verify, the rest is equal.
+            // Asked for, or kept from a sealed input: the check code covers the creation line
+            // too, so both verify and the rest is equal.
+            const bool sealed = options == std::vector<std::string>{"--seal"} ||
+                                std::string(file) == "NEData_65537_ne-shanghai-01.txt";
+            EXPECT_EQ(a.find("\n// FileCheckCode = ") != std::string::npos, sealed);
+            if (sealed) {
                 EXPECT_EQ(RunTool({"verify", once}).rc, 0);
                 EXPECT_EQ(RunTool({"verify", twice}).rc, 0);
                 a.erase(a.rfind("\n// FileCheckCode = "));
@@ -131,7 +133,14 @@ TEST(ToolConvert, RefusedCommandsAreLeftOut) {
     std::string out = dir.Path() + "/out.txt";
     auto run = RunTool({"convert", Example("NEData_65539_ne-damaged-03.txt"), "-o", out});
     EXPECT_EQ(run.rc, 1);
-    EXPECT_NE(run.err.find(":10: command refused and left out"), std::string::npos) << run.err;
+    // The same places and reasons as check gives.
+    const std::string damaged = Example("NEData_65539_ne-damaged-03.txt");
+    EXPECT_EQ(run.err.rfind(damaged + ":10:24: error: unexpected \"slot\", expected \"&\", \"&&\", \",\" or \"}\"\n" +
+                                damaged + ":12:32: error: unexpected \"}\", expected parameter name\n" + damaged +
+                                ":14:39: error: unexpected end of text, expected \";\"\n",
+                            0),
+              0u)
+        << run.err;
     EXPECT_EQ(Commands(out), Commands(Example("NEData_65539_ne-damaged-03.txt")));
 }
 
@@ -290,8 +299,8 @@ TEST(ToolConvert, NoCommandIsLost) {
         ":cfg-board:{neid=1, slot=1};\n:cfg-widget:{neid=1, x=2};\n:cfg-board:{neid=1, slot=2};\n";
     const std::string in = dir.Write("m.txt", bytes);
     const std::string out = dir.Path() + "/out.txt";
-    const std::string warning = in + ":2: warning: unknown command \"cfg-widget\" (not in the command catalogue)";
-    const std::string error = in + ":2: error: unknown command \"cfg-widget\" (not in the command catalogue)";
+    const std::string warning = in + ":2:1: warning: unknown command \"cfg-widget\" (not in the command catalogue)";
+    const std::string error = in + ":2:1: error: unknown command \"cfg-widget\" (not in the command catalogue)";
     auto run = RunTool({"convert", in, "-o", out});
     ASSERT_EQ(run.rc, 0) << run.err;
     EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;

@@ -3,7 +3,6 @@
 #include <scriptutil/scriptutil.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,11 +31,22 @@ bool ParseCode(const std::string& text, unsigned long& code) {
 
 // Every name without a code gets the next reserved one, so that no command is lost.
 bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
-    unsigned long code = 0;
-    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(cmd.cmdName.data(), g_ulNextReserved++);
+    CodeOfName(cmd.cmdName.data());
     return true;
 }
+
+}  // namespace
+
+unsigned long CodeOfName(const std::string& name) {
+    unsigned long code = 0;
+    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) {
+        code = g_ulNextReserved++;
+        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
+    }
+    return code;
+}
+
+namespace {
 
 bool ReadCatalogue(const std::string& path) {
     std::vector<std::string> names;
@@ -62,13 +72,10 @@ bool HaveCatalogue() { return g_bHaveCatalogue; }
 
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
-bool NoteUnknownCommand(const std::string& file, const std::string& name, const NSXQ_script::TScriptCmd& cmd) {
-    if (IsKnownCommand(name)) return true;
-    const bool error = Options().strict;
-    if (error || !Options().quiet)
-        std::cerr << file << ":" << cmd.GetLineNO() << ": " << (error ? "error" : "warning") << ": unknown command \""
-                  << name << "\" (not in the command catalogue), read under code " << cmd.GetCmdCode() << "\n";
-    return !error;
+bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out) {
+    if (IsKnownCommand(name)) return false;
+    out.push_back({place, Options().strict, "unknown command \"" + name + "\" (not in the command catalogue)"});
+    return true;
 }
 
 bool ResolveCommandCode(const std::string& text, unsigned long& code) {

@@ -9,6 +9,9 @@
 #include <scriptutil/scriptutil.h>
 
 #include <string>
+#include <vector>
+
+#include "script_source.h"
 
 namespace xqscript {
 
@@ -17,6 +20,9 @@ extern const char* const kCatalogueFile;
 // First code of the range given to names met without a catalogue.
 constexpr unsigned long kReservedCodeBase = 0xFFF00000ul;
 
+// The code of a command name; a name without one is registered under the next code of the
+// reserved range first, as the reader does with the names it meets.
+unsigned long CodeOfName(const std::string& name);
 // Registers the catalogue, or the on-the-fly registration when there is none. Idempotent.
 void LoadCatalogue();
 // True when a catalogue file was loaded.
@@ -24,8 +30,8 @@ bool HaveCatalogue();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
 
-// Says on standard error that the command read from `file` is missing from the catalogue (a
-// warning; an error with --strict). True when it is known, or unknown and only a warning.
-bool NoteUnknownCommand(const std::string& file, const std::string& name, const NSXQ_script::TScriptCmd& cmd);
+// A command read under `name` at `place` that is missing from the catalogue becomes a finding
+// (a warning; an error with --strict) in `out`; false when it is known.
+bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out);
 
 }  // namespace xqscript

@@ -146,15 +146,38 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     bool ok = WriteHeader(out, h, versionText);
     NSXQ_script::TScriptCmd cmd;
-    bool unknownRefused = false;  // with --strict, a command missing from the catalogue
-    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    bool error = false;  // a refused command, or with --strict anything the reader had to guess
+    bool strictRefused = false;  // ... of the latter: nothing is written then
+    auto report = [&](std::vector<Finding> findings) {
+        if (findings.empty()) return;
+        bar.Finish();
+        for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
+        error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
+    };
+    std::string unheld;  // a text the output's encoding cannot hold: the library would write it otherwise
+    bool unwritable = false;
+    if (ok && out.GetEncodingFallback(unheld)) {
+        Error(a.in + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
+        ok = false;
+        unwritable = true;
+    }
+    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name;
         NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
-        if (!NoteUnknownCommand(a.in, name, cmd)) unknownRefused = true;
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        report(std::move(findings));
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
+        if (ok && out.GetEncodingFallback(unheld)) {
+            report({Finding{place, true, "the text " + unheld + " cannot be written in " + out.GetEncoding()}});
+            ok = false;
+            unwritable = true;
+        }
     }
+    report(reader.TakeFindings());
     if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
@@ -162,12 +185,16 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("interrupted; " + target + " is unchanged");
         return kExitInterrupted;
     }
+    if (unwritable) {
+        Error(target + " is not written");
+        return kExitFindings;
+    }
     if (!ok) {
         Error("writing " + target + " failed; it is unchanged");
         return kExitError;
     }
-    if (unknownRefused) {
-        Error("commands missing from the catalogue (--strict); " + target + " is not written");
+    if (strictRefused) {
+        Error("--strict: " + a.in + " has errors; " + target + " is not written");
         return kExitFindings;
     }
     if (!pending.Commit()) {
@@ -175,21 +202,21 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + a.in + " was (--no-seal leaves it unsealed)");
-    int rc = kExitOk;
-    for (const auto& refused : reader.Refused()) {
-        Error(a.in + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    if (error) Info("xqscript: the commands " + a.in + " refused are left out of " + target);
+    return error ? kExitFindings : kExitOk;
+}
+
+// The check code of `file`; false, with "cannot VERB FILE: reason" said, when it cannot be read.
+bool ReadCheckCode(const std::string& file, const char* verb, NSXQ_script::TCheckCodeReport& code) {
+    std::string why;
+    if (NSXQ_script::CheckScriptFile(file, code, why)) return true;
+    Error(std::string("cannot ") + verb + " " + file + ": " + why);
+    return false;
 }
 
 int RunVerify(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot verify " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "verify", code)) return kExitError;
     bool ok = false;
     std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
     return ok ? kExitOk : kExitFindings;
@@ -213,11 +240,7 @@ bool CopyBytes(FILE* in, uint64_t from, uint64_t to, FILE* out) {
 // is kept) and a new check-code line.
 int RunSeal(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot seal " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "seal", code)) return kExitError;
     if (SealIntact(code) && !code.lineFeedAfter) {
         Info(file + ": already sealed");
         return kExitOk;

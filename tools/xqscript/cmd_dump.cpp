@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "catalogue.h"
 #include "command_json.h"
@@ -78,12 +79,18 @@ int RunDump(const DumpArgs& args) {
     // Interrupted, the document stays unfinished (and the exit code says so).
     StreamedDocument doc(std::cout);
     if (document) doc.Begin(args.file, h);
-    int rc = kExitOk;
+    bool error = false;
     NSXQ_script::TScriptCmd cmd;
-    while (!ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    while (!ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name = NameOf(cmd.GetCmdCode());
         bar.Finish();
-        if (!NoteUnknownCommand(args.file, name, cmd)) rc = kExitFindings;
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        if (!findings.empty()) {
+            std::cout.flush();
+            error = PrintFindings(std::cerr, args.file, std::move(findings)) || error;
+        }
         if (args.format == "mml") {
             NSXQ_script::MMLParaList list = cmd.GetParaList();
             ReescapeAll(list, h.version);
@@ -102,11 +109,9 @@ int RunDump(const DumpArgs& args) {
         return kExitInterrupted;
     }
     if (document) doc.End();
-    for (const auto& refused : reader.Refused()) {
-        Error(args.file + ":" + std::to_string(refused.lineNo) + ": command refused (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    std::cout.flush();
+    error = PrintFindings(std::cerr, args.file, reader.TakeFindings()) || error;
+    return error ? kExitFindings : kExitOk;
 }
 
 }  // namespace

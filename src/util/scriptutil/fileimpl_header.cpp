@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "cfgswitch.h"
+#include "scriptcutter.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptservices.h"
@@ -116,12 +119,18 @@ bool ReadNMVersion(char* buffer, unsigned long size) {
     return OrbGetRegString("VER", buffer, len, cfgFile.c_str()) != 0;
 }
 
-// The user's name as one line: a host name holding a line end must not add header lines.
+// The user's name as one line: a host name holding a line end must not add header lines, nor
+// one holding the board-info marker end the file's commands before the first.
 std::string HeaderUserName(int userId) {
     std::string name;
     OrbCommonDBUtility::OrbGetUserName(userId, name);
     size_t end = name.find_first_of("\r\n");
     if (end != std::string::npos) name.resize(end);
+    end = name.find(kBoardInfoMarker);
+    if (end != std::string::npos) {
+        XQTRACE("Script header: user name cut before the board-info marker \"%s\".", kBoardInfoMarker);
+        name.resize(end);
+    }
     return name;
 }
 
@@ -139,6 +148,25 @@ std::string FormatScriptVersion(unsigned long version) {
                         static_cast<int>((version >> 16) & 0xFF), static_cast<int>((version >> 8) & 0xFF),
                         static_cast<int>(version & 0xFF));
     return text;
+}
+
+std::string ScriptVersionText(unsigned long version) { return FormatScriptVersion(version & 0xFFFFFFFFul); }
+
+bool ParseScriptVersionText(const std::string& text, unsigned long& version) {
+    unsigned long v = 0;
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (pos >= text.size() || text[pos++] != '.')) return false;
+        const size_t start = pos;
+        unsigned long n = 0;
+        while (pos < text.size() && pos - start < 3 && text[pos] >= '0' && text[pos] <= '9')
+            n = n * 10 + static_cast<unsigned long>(text[pos++] - '0');
+        if (pos == start || n > 255) return false;
+        v = (v << 8) | n;
+    }
+    if (pos != text.size()) return false;
+    version = v;
+    return true;
 }
 
 std::string LocalTimeText() {
@@ -259,6 +287,11 @@ void ScriptHeadWriter::Build() {
 
 bool ScriptHeadWriter::Write() {
     if (!m_pFile) return false;
+    if (m_pTitle && std::strstr(m_pTitle, kBoardInfoMarker)) {
+        XQTRACE("Script header refused: the title \"%s\" holds the board-info marker, which would end the "
+                "commands.", m_pTitle);
+        return false;
+    }
     Build();
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
@@ -308,11 +341,25 @@ bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const cha
         XQ_ASSERT(false);
         return false;
     }
+    if (user && std::strstr(user, kBoardInfoMarker)) {
+        XQTRACE("Script header refused: the user \"%s\" holds the board-info marker, which would end the "
+                "commands.", user);
+        return false;
+    }
     std::string text = "// ";
     text += title;
     text += "\n// " + LocalTimeText() + " Created by " + (user ? user : "") + "\n";
     text += "// encoding=\"" + m_strEncoding + "\"\n\n";
     return WriteString(text.c_str());
+}
+
+unsigned long TScriptFileImpl::VersionAsRead() {
+    unsigned long version = kDefaultScriptVersion;
+    if (!m_pFile || std::fflush(m_pFile) != 0) return version;
+    char buffer[kHeadProbeSize] = {};
+    const ssize_t got = ::pread(fileno(m_pFile), buffer, sizeof buffer, 0);
+    if (got > 0) ScanVersionInProbe(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(got))), version);
+    return version & 0xFFFFFFFFul;
 }
 
 void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {

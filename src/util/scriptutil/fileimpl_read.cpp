@@ -4,12 +4,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <list>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
+#include "mmlanalyse.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
@@ -87,19 +92,25 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 }  // namespace
 
 template <class Source>
-unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
+unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
     tooLong = false;
     std::string raw;
     raw.reserve(kRawReserve);
+    if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
+    // Input that ends inside a string gives the text up to there.
+    const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
+        if (places) places->End(raw, m_ulLineNum, false);
     } else {
+        if (places) places->NoteRawText(raw);
         ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString);
         StripBlanks(raw);
     }
     text = RWCString(std::move(raw));
@@ -139,7 +150,22 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
-    return TakeCommandText(ReadBuffer(), text, tooLong);
+    if (!m_pPlaceRecorder) return TakeCommandText(ReadBuffer(), text, tooLong);
+    TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
+    return TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+}
+
+void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
+    m_pObserver = observer;
+    if (!observer) {
+        m_pPlaceRecorder.reset();
+        return;
+    }
+    if (!m_pPlaceRecorder) m_pPlaceRecorder.reset(new TPlaceRecorder);
+}
+
+void TScriptFileImpl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
+    if (m_pObserver && m_pPlaceRecorder) m_pObserver->OnCommandText(text, m_pPlaceRecorder->Places(), outcome);
 }
 
 bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
@@ -175,6 +201,14 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_limits = ReadScriptLimits();
+    m_ulMemoryHeld = 0;
+    struct stat st {};
+    const uint64_t fileBytes = m_pFile && ::fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0
+                                   ? static_cast<uint64_t>(st.st_size)
+                                   : 0;
+    m_ulMemoryBudget = MemoryModeBudget(m_limits, fileBytes);
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
@@ -206,24 +240,49 @@ unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
 bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
     const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
     ResetReadBuffer(0);
     return rewound;
 }
 
-TScriptResult TScriptFileImpl::RefusedAt(unsigned long line) const {
+TScriptResult TScriptFileImpl::RefusedAt(unsigned long line, const char* reason) const {
     TScriptResult result;
     result.fileName = m_strFileName;
     result.lineNo = ResultLine(line);
     result.errorCode = kCmdRefusedError;
+    if (reason) result.description = reason;
     return result;
+}
+
+bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
+    const uint64_t bytes = CommandRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
+    if (bytes <= m_ulMemoryBudget - m_ulMemoryHeld) {
+        m_ulMemoryHeld += bytes;
+        return true;
+    }
+    reason = "records of the file beyond the memory budget of " + std::to_string(m_ulMemoryBudget) + " bytes";
+    XQTRACE("Script command refused, file %s, line %lu: %s (it needs %llu bytes, %llu held).", m_strFileName.c_str(),
+            line, reason.c_str(), static_cast<unsigned long long>(bytes),
+            static_cast<unsigned long long>(m_ulMemoryHeld));
+    return false;
 }
 
 TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
                                                                     TScriptCmd& cmd, std::string& name) {
+    name.clear();
     MMLCmdStruct parsed;
-    if (AnalyseOneCommand(text, parsed) != 0 || !PostAnalyseOneCommand(parsed)) return kCmdRefused;
+    MMLParseError error;
+    if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues) != 0) {
+        // A bound leaves `expected` empty: its reason goes with the record.
+        if (error.expected.empty()) {
+            name = error.message;
+            XQTRACE("Script command refused, file %s, line %lu: %s.", m_strFileName.c_str(), line, name.c_str());
+        }
+        return kCmdRefused;
+    }
+    if (!PostAnalyseOneCommand(parsed)) return kCmdRefused;
     unsigned long code = 0;
     if (!CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code)) {
         name = parsed.cmdName.std();
@@ -243,18 +302,22 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         if (tooLong) {
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         TScriptCmd cmd;
         switch (AnalyseCommandText(text, line, cmd, name)) {
         case kCmdBuilt:
+            TellObserver(text, CommandTextOutcome::kBuilt);
             m_cmdList.push_back(std::move(cmd));
             m_itCurCmd = m_cmdList.begin();
             return true;
         case kCmdRefused:
-            m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            m_cmdAnalyzedResult.push_back(RefusedAt(line, name.empty() ? nullptr : name.c_str()));
+            TellObserver(text, CommandTextOutcome::kRefused);
             break;
         case kCmdUnknown:  // commands of other releases pass silently here
+            TellObserver(text, CommandTextOutcome::kUnknown);
             break;
         }
     }
@@ -337,16 +400,24 @@ unsigned long TScriptFileImpl::GetCmdCount() {
 void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results) {
     TScriptCmd cmd;
     std::string name;
-    switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
+    const unsigned long at = static_cast<unsigned long>(static_cast<uint32_t>(line));
+    switch (AnalyseCommandText(text, at, cmd, name)) {
     case kCmdBuilt:
+        TellObserver(text, CommandTextOutcome::kBuilt);
         ShrinkParaList(cmd.m_paraList);
-        m_cmdList.push_back(std::move(cmd));
+        if (TakeIntoBudget(cmd, at, name)) {
+            m_cmdList.push_back(std::move(cmd));
+        } else {
+            results.push_back(RefusedAt(at, name.c_str()));
+        }
         break;
     case kCmdRefused:
-        results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
+        results.push_back(RefusedAt(at, name.empty() ? nullptr : name.c_str()));
+        TellObserver(text, CommandTextOutcome::kRefused);
         break;
     case kCmdUnknown:
         XQTRACE("This script file maybe include old commands:%s.\n", name.c_str());
+        TellObserver(text, CommandTextOutcome::kUnknown);
         break;
     }
 }
@@ -366,6 +437,7 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
         // An over-long text is a damaged file: reported whatever keys were asked for.
         if (tooLong) {
             results.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
