@@ -4,7 +4,6 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -40,6 +39,11 @@ public:
     // What the reader refused so far (with the parser's reason), strings that never closed and
     // bytes not valid in the declared encoding (errors with --strict); emptied by the call.
     std::vector<Finding> TakeFindings();
+    // The place of the first zero byte in a command text read so far; false when none.
+    bool FirstZeroByte(NSXQ_script::TSourcePlace& place) const {
+        place = m_zeroByte;
+        return m_zeroByte.line != 0;
+    }
     // What the reader took from the header.
     const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
@@ -53,6 +57,7 @@ private:
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     std::deque<NSXQ_script::TSourcePlace> m_built;  // places of commands read ahead
     std::vector<Finding> m_findings;
+    NSXQ_script::TSourcePlace m_zeroByte;
     long m_lSize = 0;
     long m_lReported = 0;  // bytes reported to the gauge
     bool m_bStarted = false;
