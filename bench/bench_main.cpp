@@ -6,6 +6,7 @@
 //   xq_bench --xq_large           and of 100 MB
 //   xq_bench --xq_sizes=1,100     files of the sizes given
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+//   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -249,11 +250,29 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
 
 }  // namespace
 
+// Copies the generated 10 MB UTF-8 script (the one Read/UTF-8/10MB reads) into `dir` as
+// script.txt, with its command names as "name = code" lines in names.txt, for benchmarks of
+// other callers (bench_python.py) on the same bytes.
+int Export(const std::string& dir) {
+    xqbench::Dir();
+    const std::string bytes = xqbench::ReadFile(xqbench::ScriptPath("UTF-8", 10));
+    FILE* script = std::fopen((dir + "/script.txt").c_str(), "wb");
+    FILE* names = std::fopen((dir + "/names.txt").c_str(), "w");
+    bool ok = script && names && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), script) == bytes.size();
+    for (int i = 0; ok && i < xqgen::kScriptCmdNames; ++i)
+        ok = std::fprintf(names, "%s = %lu\n", xqgen::ScriptCmdName(i).c_str(),
+                          xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) > 0;
+    if (script && std::fclose(script) != 0) ok = false;
+    if (names && std::fclose(names) != 0) ok = false;
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     std::vector<size_t> sizes = {1, 10};
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
+        if (std::strncmp(argv[i], "--xq_export=", 12) == 0) return Export(argv[i] + 12);
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {
