@@ -98,7 +98,7 @@ protected:
             got.cmds.push_back(Seen(cmd));
             EXPECT_EQ(file.GetCurrentLineNO(), cmd.GetLineNO());
         }
-        EXPECT_TRUE(TScriptFileImplAccess(file).Commands().empty());
+        EXPECT_EQ(TScriptFileImplAccess(file).CommandCount(), 0u);
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         testing::internal::GetCapturedStdout();
         return got;

@@ -8,7 +8,10 @@
 #include <list>
 #include <utility>
 
+#include "cmdstore.h"
+#include "mmlparser_scratch.h"
 #include "readbuffer.h"
+#include "readscratch.h"
 #include "scriptcutter.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -54,16 +57,6 @@ bool IsAscii(const std::string& text) {
     return true;
 }
 
-// Memory mode keeps every record: no list keeps room it grew beyond its parameters.
-void ShrinkParaList(MMLParaList& list) {
-    if (list.capacity() > list.size()) MMLParaList(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end())).swap(list);
-    for (MMLParaStruct& para : list) {
-        if (para.objectGroups.capacity() > para.objectGroups.size()) para.objectGroups.shrink_to_fit();
-        for (MMLParaList& group : para.objectGroups) ShrinkParaList(group);
-    }
-}
-
-
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
 // kept as its raw bytes after a trace: stored files rely on that.
@@ -107,8 +100,8 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 template <class Source>
 unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
     tooLong = false;
-    std::string raw;
-    raw.reserve(kRawReserve);
+    std::string& raw = m_strRaw;
+    if (raw.capacity() < kRawReserve) raw.reserve(kRawReserve);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
@@ -120,7 +113,8 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
         ConvertToUTF8(raw, m_strEncoding);
         StripBlanks(raw);
     }
-    text = RWCString(std::move(raw));
+    // The text's old room becomes the room of the next cut.
+    text.std().swap(raw);
     return m_ulLineNum;
 }
 
@@ -226,24 +220,39 @@ TScriptResult TScriptFileImpl::RefusedAt(unsigned long line) const {
     return result;
 }
 
+TReadScratch& TScriptFileImpl::Scratch() {
+    if (!m_pScratch) m_pScratch.reset(new TReadScratch);
+    return *m_pScratch;
+}
+
 TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
                                                                     TScriptCmd& cmd, std::string& name) {
-    MMLCmdStruct parsed;
-    if (AnalyseOneCommand(text, parsed) != 0 || !PostAnalyseOneCommand(parsed)) return kCmdRefused;
+    TReadScratch& scratch = Scratch();
+    MMLCmdStruct& parsed = scratch.parsed;
+    // The parse takes its list from `cmd` (whose records go back into the pool) and gives
+    // `cmd` the parsed one: no list is made for a command that already had one.
+    parsed.paraList.swap(cmd.m_paraList);
+    if (AnalyseOneCommandWith(text, parsed, scratch.parse) != 0 || !PostAnalyseOneCommand(parsed)) return kCmdRefused;
     unsigned long code = 0;
     if (!CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code)) {
         name = parsed.cmdName.std();
         return kCmdUnknown;
     }
-    cmd = TScriptCmd(code, std::move(parsed.paraList), line);
+    cmd.m_paraList.swap(parsed.paraList);
+    cmd.m_pParaList = &cmd.m_paraList;
+    cmd.m_ulCmdCode = code;
+    cmd.m_ulLineNO = line;
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     return kCmdBuilt;
 }
 
 bool TScriptFileImpl::LoadNextCommandFromFile() {
-    m_cmdList.clear();
-    m_itCurCmd = m_cmdList.end();
-    RWCString text;
+    // Stream mode holds the command read ahead and nothing else: commands pushed meanwhile
+    // are dropped with it.
+    m_bHasAhead = false;
+    m_pStore->Clear();
+    m_nCurCmd = kNoCmd;
+    RWCString& text = Scratch().text;
     bool tooLong = false;
     std::string name;
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
@@ -251,11 +260,9 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
             continue;
         }
-        TScriptCmd cmd;
-        switch (AnalyseCommandText(text, line, cmd, name)) {
+        switch (AnalyseCommandText(text, line, m_aheadCmd, name)) {
         case kCmdBuilt:
-            m_cmdList.push_back(std::move(cmd));
-            m_itCurCmd = m_cmdList.begin();
+            m_bHasAhead = true;
             return true;
         case kCmdRefused:
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
@@ -267,11 +274,31 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     return false;
 }
 
+unsigned long TScriptFileImpl::CurrentCode() const {
+    return m_bHasAhead ? m_aheadCmd.GetCmdCode() : m_pStore->Code(m_nCurCmd);
+}
+
+unsigned long TScriptFileImpl::CurrentLine() const {
+    return m_bHasAhead ? m_aheadCmd.GetLineNO() : m_pStore->Line(m_nCurCmd);
+}
+
+void TScriptFileImpl::CopyCurrentCommand(TScriptCmd& cmd) {
+    if (m_bHasAhead) {
+        cmd = m_aheadCmd;
+    } else {
+        m_pStore->Load(m_nCurCmd, cmd, Scratch().pool);
+    }
+}
+
+void TScriptFileImpl::StepToNextStored() {
+    m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd;
+}
+
 bool TScriptFileImpl::GoToFirstCommand() {
     m_bCurCmdChecked = false;
     if (m_bAllInMemory) {
-        m_itCurCmd = m_cmdList.begin();
-        return !m_cmdList.empty();
+        m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
+        return m_nCurCmd != kNoCmd;
     }
     FileToBegin();
     LoadNextCommandFromFile();
@@ -279,32 +306,37 @@ bool TScriptFileImpl::GoToFirstCommand() {
 }
 
 bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    m_ulCurLineNO = CurrentLine();
     m_bCurCmdChecked = false;
-    if (m_bAllInMemory) {
-        cmd = *m_itCurCmd;
-        ++m_itCurCmd;
+    if (m_bHasAhead) {
+        // The command read ahead is dropped by the next read anyway: hand it over, and keep
+        // the caller's old lists for the next parse.
+        Scratch().pool.Reclaim(cmd.m_paraList);
+        cmd.m_paraList.swap(m_aheadCmd.m_paraList);
+        cmd.m_pParaList = &cmd.m_paraList;
+        cmd.m_ulCmdCode = m_aheadCmd.m_ulCmdCode;
+        cmd.m_ulLineNO = m_aheadCmd.m_ulLineNO;
     } else {
-        // The command read ahead is dropped by the next read anyway: hand it over.
-        cmd = std::move(*m_itCurCmd);
-        LoadNextCommandFromFile();
+        CopyCurrentCommand(cmd);
+        StepToNextStored();
     }
+    if (!m_bAllInMemory) LoadNextCommandFromFile();
     return true;
 }
 
 bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    cmd = *m_itCurCmd;
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    CopyCurrentCommand(cmd);
+    m_ulCurLineNO = CurrentLine();
     m_bCurCmdChecked = false;
     return true;
 }
 
 bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    cmdCode = m_itCurCmd->GetCmdCode();
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    cmdCode = CurrentCode();
+    m_ulCurLineNO = CurrentLine();
     return true;
 }
 
@@ -340,13 +372,16 @@ unsigned long TScriptFileImpl::GetCmdCount() {
     return count;
 }
 
-void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results) {
-    TScriptCmd cmd;
+void TScriptFileImpl::StoreCommand(const TScriptCmd& cmd) {
+    m_pStore->Append(cmd.GetCmdCode(), cmd.GetLineNO(), cmd.GetParaList());
+}
+
+void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, std::vector<TScriptResult>& results) {
+    TScriptCmd& cmd = Scratch().built;
     std::string name;
     switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
     case kCmdBuilt:
-        ShrinkParaList(cmd.m_paraList);
-        m_cmdList.push_back(std::move(cmd));
+        StoreCommand(cmd);
         break;
     case kCmdRefused:
         results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
@@ -366,7 +401,16 @@ unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>& keys,
 }
 
 unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results) {
-    RWCString text;
+    if (m_bHasAhead) {
+        // The command read ahead comes first, before any pushed since.
+        TCmdStore pushed;
+        std::swap(pushed, *m_pStore);
+        StoreCommand(m_aheadCmd);
+        m_pStore->AppendAll(pushed);
+        m_bHasAhead = false;
+        Scratch().pool.Reclaim(m_aheadCmd.m_paraList);
+    }
+    RWCString& text = Scratch().text;
     bool tooLong = false;
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         // An over-long text is a damaged file: reported whatever keys were asked for.
@@ -374,17 +418,17 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
             results.push_back(RefusedAt(line));
             continue;
         }
-        if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
+        if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(text, ResultLine(line), results);
     }
     m_ulCurLineNO = 0;
-    m_itCurCmd = m_cmdList.begin();
+    m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
     m_bCurCmdChecked = false;
     m_bAllInMemory = true;
-    return static_cast<unsigned int>(m_cmdList.size());
+    return static_cast<unsigned int>(m_pStore->Count());
 }
 
 bool TScriptFileImpl::PushOneCommand(TScriptCmd cmd) {
-    m_cmdList.push_back(std::move(cmd));
+    StoreCommand(cmd);
     return true;
 }
 

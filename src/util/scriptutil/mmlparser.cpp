@@ -28,6 +28,7 @@
 
 #include <ace/OS_NS_stdio.h>
 
+#include "mmlparser_scratch.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
 #include "xqplatform/rwcstring.h"
@@ -60,8 +61,10 @@ constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made a
 
 class TMMLParser {
 public:
-    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error)
-        : m_scanner(text), m_cmd(cmd), m_error(error), m_pCurrentList(&cmd.paraList) {}
+    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, TParseScratch& scratch)
+        : m_scanner(text), m_cmd(cmd), m_error(error), m_pendingNames(scratch.pendingNames),
+          m_pendingValues(scratch.pendingValues), m_listStack(scratch.listStack), m_pPool(scratch.pool),
+          m_pCurrentList(&cmd.paraList) {}
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
@@ -100,6 +103,9 @@ private:
         m_pendingNames.clear();
         m_pendingValues.clear();
     }
+    // An empty list for the record, from the pool when there is one.
+    std::vector<XQValue> NewValueList() { return m_pPool ? m_pPool->TakeValues() : std::vector<XQValue>(); }
+    MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
 
     bool Fail(const char* expected);
     bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
@@ -109,10 +115,11 @@ private:
     MMLCmdStruct& m_cmd;
     MMLParseError& m_error;
 
-    std::vector<XQValue> m_pendingNames;   // names of the parameter under way
-    std::vector<XQValue> m_pendingValues;  // simple values of the parameter under way
-    MMLParaList* m_pCurrentList;           // where finished parameters go
-    std::vector<MMLParaList*> m_listStack; // the enclosing lists; at most kMaxNestingDepth
+    std::vector<XQValue>& m_pendingNames;   // names of the parameter under way
+    std::vector<XQValue>& m_pendingValues;  // simple values of the parameter under way
+    std::vector<MMLParaList*>& m_listStack; // the enclosing lists; at most kMaxNestingDepth
+    TRecordPool* m_pPool;                   // lists for the record, or null
+    MMLParaList* m_pCurrentList;            // where finished parameters go
     size_t m_ulOpenBraces = 0;             // grammar nesting; may exceed the record's
     size_t m_ulValueCount = 0;             // names and values created, see kMaxCommandValues
     bool m_bAfterNumber = false;           // the last name or value was a single NUMBER
@@ -241,7 +248,7 @@ bool TMMLParser::OpenBrace() {
     }
     MMLParaStruct& para = m_pCurrentList->emplace_back();
     para.paraName = std::move(m_pendingNames.front());
-    para.objectGroups.emplace_back();
+    para.objectGroups.emplace_back(NewParaList());
     m_listStack.push_back(m_pCurrentList);
     m_pCurrentList = &para.objectGroups.back();
     ClearPending();
@@ -280,8 +287,10 @@ bool TMMLParser::EndSimpleParam() {
     for (size_t i = 0; i < names; ++i) {
         MMLParaStruct& para = m_pCurrentList->emplace_back();
         para.paraName = std::move(m_pendingNames[i]);
+        if (m_pendingValues.empty()) continue;
+        para.paraValues = NewValueList();
         if (i + 1 < names) {
-            para.paraValues = m_pendingValues;
+            para.paraValues.assign(m_pendingValues.begin(), m_pendingValues.end());
         } else {
             TakePending(m_pendingValues, para.paraValues);
         }
@@ -299,7 +308,7 @@ bool TMMLParser::NextGroup() {
                              "object groups nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         }
         std::vector<MMLParaList>& groups = m_pCurrentList->back().objectGroups;
-        groups.emplace_back();
+        groups.emplace_back(NewParaList());
         m_listStack.push_back(m_pCurrentList);
         m_pCurrentList = &groups.back();
     }
@@ -429,17 +438,21 @@ void SetPosition(const char* text, MMLParseError& error) {
     error.column = static_cast<unsigned long>(error.offset - lineStart + 1);
 }
 
-// One parse: reset the record, run, report. Scanner, stacks and pending lists
-// live in the TMMLParser of this call and the tables are constant, so parses of different
-// threads share nothing and no lock is taken; each message is one printf, which
-// stdio keeps whole.
-int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint) {
+// One parse: reset the record, run, report. Scanner, stacks and pending lists belong to this
+// call (or to the caller's scratch) and the tables are constant, so parses of different
+// threads share nothing and no lock is taken; each message is one printf, which stdio keeps
+// whole.
+int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, TParseScratch& scratch) {
     error = MMLParseError();
     cmd.cmdName = "";
-    cmd.paraList.clear();
+    if (scratch.pool) scratch.pool->Reclaim(cmd.paraList);
+    else cmd.paraList.clear();
+    scratch.pendingNames.clear();  // a refused text may have left some
+    scratch.pendingValues.clear();
+    scratch.listStack.clear();
     bool accepted = false;
     try {
-        TMMLParser parser(text.data(), cmd, error);
+        TMMLParser parser(text.data(), cmd, error, scratch);
         accepted = parser.Run();
     } catch (const std::bad_alloc&) {
         error = MMLParseError();
@@ -468,11 +481,18 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
 
 int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd) {
     MMLParseError error;
-    return Analyse(text, cmd, error, true);
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, true, scratch);
 }
 
 int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error) {
-    return Analyse(text, cmd, error, false);
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, false, scratch);
+}
+
+int AnalyseOneCommandWith(const RWCString& text, MMLCmdStruct& cmd, TParseScratch& scratch) {
+    MMLParseError error;
+    return Analyse(text, cmd, error, true, scratch);
 }
 
 }  // namespace NSXQ_script
