@@ -6,6 +6,8 @@
 //   xq_bench --xq_large           and of 100 MB
 //   xq_bench --xq_sizes=1,100     files of the sizes given
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+//   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
+//                                      one probe run on them)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -249,11 +251,26 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
 
 }  // namespace
 
+// Copies the generated 1 and 10 MB scripts (both mixes, UTF-8) into `dir`, for profiling one
+// probe run on them.
+int MakeScripts(const std::string& dir) {
+    for (size_t mb : {1, 10}) {
+        for (xqgen::ScriptMix mix : {xqgen::ScriptMix::kHeavy, xqgen::ScriptMix::kLight}) {
+            const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, mix);
+            const std::string bytes = xqbench::ReadFile(path);
+            FILE* fp = std::fopen((dir + "/" + path.substr(path.rfind('/') + 1)).c_str(), "wb");
+            if (!fp || std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size() || std::fclose(fp) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     std::vector<size_t> sizes = {1, 10};
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
+        if (std::strncmp(argv[i], "--xq_make_scripts=", 18) == 0) return MakeScripts(argv[i] + 18);
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {
