@@ -1,4 +1,4 @@
-// The reader reuses records (the caller's lists taken back, parser scratch kept, memory mode
+// The reader and the writer reuse records (the caller's lists taken back, parser scratch kept, memory mode
 // serialised and built again): every way of reading a file must give exactly what parsing its
 // command texts one by one into fresh records gives, on generated files of both mixes in both
 // encodings and on every script fixture.
@@ -16,6 +16,7 @@
 #include "script_gen.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/mmlparser.h"
+#include "script_gen_records.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
 
@@ -218,6 +219,51 @@ TEST_F(ReadRecycling, HugeCommandBetweenSmallOnes) {
     for (int i = 0; i < 2000; ++i) bytes += (i ? ",l" : "l") + std::to_string(i) + "=" + std::to_string(i) + "&7&&400";
     bytes += "};\n:cfg-board-1:{i0=2, g1={i0=1}&{w1=x}};\n:cfg-board-1:{r0=1&&900000};\n:cfg-board-1:{i0=3};\n";
     EXPECT_EQ(CheckFile(bytes, kScriptEncodingUTF8), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+class WriteRecycling : public xqtest::HostFixture {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+            CmdNameConvert::AddCmdNameIDMap(xqgen::ScriptCmdName(i).c_str(), xqgen::kScriptCmdCodeBase + i);
+    }
+    void TearDown() override {
+        for (int i = 0; i < xqgen::kScriptCmdNames; ++i) CmdNameConvert::RemoveCmdNameIDMap(xqgen::kScriptCmdCodeBase + i);
+    }
+    // The commands written one after the other, each into a fresh record or all into one
+    // record cleared with DeleteAllPara.
+    void Write(const std::vector<xqgen::ScriptCmd>& cmds, bool reuse, const char* name) {
+        TScriptFileImpl file(8);
+        EXPECT_TRUE(file.OpenForWriteNoHead(m_dir.Path().c_str(), name));
+        TScriptCmd kept;
+        for (const xqgen::ScriptCmd& c : cmds) {
+            TScriptCmd fresh;
+            TScriptCmd& cmd = reuse ? kept : fresh;
+            cmd.DeleteAllPara();
+            cmd.SetCmdCode(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(c.nameIndex));
+            xqtest::AddGeneratedParas(cmd, c.paras);
+            EXPECT_TRUE(file.WriteCommand(cmd));
+        }
+    }
+};
+
+// A record cleared and filled again gets its lists from the thread's pool: what it writes is
+// what fresh records write, for both mixes, and it reads back as the same commands.
+TEST_F(WriteRecycling, OneClearedRecordWritesWhatFreshRecordsWrite) {
+    for (xqgen::ScriptMix mix : {xqgen::ScriptMix::kHeavy, xqgen::ScriptMix::kLight}) {
+        std::vector<xqgen::ScriptCmd> cmds;
+        xqgen::MakeScript(11, 300 * 1024, &cmds, "UTF-8", mix);
+        Write(cmds, false, "fresh_4096_.txt");
+        Write(cmds, true, "reused_4096_.txt");
+        const std::string fresh = xqtest::TempDir::Read(m_dir.Path() + "fresh_4096_.txt");
+        const std::string reused = xqtest::TempDir::Read(m_dir.Path() + "reused_4096_.txt");
+        EXPECT_GT(fresh.size(), 200u * 1024);
+        EXPECT_TRUE(fresh == reused);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "enumlookup.h"
 #include "paraname.h"
+#include "recordpool.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
 #include "textescape.h"
@@ -114,7 +115,8 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
         return false;
     }
     MMLParaStruct& para = AppendPara(list);
-    para.paraName = XQValue(std::string(name), false);
+    para.paraName = XQValue(name, std::strlen(name), false);
+    para.paraValues = ThreadRecordPool().TakeValues();
     para.paraValues.emplace_back(std::move(text), false);
     return true;
 }
@@ -190,7 +192,8 @@ bool TScriptCmdRef::UpdatePara(unsigned int index, MMLParaStruct& para) {
 }
 
 void TScriptCmdRef::DeleteAllPara() {
-    if (m_pParaList) m_pParaList->clear();
+    // The lists go back to the thread's pool for the parameters added next.
+    if (m_pParaList) ThreadRecordPool().Reclaim(*m_pParaList);
 }
 
 TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
@@ -200,7 +203,7 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
         para = &AppendPara(m_pParaList);
         para->paraName = XQValue(std::string(name), false);
     }
-    para->objectGroups.emplace_back();
+    para->objectGroups.emplace_back(ThreadRecordPool().TakeList());
     return TScriptCmdRef(m_ulCmdCode, &para->objectGroups.back(), m_ulLineNO);
 }
 

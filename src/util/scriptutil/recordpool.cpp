@@ -26,4 +26,9 @@ void TRecordPool::Reclaim(MMLParaList& list) {
     if (list.capacity() > kMaxKeptCapacity) MMLParaList().swap(list);
 }
 
+TRecordPool& ThreadRecordPool() {
+    thread_local TRecordPool pool;
+    return pool;
+}
+
 }  // namespace NSXQ_script

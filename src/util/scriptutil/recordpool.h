@@ -45,4 +45,9 @@ private:
     size_t m_nKeptElements = 0;  // room of the lists kept, in elements
 };
 
+// The calling thread's pool for records built by hand: DeleteAllPara gives the lists of a
+// command back to it and the parameter writers take theirs from it, so a caller that clears
+// one TScriptCmd and fills it again for every command allocates little.
+TRecordPool& ThreadRecordPool();
+
 }  // namespace NSXQ_script
