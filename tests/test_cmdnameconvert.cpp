@@ -127,10 +127,10 @@ TEST_F(CmdNames, EmptyNameAndCaseArePreserved) {
 }
 
 TEST_F(CmdNames, ConcurrentRegistrationKeepsEveryEntry) {
-    const unsigned long base = 0x710000;
+    static constexpr unsigned long base = 0x710000;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t, base] {
+        threads.emplace_back([t] {
             for (unsigned long i = 0; i < 500; ++i) {
                 unsigned long code = base + static_cast<unsigned long>(t) * 1000 + i;
                 CmdNameConvert::AddCmdNameIDMap(("n" + std::to_string(code)).c_str(), code);

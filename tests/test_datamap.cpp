@@ -62,16 +62,18 @@ TEST_F(DataMapTest, ReadsTheFileInKeyOrder) {
 TEST_F(DataMapTest, MissingBrokenAndHostileFiles) {
     XQDataMap map;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(DataMapXMLInit(&map));
+    bool ok = DataMapXMLInit(&map);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(ok);
     EXPECT_TRUE(map.empty());
 
     m_dir.Write(std::string(xqtest::kScriptConfDir) + "datamap.xml",
                 "<r><Cmd name=\"c\"><Devicetype num=\"1\"><Board v1name=\"a\" v2name=\"b\"/></Devicetype>"
                 "<Devicetype num=\"2\"><Board v1name=\"" + std::string(5000, 'x') + "\"/></Devicetype></Cmd></r>");
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(DataMapXMLInit(&map));
+    ok = DataMapXMLInit(&map);
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ok);
     EXPECT_NE(out.find("attribute \"v1name\" of element \"Board\" is longer than 4096 bytes"), std::string::npos) << out;
     ASSERT_EQ(map.size(), 1u);  // what was complete before the error stays
     EXPECT_EQ(map.begin()->first.num, 1);
@@ -83,8 +85,9 @@ TEST_F(DataMapTest, ShippedFileReads) {
     xqtest::CopyShipped(m_dir, std::string(xqtest::kScriptConfDir) + "datamap.xml");
     XQDataMap map;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(DataMapXMLInit(&map));
+    const bool ok = DataMapXMLInit(&map);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(ok);
     auto it = map.find(XQDataMapKey{"cfg-board", 2});
     ASSERT_NE(it, map.end());
     ASSERT_FALSE(it->second.empty());

@@ -211,9 +211,10 @@ TEST_F(EnumMgrTest, BrokenFileFailsAndLeavesNothingBehind) {
 
 TEST_F(EnumMgrTest, BrokenFileFirstThenGoodFile) {
     Install("enum_broken.xml");
-    testing::internal::CaptureStdout();
     {
+        testing::internal::CaptureStdout();  // the XML parser's message
         XQScriptEnumMgr::Loader broken;
+        testing::internal::GetCapturedStdout();
         EXPECT_EQ(broken.Result(), -1);
         Install("enum_small.xml");
         XQScriptEnumMgr::Loader good;  // while the failed reference is still held
@@ -223,7 +224,6 @@ TEST_F(EnumMgrTest, BrokenFileFirstThenGoodFile) {
         EXPECT_EQ(code, 0);
         EXPECT_FALSE(ValueS2C(code, std::string("fault"), kBoard, std::string("opstate"), 0));
     }
-    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(EnumMgrTest, HostileFilesFailOrReadDefined) {
@@ -253,9 +253,11 @@ TEST_F(EnumMgrTest, HostileFilesFailOrReadDefined) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_dir.Write(std::string(kScriptConfDir) + "script_enum.xml", c.content);
-        testing::internal::CaptureStdout();
+        std::string out;
         {
+            testing::internal::CaptureStdout();
             XQScriptEnumMgr::Loader enums;
+            out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(enums.Result(), c.result);
             int code = -1;
             EXPECT_EQ(ValueS2C(code, std::string("v"), kBoard, std::string("p"), 0), c.result == 0);
@@ -263,7 +265,6 @@ TEST_F(EnumMgrTest, HostileFilesFailOrReadDefined) {
                 EXPECT_EQ(code, c.code);
             }
         }
-        std::string out = testing::internal::GetCapturedStdout();
         if (c.result != 0) {
             EXPECT_NE(out.find("Parse error in file"), std::string::npos);
         }

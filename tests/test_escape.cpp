@@ -125,4 +125,64 @@ TEST(Escape, OldSchemeLosesABackslashBeforeASingleQuote) {
     EXPECT_EQ(single, T("BS"));
 }
 
+TEST(Escape, SchemeByVersion) {
+    struct Case {
+        unsigned long version;
+        bool current;
+    } cases[] = {
+        {0x03080000, true}, {0x0307FFFF, false}, {0x7FFFFFFF, true},
+        {0x80000000, false},  // compared as a signed 32-bit number
+        {0xFFFFFFFF, false}, {kDefaultScriptVersion, false}, {0x103080000ul, true},  // kept to 32 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(UsesCurrentEscapeScheme(c.version), c.current);
+        std::string out = "stale";
+        UnConvertSpecialCharInStrForVersion(out, "\\a", c.version);  // one backslash, then a letter
+        EXPECT_EQ(out, c.current ? "a" : "\\a");
+    }
+}
+
+TEST(WrittenForm, WhichTextsStayBare) {
+    struct Case {
+        const char* text;
+        bool name;
+        ScriptTextForm form;
+    } cases[] = {
+        {"online", false, ScriptTextForm::kWord},
+        {"ne-01_b", false, ScriptTextForm::kWord},
+        {"-", false, ScriptTextForm::kWord},
+        {"0xzz", false, ScriptTextForm::kWord},
+        {"12", false, ScriptTextForm::kNumber},
+        {"-2147483648", false, ScriptTextForm::kNumber},
+        {"1.50", false, ScriptTextForm::kNumber},
+        {"2147483648", false, ScriptTextForm::kQuoted},  // beyond int32: would change
+        {"012", false, ScriptTextForm::kQuoted},         // reads back as 12
+        {"-0", false, ScriptTextForm::kQuoted},
+        {"0x1f", false, ScriptTextForm::kQuoted},        // reads back as a number
+        {"Online", false, ScriptTextForm::kQuoted},      // capitals are folded in values
+        {"Online", true, ScriptTextForm::kWord},         // ... and allowed in names
+        {"a b", false, ScriptTextForm::kQuoted},
+        {"a&b", false, ScriptTextForm::kQuoted},
+        {"", false, ScriptTextForm::kQuoted},
+        {"caf\xC3\xA9", false, ScriptTextForm::kQuoted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ClassifyScriptText(c.text, c.name), c.form);
+    }
+    struct ListCase {
+        const char* text;
+        bool valueList;
+        bool bare;
+    } lists[] = {
+        {"1&2&x", true, true}, {"1&&4", true, true}, {"1&&&4", true, false}, {"&1", true, false},
+        {"1&", true, false},   {"1&2", false, false}, {"Slot", false, true}, {"a\"b", true, false},
+    };
+    for (const auto& c : lists) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsBareScriptText(c.text, c.valueList), c.bare);
+    }
+}
+
 }  // namespace

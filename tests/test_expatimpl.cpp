@@ -95,8 +95,9 @@ TEST_F(ExpatImplTest, TruncatedFilesFail) {
         ASSERT_TRUE(parser.Create());
         std::string path = m_dir.Write(std::string(c.name) + ".xml", c.content);
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(parser.ParseFile(path.c_str()));
+        const bool ok = parser.ParseFile(path.c_str());
         std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ok);
         EXPECT_EQ(out.rfind("Parse error in file " + path + ", at line 1:\n", 0), 0u) << out;
     }
 }
@@ -123,9 +124,11 @@ TEST_F(ExpatImplTest, HostileDocumentsFailOrStayDefined) {
     bomb += "]><r>&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;</r>";
     EventLog parser;
     ASSERT_TRUE(parser.Create());
+    const std::string bombPath = m_dir.Write("bomb.xml", bomb);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(parser.ParseFile(m_dir.Write("bomb.xml", bomb).c_str()));
+    const bool ok = parser.ParseFile(bombPath.c_str());
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Parse error in file"), std::string::npos);
+    EXPECT_FALSE(ok);
 
     // Deep nesting is no danger to an event parser: it parses and every event is seen.
     std::string deep;

@@ -34,10 +34,12 @@ void Print(std::ostream& out, const MMLParaList& list) {
     out << '}';
 }
 
-std::string Outcome(const RWCString& text) {
+// Through AnalyseOneCommandEx, or through AnalyseOneCommand (`plain`; the error then stays
+// empty), which must give the same record.
+std::string Outcome(const RWCString& text, bool plain = false) {
     MMLCmdStruct cmd;
     MMLParseError error;
-    const int rc = AnalyseOneCommandEx(text, cmd, error);
+    const int rc = plain ? AnalyseOneCommand(text, cmd) : AnalyseOneCommandEx(text, cmd, error);
     std::ostringstream out;
     out << rc << ' ' << error.kind << ' ' << error.offset << ' ' << error.line << ':' << error.column << ' '
         << error.message << ' ' << cmd.cmdName.data();
@@ -47,16 +49,18 @@ std::string Outcome(const RWCString& text) {
 
 // Each thread parses its own generated texts (a tenth refused) many times over while the
 // others do the same; every result must equal that of the same text parsed alone, before any
-// thread started.
+// thread started. Accepted texts go through both entry points in turn (the plain one prints
+// nothing for them).
 TEST(ParserThreads, EveryThreadMatchesASingleThreadRun) {
     const int kThreads = 8;
     const int kRounds = 20;
     std::vector<std::vector<RWCString>> texts(kThreads);
-    std::vector<std::vector<std::string>> alone(kThreads);
+    std::vector<std::vector<std::string>> alone(kThreads), alonePlain(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         for (const std::string& text : xqgen::MakeCommands(77u + static_cast<uint32_t>(t), 150, 12, 10)) {
             texts[t].emplace_back(text);
             alone[t].push_back(Outcome(texts[t].back()));
+            alonePlain[t].push_back(alone[t].back()[0] == '0' ? Outcome(texts[t].back(), true) : "");
         }
     }
     // The texts must hold both kinds, or the comparison proves little.
@@ -70,8 +74,12 @@ TEST(ParserThreads, EveryThreadMatchesASingleThreadRun) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int round = 0; round < kRounds; ++round)
-                for (size_t i = 0; i < texts[t].size(); ++i) mismatches[t] += Outcome(texts[t][i]) != alone[t][i];
+            for (int round = 0; round < kRounds; ++round) {
+                for (size_t i = 0; i < texts[t].size(); ++i) {
+                    const bool plain = round % 2 == 1 && !alonePlain[t][i].empty();
+                    mismatches[t] += Outcome(texts[t][i], plain) != (plain ? alonePlain[t][i] : alone[t][i]);
+                }
+            }
         });
     }
     for (std::thread& th : threads) th.join();

@@ -1,14 +1,13 @@
 // The MML command parser: accepted and refused texts, the assembled records (also after a
-// refusal), the messages, the bounds against hostile input, positions of errors and parsing
-// from several threads.
+// refusal), the messages, the bounds against hostile input and positions of errors (parsing
+// from several threads: test_parse_threads.cpp).
 #include <gtest/gtest.h>
 
 #include "record_dump.h"
 
-#include <atomic>
 #include <sstream>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
@@ -52,6 +51,8 @@ struct ParseCase {
     int rc;
     std::string record;  // also for refused texts: what was assembled before the error
 };
+// Cases print as their names, so that test names and failures name the case.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 const ParseCase kParseCases[] = {
     // Accepted texts.
@@ -202,8 +203,9 @@ TEST(Parser, NestingUpToTheBoundParses) {
     const size_t levels = NSXQ_script::kMaxNestingDepth;
     MMLCmdStruct cmd;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(AnalyseOneCommand(Nested(levels, "z=1"), cmd), 0);
+    const int rc = AnalyseOneCommand(Nested(levels, "z=1"), cmd);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(rc, 0);
     std::string innermost;
     EXPECT_EQ(ChainDepth(cmd.paraList, innermost), levels);
     EXPECT_EQ(innermost, "{\"z\"=1}");
@@ -264,8 +266,9 @@ TEST(Parser, RangeBounds) {
         SCOPED_TRACE(c.name);
         MMLCmdStruct cmd;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommand(c.input, cmd), c.rc);
+        const int rc = AnalyseOneCommand(c.input, cmd);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.rc == 0 ? "" : kSyntaxError);
+        EXPECT_EQ(rc, c.rc);
         ASSERT_EQ(cmd.paraList.size(), c.params);
         for (const MMLParaStruct& para : cmd.paraList) ASSERT_EQ(para.paraValues.size(), c.valuesEach);
         if (c.rc == 0) {
@@ -329,8 +332,9 @@ TEST(ParserEx, ErrorPositionsAndTexts) {
         MMLCmdStruct cmd;
         MMLParseError error;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(AnalyseOneCommandEx(c.input, cmd, error), 1);
+        const int rc = AnalyseOneCommandEx(c.input, cmd, error);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the extended form prints nothing
+        EXPECT_EQ(rc, 1);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.offset, c.offset);
         EXPECT_EQ(error.line, c.line);
@@ -349,39 +353,6 @@ TEST(ParserEx, AcceptedTextClearsTheError) {
     EXPECT_EQ(error.kind, MMLParseError::None);
     EXPECT_EQ(error.message, "");
     EXPECT_EQ(Dump(cmd), "c:{\"a\"=1}");
-}
-
-// Each thread parses its own texts, good and bad, over and over, and must always find exactly
-// its own result.
-TEST(ParserThreads, ConcurrentParsesKeepTheirOwnResults) {
-    const int kThreads = 8;
-    const int kRounds = 300;
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &mismatches] {
-            const std::string n = std::to_string(t);
-            const std::string good = ":t" + n + ":{p" + n + "=" + n + "&&" + std::to_string(t + 3) +
-                                     ",q={r=\"" + n + "\"}&{s=x" + n + "}};";
-            std::string want = "t" + n + ":{\"p" + n + "\"=";
-            for (int v = t; v <= t + 3; ++v) want += (v == t ? "" : "&") + std::to_string(v);
-            want += ",\"q\"={\"r\"=\"" + n + "\"}&{\"s\"=\"x" + n + "\"}}";
-            const std::string bad = ":b" + n + ":{x" + n + "=1 " + std::string(static_cast<size_t>(t) + 1, 'y') + "};";
-            for (int round = 0; round < kRounds; ++round) {
-                MMLCmdStruct cmd;
-                MMLParseError error;
-                // Both entry points; the plain one prints nothing for an accepted text.
-                const int rc = round % 2 ? AnalyseOneCommandEx(good, cmd, error) : AnalyseOneCommand(good, cmd);
-                if (rc != 0 || Dump(cmd) != want) ++mismatches;
-                if (AnalyseOneCommandEx(bad, cmd, error) != 1 || Dump(cmd) != "b" + n + ":{\"x" + n + "\"=1}" ||
-                    error.offset != bad.find('y') || error.unexpected != "\"" + std::string(t + 1, 'y') + "\"") {
-                    ++mismatches;
-                }
-            }
-        });
-    }
-    for (std::thread& th : threads) th.join();
-    EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

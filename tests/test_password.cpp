@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
 #include <vector>
 
 #include "recording_host.h"
@@ -278,7 +285,7 @@ TEST_F(PasswordTest, AesTextsDoNotReadUnderAnotherKey) {
     UseAesKey(kOtherAesKey);
     XQDecryptPasswordEx(s);
     EXPECT_EQ(s, text);
-    EXPECT_TRUE(m_host.Traced("failed authentication"));
+    EXPECT_TRUE(m_host.Traced("failed to authenticate"));
     UseAesKey(kAesKey);
     XQDecryptPasswordEx(s);
     EXPECT_EQ(s, "Sw0rdf1sh");
@@ -357,6 +364,170 @@ TEST_F(PasswordTest, NoSecretReachesATrace) {
     XQDecryptPasswordEx(s);
     EXPECT_FALSE(m_host.Traces().empty());
     ExpectNotTraced({password, kAesKey, kOtherAesKey, kBlockKey, "0123456789ABCDEZ", blockText});
+}
+
+// The block key of the shipped settings, as a new installation has it.
+std::string ShippedBlockKey() {
+    std::ifstream in(std::string(XQ_SOURCE_CONF_DIR) + "/conf/usercfg.ini");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("PasswordBlockKey", 0) == 0) return line.substr(line.find('=') + 2);
+    return "";
+}
+
+TEST_F(PasswordTest, KeyFilesNotPlainFilesOfOursAreRefused) {
+    std::string good = UseAesKey(kAesKey);
+    // Only the superuser can give a file away; otherwise no file of another user is at hand.
+    struct Case { const char* name; bool needsRoot; std::function<std::string()> make; const char* why; };
+    const Case cases[] = {
+        {"fifo", false,
+         [this] {
+             std::string path = m_dir.Path() + "conf/fifo.key";
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return std::string("conf/fifo.key");
+         },
+         "is not a regular file"},
+        {"owned by another user", true,
+         [this] {
+             std::string path = m_dir.Write("conf/theirs.key", kAesKey);
+             ::chmod(path.c_str(), 0600);
+             EXPECT_EQ(::chown(path.c_str(), 4321, 4321), 0);
+             return std::string("conf/theirs.key");
+         },
+         "belongs to another user (uid 4321)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        std::string setting = c.make();
+        m_host.SetUserConfig("TRANS", "AESKeyFile", setting);
+        auto done = std::async(std::launch::async, [] {
+            std::string why;
+            std::string text = OrbAESCipher::encrypt("pw", why);
+            return text.empty() ? why : std::string("encrypted");
+        });
+        if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a reader waiting on the FIFO go before failing.
+            int fd = ::open((m_dir.Path() + setting).c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "the key file was waited on";
+        }
+        std::string why = done.get();
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(m_host.Traced(c.why));
+    }
+    // A link to a good key file of ours is followed.
+    ::symlink(good.c_str(), (m_dir.Path() + "conf/link.key").c_str());
+    m_host.SetUserConfig("TRANS", "AESKeyFile", "conf/link.key");
+    EXPECT_EQ(OrbAESCipher::encrypt("pw").compare(0, 7, "XQAES1-"), 0);
+}
+
+TEST_F(PasswordTest, OutcomesSayWhatWasDone) {
+    const std::string shipped = ShippedBlockKey();
+    ASSERT_EQ(shipped.size(), 16u);
+    std::string lowerShipped = shipped;
+    for (char& c : lowerShipped) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Case {
+        const char* name;
+        bool aesKey;
+        std::string blockKey;
+        XQPasswordOutcome::Scheme scheme;
+        bool shippedKey;
+        const char* aesReason;
+    };
+    const Case cases[] = {
+        {"aes", true, kBlockKey, XQPasswordOutcome::kAES, false, ""},
+        {"block, own key", false, kBlockKey, XQPasswordOutcome::kBlock, false, "cannot be opened"},
+        {"block, shipped key", false, shipped, XQPasswordOutcome::kBlock, true, "cannot be opened"},
+        {"block, shipped key in small letters", false, lowerShipped, XQPasswordOutcome::kBlock, true,
+         "cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host.SetUserConfig("TRANS", "PasswordBlockKey", c.blockKey);
+        if (c.aesKey) {
+            UseAesKey(kAesKey);
+        } else {
+            m_host.SetUserConfig("TRANS", "AESKeyFile", "conf/none.key");
+        }
+        std::string s = "Pa55word";
+        XQPasswordOutcome outcome;
+        XQEncryptPasswordEx(s, outcome);
+        EXPECT_EQ(outcome.m_eScheme, c.scheme);
+        EXPECT_EQ(outcome.m_bShippedBlockKey, c.shippedKey);
+        EXPECT_NE(outcome.m_strAESReason.find(c.aesReason), std::string::npos) << outcome.m_strAESReason;
+        if (!*c.aesReason) {
+            EXPECT_EQ(outcome.m_strAESReason, "");
+        }
+        EXPECT_EQ(outcome.m_strBlockReason, "");
+        XQDecryptPasswordEx(s, outcome);
+        EXPECT_EQ(s, "Pa55word");
+        EXPECT_EQ(outcome.m_eScheme, c.scheme);
+        EXPECT_EQ(outcome.m_bShippedBlockKey, c.shippedKey);
+    }
+}
+
+TEST_F(PasswordTest, OutcomesOfTextsLeftUnchanged) {
+    UseAesKey(kAesKey);
+    const std::string tampered = "XQAES1-yv66vvrO263eyviI+cbDVM8Pz2sxHM8SC8oNmLDwUX0sr2ajQA==";
+    struct Case { const char* name; bool decrypt; std::string text; const char* aesReason; const char* blockReason; };
+    const Case cases[] = {
+        {"tampered aes text", true, tampered, "failed to authenticate", "not a multiple of 16"},
+        {"malformed aes text", true, "XQAES1-abc", "malformed", "not a multiple of 16"},
+        {"not hexadecimal", true, "0123456789ABCDEZ", "", "not hexadecimal"},
+        {"empty", false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string s = c.text;
+        XQPasswordOutcome outcome;
+        if (c.decrypt) {
+            XQDecryptPasswordEx(s, outcome);
+        } else {
+            XQEncryptPasswordEx(s, outcome);
+        }
+        EXPECT_EQ(s, c.text);
+        EXPECT_EQ(outcome.m_eScheme, XQPasswordOutcome::kUnchanged);
+        EXPECT_NE(outcome.m_strAESReason.find(c.aesReason), std::string::npos) << outcome.m_strAESReason;
+        EXPECT_NE(outcome.m_strBlockReason.find(c.blockReason), std::string::npos) << outcome.m_strBlockReason;
+    }
+    m_host.SetUserConfig("TRANS", "PasswordPadByte", "300");
+    std::string s = "0123456789ABCDEF";
+    XQPasswordOutcome outcome;
+    XQDecryptPasswordEx(s, outcome);
+    EXPECT_EQ(outcome.m_eScheme, XQPasswordOutcome::kUnchanged);
+    EXPECT_NE(outcome.m_strBlockReason.find("PasswordPadByte"), std::string::npos);
+}
+
+TEST_F(PasswordTest, KeyFilesAreMadeNewOnly) {
+    m_host.SetUserConfig("TRANS", "AESKeyFile", "conf/new.key");
+    m_dir.Write("conf/placeholder", "");
+    std::string path, why;
+    ASSERT_TRUE(OrbAESCipher::createKeyFile(path, why)) << why;
+    EXPECT_EQ(path, m_dir.Path() + "conf/new.key");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string key = xqtest::TempDir::Read(path);
+    EXPECT_EQ(key.size(), 65u);  // 64 digits and a line feed
+    std::string s = "made-key";
+    XQEncryptPasswordEx(s);
+    EXPECT_EQ(s.compare(0, 7, "XQAES1-"), 0);
+    // Never over what is there: a file, a link, a FIFO.
+    ::symlink("elsewhere.key", (m_dir.Path() + "conf/link.key").c_str());
+    ::mkfifo((m_dir.Path() + "conf/fifo.key").c_str(), 0600);
+    for (const char* setting : {"conf/new.key", "conf/link.key", "conf/fifo.key"}) {
+        SCOPED_TRACE(setting);
+        m_host.SetUserConfig("TRANS", "AESKeyFile", setting);
+        EXPECT_FALSE(OrbAESCipher::createKeyFile(path, why));
+        EXPECT_NE(why.find("exists already"), std::string::npos) << why;
+    }
+    EXPECT_EQ(xqtest::TempDir::Read(m_dir.Path() + "conf/new.key"), key);
+    EXPECT_FALSE(std::ifstream(m_dir.Path() + "conf/elsewhere.key").good());
+    m_host.SetUserConfig("TRANS", "AESKeyFile", "nodir/new.key");
+    EXPECT_FALSE(OrbAESCipher::createKeyFile(path, why));
+    EXPECT_NE(why.find("cannot be created"), std::string::npos) << why;
+    ExpectNotTraced({key.substr(0, 64)});
 }
 
 }  // namespace

@@ -55,12 +55,12 @@ protected:
         testing::internal::CaptureStdout();
         std::vector<TScriptCmd> cmds;
         std::unique_ptr<ScriptFile> file(OpenFileForRead(m_dir.Path().c_str(), name.c_str(), 0));
-        EXPECT_NE(file, nullptr);
         if (file && file->GoToFirstCommand()) {
             TScriptCmd cmd;
             while (file->GetOneCommand(cmd)) cmds.push_back(cmd);
         }
         testing::internal::GetCapturedStdout();
+        EXPECT_NE(file, nullptr);  // checked once the capture has stopped, so that it prints
         return cmds;
     }
 

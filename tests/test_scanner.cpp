@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct ScanCase {
     std::string input;
     std::vector<std::string> expected;
 };
+// Cases print as their names, so that test names and failures name the case.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 const ScanCase kScanCases[] = {
     {"Command", ":cfg-nepara:{neid=1};",

@@ -2,6 +2,7 @@
 // GBK double-byte characters, conversion to UTF-8 and the bound on one text.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,8 @@ struct CutCase {
     const char* encoding;
     std::vector<Text> texts;
 };
+// Cases print as their names, so that test names and failures name the case.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 const CutCase kCutCases[] = {
     {"QuotedSemicolonKeepsCase", ":CMD-A:{P=1};\n:CMD-B:{Q=\"X;Y\"};\n", kScriptEncodingUTF8,

@@ -46,24 +46,30 @@ TEST_F(FuncIdTest, ListsPerOperation) {
 }
 
 TEST_F(FuncIdTest, BadListsAndFiles) {
+    // The XML parser's messages are captured around each call only, so that a failure prints.
+    auto quietly = [](std::vector<unsigned long>& into, unsigned long operation, std::string& out) {
+        testing::internal::CaptureStdout();
+        const bool ok = GetAllSupportFuncID(into, operation);
+        out = testing::internal::GetCapturedStdout();
+        return ok;
+    };
     std::vector<unsigned long> ids;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x203147));  // missing file
+    std::string out;
+    EXPECT_TRUE(quietly(ids, 0x203147, out));  // missing file
     EXPECT_TRUE(ids.empty());
 
     Write("<r><ScriptOperation funcid=\"1,x\"/></r>");
-    EXPECT_FALSE(GetAllSupportFuncID(ids, 0x203147));
+    EXPECT_FALSE(quietly(ids, 0x203147, out));
     EXPECT_TRUE(m_host.Traced("parser file script_funcid.xml err!"));
     Write("<r><ScriptOperation funcid=\"1,x\"/><ScriptOperation funcid=\"5\"/></r>");
-    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x203147));  // the last matching element decides
+    EXPECT_TRUE(quietly(ids, 0x203147, out));  // the last matching element decides
     EXPECT_EQ(ids, (std::vector<unsigned long>{5}));
 
     ids.clear();
     Write("<r><UpgradeOperation funcid=\"-1\"/><UpgradeOperation funcid=\"2\">");  // cut off
-    EXPECT_TRUE(GetAllSupportFuncID(ids, 0x20314D));
+    EXPECT_TRUE(quietly(ids, 0x20314D, out));
     EXPECT_EQ(ids, (std::vector<unsigned long>{0xFFFFFFFFUL, 2}));
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Parse error in file"), std::string::npos);
+    EXPECT_NE(out.find("Parse error in file"), std::string::npos) << out;
 }
 
 TEST_F(FuncIdTest, ShippedCatalogue) {

@@ -9,6 +9,7 @@
 #include "fixture_files.h"
 #include "recording_host.h"
 #include "scriptutil/convertdatastore.h"
+#include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "fileimpl_access.h"
@@ -116,6 +117,27 @@ TEST(ScriptVersionText, TitlesAndVersionForm) {
     EXPECT_EQ(ScriptTypeTitle(0), nullptr);
     EXPECT_EQ(FormatScriptVersion(0x02010302), "2.1.3.2");
     EXPECT_EQ(FormatScriptVersion(0xFF00800A), "255.0.128.10");
+}
+
+TEST(ScriptVersionText, PublicTextAndParse) {
+    EXPECT_EQ(ScriptVersionText(0x03080000), "3.8.0.0");
+    EXPECT_EQ(ScriptVersionText(0x1FF00800Aul), "255.0.128.10");  // kept to 32 bits
+    struct Case {
+        const char* text;
+        bool ok;
+        unsigned long version;
+    } cases[] = {
+        {"3.8.0.0", true, 0x03080000}, {"255.255.255.255", true, 0xFFFFFFFF}, {"003.8.0.0", true, 0x03080000},
+        {"3.8.256.0", false, 7},        {"3.8.0", false, 7},                   {"3.8.0.0.1", false, 7},
+        {"3..0.0", false, 7},           {"0003.8.0.0", false, 7},              {" 3.8.0.0", false, 7},
+        {"", false, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        unsigned long version = 7;
+        EXPECT_EQ(ParseScriptVersionText(c.text, version), c.ok);
+        EXPECT_EQ(version, c.version);
+    }
 }
 
 TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {
@@ -553,6 +575,71 @@ TEST_F(ConfiguredHeader, NewObjectsTakeTheConfiguredEncoding) {
         ASSERT_EQ(enums.Result(), 0);
         TScriptFileImpl file;
         EXPECT_EQ(file.GetEncoding(), c.encoding);
+    }
+}
+
+// What the reader derived from a header, as one result.
+TEST_F(ScriptHeader, FactsOfTheOpenedFile) {
+    const std::string full =
+        "// SlotFlagVer=1.0 \r\n// EMS version = V200R001C01B010\r\n//{{script_version=3.8.0.0}}\r\n"
+        "// NE Configuration Data Script\r\n// 2026-12-01 09:30:00 Created by operator\r\n// encoding=\"UTF-8\"\r\n\r\n"
+        ":cfg-a:{p=1};\r\n";
+    const std::string code = std::string("\n// FileCheckCode = ") + std::string(64, '0');
+    struct Case {
+        const char* name;
+        std::string content;
+        TScriptHeaderFacts facts;
+    };
+    auto facts = [](const char* encoding, bool declared, bool slot, bool slot11, unsigned long version,
+                    const char* declaredVersion, const char* line, const char* title, bool sealed) {
+        TScriptHeaderFacts f;
+        f.encoding = encoding;
+        f.encodingDeclared = declared;
+        f.hasSlotFlag = slot;
+        f.slotFlag11 = slot11;
+        f.version = version;
+        f.declaredVersion = declaredVersion;
+        f.managementLine = line;
+        f.title = title;
+        f.closedByCheckCode = sealed;
+        return f;
+    };
+    const Case cases[] = {
+        {"full header", full,
+         facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
+               "NE Configuration Data Script", false)},
+        {"sealed", full + code,
+         facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
+               "NE Configuration Data Script", true)},
+        {"line feed after the code still closes", full + code + "\n",
+         facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
+               "NE Configuration Data Script", true)},
+        {"command after the code", full + code + "\n:cfg-a:{p=2};\n",
+         facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
+               "NE Configuration Data Script", false)},
+        {"older line and no title", "// LUMEN NM version = LUMENV300R008C00B000\n// encoding=\"GBK\"\n:a:{b=1};\n",
+         facts("GBK", true, false, false, 0x03080000, "", "// LUMEN NM version = LUMENV300R008C00B000", "", false)},
+        {"no header", ":a:{b=1};\n", facts("GBK", false, false, false, kDefaultScriptVersion, "", "", "", false)},
+        {"unclosed version line", "//{{script_version=3.8.0.0\n// title\n",
+         facts("GBK", false, false, false, kDefaultScriptVersion, "", "", "title", false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.Write("facts.txt", c.content);
+        TScriptFileImpl file;
+        ASSERT_TRUE(file.OpenForRead(8, nullptr, path.c_str()));
+        const TScriptHeaderFacts& got = file.GetHeaderFacts();
+        EXPECT_EQ(got.encoding, c.facts.encoding);
+        EXPECT_EQ(got.encodingDeclared, c.facts.encodingDeclared);
+        EXPECT_EQ(got.hasSlotFlag, c.facts.hasSlotFlag);
+        EXPECT_EQ(got.slotFlag11, c.facts.slotFlag11);
+        EXPECT_EQ(got.version, c.facts.version);
+        EXPECT_EQ(got.version, file.GetVersion());
+        EXPECT_EQ(got.declaredVersion, c.facts.declaredVersion);
+        EXPECT_EQ(got.managementLine, c.facts.managementLine);
+        EXPECT_EQ(got.title, c.facts.title);
+        EXPECT_EQ(got.closedByCheckCode, c.facts.closedByCheckCode);
+        EXPECT_EQ(std::ftell(file.GetFileHandle()), 0L);  // reading starts at the start
     }
 }
 

@@ -87,20 +87,28 @@ protected:
     }
 
     // Every command of the file through GoToFirstCommand and GetOneCommand.
+    // The parser's messages on refused texts are captured while reading; what was seen is
+    // checked only once the capture has stopped, so that a failure prints its text.
     Read ReadStream(const std::string& name) {
-        testing::internal::CaptureStdout();  // the parser's messages on refused texts
+        testing::internal::CaptureStdout();
         TScriptFileImpl file;
         Read got;
-        EXPECT_TRUE(file.OpenForRead(1, m_dir.Path().c_str(), name.c_str()));
-        EXPECT_TRUE(file.GoToFirstCommand());
+        const bool opened = file.OpenForRead(1, m_dir.Path().c_str(), name.c_str());
+        const bool first = file.GoToFirstCommand();
+        std::vector<unsigned long> currentLines, cmdLines;
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) {
             got.cmds.push_back(Seen(cmd));
-            EXPECT_EQ(file.GetCurrentLineNO(), cmd.GetLineNO());
+            currentLines.push_back(file.GetCurrentLineNO());
+            cmdLines.push_back(cmd.GetLineNO());
         }
-        EXPECT_EQ(TScriptFileImplAccess(file).CommandCount(), 0u);
+        const bool listEmpty = TScriptFileImplAccess(file).CommandCount() == 0;
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(first);
+        EXPECT_EQ(currentLines, cmdLines);
+        EXPECT_TRUE(listEmpty);
         return got;
     }
 
@@ -109,19 +117,23 @@ protected:
         testing::internal::CaptureStdout();
         TScriptFileImpl file;
         Read got;
-        EXPECT_TRUE(file.OpenForRead(1, m_dir.Path().c_str(), name.c_str()));
-        EXPECT_TRUE(file.GoToFirstCommand());
+        const bool opened = file.OpenForRead(1, m_dir.Path().c_str(), name.c_str());
+        const bool first = file.GoToFirstCommand();
         std::vector<TScriptResult> results;
-        unsigned int count = file.GetAllCommands(results);
-        EXPECT_TRUE(TScriptFileImplAccess(file).AllInMemory());
+        const unsigned int count = file.GetAllCommands(results);
+        const bool inMemory = TScriptFileImplAccess(file).AllInMemory();
         // The first command, read ahead in stream mode, was refused there, if at all.
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         for (int line : RefusedLines(results, name)) got.refused.push_back(line);
-        EXPECT_EQ(file.GoToFirstCommand(), count > 0);
+        const bool rewound = file.GoToFirstCommand();
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) got.cmds.push_back(Seen(cmd));
-        EXPECT_EQ(got.cmds.size(), count);
         testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(first);
+        EXPECT_TRUE(inMemory);
+        EXPECT_EQ(rewound, count > 0);
+        EXPECT_EQ(got.cmds.size(), count);
         return got;
     }
 };
@@ -267,8 +279,9 @@ TEST_F(ScriptRead, CountingRegisteredCommandsRewinds) {
     ASSERT_TRUE(file.GoToFirstCommand());
     TScriptCmd cmd;
     testing::internal::CaptureStdout();  // reading on parses the refused cmd-b
-    ASSERT_TRUE(file.GetOneCommand(cmd));
+    const bool got = file.GetOneCommand(cmd);
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(got);
     EXPECT_EQ(Seen(cmd), (Cmd{kCodeA, 2, "{\"p\"=1}"}));
 }
 
@@ -321,8 +334,9 @@ TEST_F(ScriptRead, MatchingAnalysesOnlyTextsWithAKey) {
     std::vector<TScriptResult> results;
     // No GoToFirstCommand: the reading starts at the file's start.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(file.GetMatchCommands({"key", ":cmd-a:"}, results), 2u);
+    const unsigned int matched = file.GetMatchCommands({"key", ":cmd-a:"}, results);
     testing::internal::GetCapturedStdout();
+    EXPECT_EQ(matched, 2u);
     EXPECT_EQ(RefusedLines(results, "match.txt"), (std::vector<int>{4}));
     std::vector<Cmd> cmds;
     TScriptCmd cmd;

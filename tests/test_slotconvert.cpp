@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ struct CvtCase {
     const char* para;
     const char* expected;  // the values of `para` afterwards
 };
+// Cases print as their names, so that test names and failures name the case.
+void PrintTo(const CvtCase& c, std::ostream* os) { *os << c.name; }
 
 const CvtCase kCvtCases[] = {
     // Plain slots by conversion type.

@@ -12,8 +12,10 @@
 // The current scheme (the ...Ex pair) uses the host's AES cipher (OrbAESCipher) and falls back
 // to the block scheme when the cipher gives no result; it reads texts of either kind.
 //
-// None reports failure: a text that cannot be handled is left unchanged. No password, key or
-// decrypted text is ever traced. No state: any thread may call these functions.
+// The four basic operations report nothing: a text that cannot be handled is left unchanged.
+// The ...Ex pair has a second form that also says what it did (XQPasswordOutcome), for
+// callers that tell their user. No password, key or decrypted text is ever traced or put in
+// an outcome. No state: any thread may call these functions.
 #pragma once
 
 #include <string>
@@ -34,5 +36,23 @@ XQ_API void XQEncryptPasswordEx(std::string& text);
 // no result, the block scheme over consecutive 16-digit blocks, when the length is a
 // multiple of 16 (a block that does not decrypt stays as it is).
 XQ_API void XQDecryptPasswordEx(std::string& text);
+
+// What XQEncryptPasswordEx or XQDecryptPasswordEx did with a text.
+struct XQPasswordOutcome {
+    enum Scheme { kUnchanged, kAES, kBlock };
+    // The scheme that gave the result; kUnchanged when the text was left as it was.
+    Scheme m_eScheme = kUnchanged;
+    // The block scheme was tried with the block key that new installations ship: the same key
+    // in every installation, which hides nothing from anyone who has one.
+    bool m_bShippedBlockKey = false;
+    // Why AES gave no result (the key file and why it was refused, a malformed text, a text
+    // that failed to authenticate); empty when AES gave the result or was not tried.
+    std::string m_strAESReason;
+    // Why the block scheme gave no result; empty when it gave one or was not tried.
+    std::string m_strBlockReason;
+};
+// The same operations, with what they did in `outcome` (overwritten).
+XQ_API void XQEncryptPasswordEx(std::string& text, XQPasswordOutcome& outcome);
+XQ_API void XQDecryptPasswordEx(std::string& text, XQPasswordOutcome& outcome);
 
 }  // namespace NSXQ_script

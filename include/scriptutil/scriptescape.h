@@ -29,4 +29,24 @@ XQ_API void UnConvertSpecialCharInStrForOld(std::string& out, const std::string&
 // Replaces `out` by `in` restored under the current scheme.
 XQ_API void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in);
 
+// True when texts of a script of `scriptVersion` are restored by the current scheme: the
+// version, compared as a signed 32-bit number, is at least kCurrentEscapeVersion.
+XQ_API bool UsesCurrentEscapeScheme(unsigned long scriptVersion);
+// Replaces `out` by `in` restored under the scheme `scriptVersion` selects (no task flag read).
+XQ_API void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in, unsigned long scriptVersion);
+
+// Written forms. The writer (TScriptFileImpl::WriteCommand) prints a stored text bare when the
+// reader scans it back as the same text, and quotes it otherwise.
+enum class ScriptTextForm {
+    kWord,    // bare: a word of small letters, digits, "-" and "_" (capitals too for a name)
+    kNumber,  // bare, but read back as a number: a whole number in int32 range in its
+              // shortest form, or a decimal fraction
+    kQuoted,  // anything else: only a quoted string gives it back
+};
+// The form of one text (no "&" lists); `name` allows capitals, which the reader folds in names.
+XQ_API ScriptTextForm ClassifyScriptText(const std::string& text, bool name);
+// The writer's rule: true when `text` is written bare. A value text (`valueList`) may be
+// several bare pieces joined by "&" (values) or "&&" (a range); a name is one bare piece.
+XQ_API bool IsBareScriptText(const std::string& text, bool valueList);
+
 }  // namespace NSXQ_script

@@ -30,6 +30,8 @@
 
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/scriptfile.h"
+#include "scriptutil/scriptheader.h"
+#include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptresult.h"
 #include "xqplatform/export.h"
 #include "xqplatform/orbos.h"
@@ -86,8 +88,9 @@ protected:
     // source of the cutter), traces one beyond m_nMaxCommandText (given empty, `tooLong` set),
     // converts the others to UTF-8 and strips their blanks. Returns the line of the text's
     // end, 0 at the end of the input. Defined beside its callers in the library.
+    // With `places`, the recorder follows the cut (the source must be its tracking source).
     template <class Source>
-    unsigned long TakeCommandText(Source& source, RWCString& text, bool& tooLong);
+    unsigned long TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places = nullptr);
     // The name an over-long text's trace gives for the input; empty for a plain stream.
     virtual std::string TracedSourceName() const { return std::string(); }
 
@@ -136,6 +139,13 @@ public:
     unsigned long GetCurrNEID();
     bool GetPerConfigState() const { return m_bPreConfig; }
     std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
+    // Reader option: tells `observer` (borrowed; null: nobody) of every command text read from
+    // now on, with its source places (scriptplaces.h). Places start over at each rewind. An
+    // object without observer keeps no places. A copy of the object has no observer.
+    void SetReadObserver(TScriptReadObserver* observer);
+    // What the header of the file last opened for reading said, as the reader uses it; all
+    // empty (version 0) before a successful OpenForRead.
+    const TScriptHeaderFacts& GetHeaderFacts() const { return m_headerFacts; }
 
     // Reading. OpenForRead puts the object in stream mode: GoToFirstCommand rewinds and reads
     // one command ahead, GetOneCommand hands it out and reads the next, so only one command
@@ -270,6 +280,8 @@ private:
                                       std::string& name);
     // The record of a refused command at `line`.
     TScriptResult RefusedAt(unsigned long line) const;
+    // Tells the observer (if any) what became of the text just read.
+    void TellObserver(const RWCString& text, CommandTextOutcome outcome);
     // GetAllCommands (null keys) and GetMatchCommands.
     unsigned int ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results);
 
@@ -302,6 +314,8 @@ private:
     void GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag);
     // m_ulVersion from the EMS version marker of the first 512 bytes; `fp` is rewound.
     void ScanScriptVersion(FILE* fp);
+    // m_headerFacts from the probe and what the reader decided; `m_pFile` is rewound.
+    void NoteHeaderFacts();
     // Stores m_ulVersion as the task flag "Script_Version" (when running in a task) and tells
     // the conversion store the file's slot flags.
     void PublishScriptVersion();
@@ -334,7 +348,10 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
+    TScriptHeaderFacts m_headerFacts;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
+    TScriptReadObserver* m_pObserver = nullptr;
+    std::unique_ptr<TPlaceRecorder> m_pPlaceRecorder;  // with an observer only
     std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
     std::unique_ptr<TReadScratch> m_pScratch;    // made at the first parse; never copied
 };

@@ -8,7 +8,7 @@
 namespace NSXQ_util {
 namespace detail {
 
-inline std::string FormatV(const char* format, va_list args) {
+__attribute__((format(printf, 1, 0))) inline std::string FormatV(const char* format, va_list args) {
     if (!format) return std::string();
     char small[256];
     va_list copy;

@@ -1,10 +1,15 @@
 #include "xqplatform/orbaescipher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
+#include <string>
 #include <vector>
 
 #include <openssl/crypto.h>
@@ -45,8 +50,8 @@ private:
     std::vector<unsigned char> m_vecBytes;
 };
 
-struct FileCloser {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
+struct FdCloser {
+    void operator()(int* fd) const { if (fd && *fd >= 0) ::close(*fd); }
 };
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -62,32 +67,46 @@ int HexValue(unsigned char c) {
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Reads the key from the configured key file into `key` (32 bytes). Traces why not, never
-// what the file holds.
-bool LoadKey(SecretBytes& key) {
-    std::string path = NSXQ_util::detail::TransPathSetting("AESKeyFile", "");
-    if (path.empty()) {
-        XQTRACE("AES key file not configured (TRANS/AESKeyFile)");
-        return false;
-    }
-    std::unique_ptr<FILE, FileCloser> file(ORB_OS::fopen(path.c_str(), "rb"));
-    if (!file) {
-        XQTRACE("AES key file %s cannot be opened", path.c_str());
-        return false;
-    }
+// Sets `why` to the reason and traces it; the reason names the key file, never what it holds.
+bool Refuse(std::string& why, const std::string& reason) {
+    why = reason;
+    XQTRACE("%s", reason.c_str());
+    return false;
+}
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned int>(mode & 0777));
+    return text;
+}
+
+// Reads the key from the configured key file into `key` (32 bytes). Traces why not, and
+// gives the same text in `why`.
+bool LoadKey(SecretBytes& key, std::string& why) {
+    std::string path = OrbAESCipher::keyFilePath();
+    if (path.empty()) return Refuse(why, "AES key file not configured (TRANS/AESKeyFile)");
+    // Without blocking, so that a FIFO put at the path is refused instead of waited on.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Refuse(why, "AES key file " + path + " cannot be opened: " + std::strerror(errno));
+    std::unique_ptr<int, FdCloser> closer(&fd);
     // The open file itself is checked, so it cannot be swapped between check and read.
     struct stat st {};
-    if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-        XQTRACE("AES key file %s is not a regular file; key refused", path.c_str());
-        return false;
-    }
-    if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) {
-        XQTRACE("AES key file %s is open to other users (mode %03o); key refused", path.c_str(),
-                static_cast<unsigned int>(st.st_mode & 0777));
-        return false;
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return Refuse(why, "AES key file " + path + " is not a regular file; key refused");
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return Refuse(why, "AES key file " + path + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                               "); key refused");
+    if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
+        return Refuse(why, "AES key file " + path + " is open to other users (mode " + ModeText(st.st_mode) +
+                               "); key refused");
     SecretBytes text(kKeyFileMax + 1);
-    size_t got = std::fread(text.Data(), 1, text.Size(), file.get());
+    size_t got = 0;
+    while (got < text.Size()) {
+        ssize_t n = ::read(fd, text.Data() + got, text.Size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     size_t begin = 0, end = got;
     while (begin < end && IsBlank(text.Data()[begin])) ++begin;
     while (end > begin && IsBlank(text.Data()[end - 1])) --end;
@@ -101,9 +120,9 @@ bool LoadKey(SecretBytes& key) {
     }
     if (!ok) {
         key.Wipe();
-        XQTRACE("AES key file %s does not hold 64 hexadecimal digits; key refused", path.c_str());
+        return Refuse(why, "AES key file " + path + " does not hold 64 hexadecimal digits; key refused");
     }
-    return ok;
+    return true;
 }
 
 std::string Base64(const unsigned char* data, size_t size) {
@@ -134,18 +153,37 @@ bool Unbase64(const std::string& text, std::vector<unsigned char>& out) {
 
 }  // namespace
 
+std::string OrbAESCipher::keyFilePath() { return NSXQ_util::detail::TransPathSetting("AESKeyFile", ""); }
+
 std::string OrbAESCipher::encrypt(const std::string& plain) {
-    if (plain.empty()) return std::string();
+    std::string why;
+    return encrypt(plain, why);
+}
+
+std::string OrbAESCipher::decrypt(const std::string& text) {
+    std::string why;
+    return decrypt(text, why);
+}
+
+std::string OrbAESCipher::encrypt(const std::string& plain, std::string& why) {
+    why.clear();
+    if (plain.empty()) {
+        why = "an empty text is not encrypted";
+        return std::string();
+    }
     SecretBytes key;
-    if (!LoadKey(key)) return std::string();
-    if (plain.size() > static_cast<size_t>(INT32_MAX) - kNonceLen - kTagLen) return std::string();
+    if (!LoadKey(key, why)) return std::string();
+    if (plain.size() > static_cast<size_t>(INT32_MAX) - kNonceLen - kTagLen) {
+        why = "the text is too long for AES";
+        return std::string();
+    }
 
     std::vector<unsigned char> sealed(kNonceLen + plain.size() + kTagLen);
     unsigned char* nonce = sealed.data();
     unsigned char* body = nonce + kNonceLen;
     unsigned char* tag = body + plain.size();
     if (RAND_bytes(nonce, static_cast<int>(kNonceLen)) != 1) {
-        XQTRACE("AES nonce could not be drawn");
+        Refuse(why, "AES nonce could not be drawn");
         return std::string();
     }
     CtxPtr ctx(EVP_CIPHER_CTX_new());
@@ -162,21 +200,22 @@ std::string OrbAESCipher::encrypt(const std::string& plain) {
               static_cast<size_t>(len + fin) == plain.size() &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), tag) == 1;
     if (!ok) {
-        XQTRACE("AES encryption failed");
+        Refuse(why, "AES encryption failed");
         return std::string();
     }
     return kPrefix + Base64(sealed.data(), sealed.size());
 }
 
-std::string OrbAESCipher::decrypt(const std::string& text) {
-    if (text.compare(0, kPrefixLen, kPrefix) != 0) return std::string();
+std::string OrbAESCipher::decrypt(const std::string& text, std::string& why) {
+    why.clear();
+    if (text.compare(0, kPrefixLen, kPrefix) != 0) return std::string();  // not tried: no reason
     std::vector<unsigned char> sealed;
     if (!Unbase64(text.substr(kPrefixLen), sealed) || sealed.size() <= kNonceLen + kTagLen) {
-        XQTRACE("AES text is malformed");
+        Refuse(why, "AES text is malformed");
         return std::string();
     }
     SecretBytes key;
-    if (!LoadKey(key)) return std::string();
+    if (!LoadKey(key, why)) return std::string();
 
     size_t bodyLen = sealed.size() - kNonceLen - kTagLen;
     unsigned char* nonce = sealed.data();
@@ -196,8 +235,54 @@ std::string OrbAESCipher::decrypt(const std::string& text) {
               EVP_DecryptFinal_ex(ctx.get(), plain.Data() + len, &fin) == 1 &&
               static_cast<size_t>(len + fin) == bodyLen;
     if (!ok) {
-        XQTRACE("AES text failed authentication (changed, or written under another key)");
+        Refuse(why, "AES text failed to authenticate (changed, or written under another key)");
         return std::string();
     }
     return std::string(reinterpret_cast<const char*>(plain.Data()), bodyLen);
+}
+
+bool OrbAESCipher::createKeyFile(std::string& path, std::string& why) {
+    why.clear();
+    path = keyFilePath();
+    if (path.empty()) return Refuse(why, "AES key file not configured (TRANS/AESKeyFile)");
+    SecretBytes key(kKeyLen);
+    if (RAND_bytes(key.Data(), static_cast<int>(kKeyLen)) != 1)
+        return Refuse(why, "AES key could not be drawn");
+    SecretBytes text(2 * kKeyLen + 1);
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < kKeyLen; ++i) {
+        text.Data()[2 * i] = static_cast<unsigned char>(kDigits[key.Data()[i] >> 4]);
+        text.Data()[2 * i + 1] = static_cast<unsigned char>(kDigits[key.Data()[i] & 0x0F]);
+    }
+    text.Data()[2 * kKeyLen] = '\n';
+    // Never over an existing file, nor through a link: a key that stored texts need is kept.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+        return Refuse(why, "AES key file " + path + " exists already; it is left as it is");
+    if (fd < 0) return Refuse(why, "AES key file " + path + " cannot be created: " + std::strerror(errno));
+    bool ok = ::fchmod(fd, 0600) == 0;  // exactly 0600, whatever the umask
+    size_t done = 0;
+    while (ok && done < text.Size()) {
+        ssize_t n = ::write(fd, text.Data() + done, text.Size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        return Refuse(why, "AES key file " + path + " cannot be written: " + std::strerror(err));
+    }
+    std::string dir = path.substr(0, path.rfind('/') + 1);
+    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }

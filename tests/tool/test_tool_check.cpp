@@ -127,6 +127,11 @@ TEST(ToolCheck, CheckCodes) {
     changed[changed.find("slot=105")] = 'S';  // same commands (letters are folded), other bytes
     std::string upper = digits;
     for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const char firstCapital = upper[upper.find_first_not_of("0123456789")];
+    const std::string afterCode = std::to_string(CountLines(content) + 2);
+    // A zero byte and a command slipped in before the check-code line.
+    const std::string slipped = content + "\n" + std::string(1, '\0') + ":cfg-board:{neid=65537, slot=9};";
+    const std::string slippedCodeLine = std::to_string(CountLines(slipped) + 1);
     struct Case {
         const char* name;
         std::string bytes;
@@ -136,10 +141,14 @@ TEST(ToolCheck, CheckCodes) {
         {"intact", sealed, 0, ""},
         {"content_changed", changed + "\n// FileCheckCode = " + digits, 1,
          codeLine + ":1: error: check code does not match the content\n"},
-        {"capital_digits", content + "\n// FileCheckCode = " + upper, 1, codeLine + ":1: error: malformed check code\n"},
+        {"capital_digits", content + "\n// FileCheckCode = " + upper, 1,
+         codeLine + ":1: error: malformed check code ('" + firstCapital + "' is no lower-case hexadecimal digit)\n"},
         {"cut_short", content + "\n// FileCheckCode = " + digits.substr(0, 63), 1,
-         codeLine + ":1: error: malformed check code\n"},
-        {"not_last_line_is_no_code", sealed + "\n", 0, ""},
+         codeLine + ":1: error: malformed check code (63 digits, 64 expected)\n"},
+        {"line_feed_after_the_code", sealed + "\n", 0,
+         codeLine + ":1: warning: a line feed follows the check code (it should end the file)\n"},
+        {"command_appended", sealed + "\n:cfg-board:{neid=65537, slot=9};\n", 1,
+         afterCode + ":1: error: content after the check code (not covered by it)\n"},
         {"none", content, 0, ""},
     };
     ScratchDir dir;
@@ -150,6 +159,70 @@ TEST(ToolCheck, CheckCodes) {
         EXPECT_EQ(run.rc, c.rc) << run.err;
         EXPECT_EQ(run.out, c.finding.empty() ? "" : path + ":" + c.finding);
     }
+    // The zero byte, and the code that no longer matches, are both reported.
+    std::string path = dir.Write("NEData_65537_z.txt", slipped + "\n// FileCheckCode = " + digits);
+    auto run = RunTool({"check", path});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_NE(run.out.find(path + ":" + std::to_string(CountLines(slipped)) + ":1: error: zero byte in the script\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(path + ":" + slippedCodeLine + ":1: error: check code does not match the content\n"),
+              std::string::npos)
+        << run.out;
+    auto verify = RunTool({"verify", path});
+    EXPECT_EQ(verify.rc, 1);
+    EXPECT_EQ(verify.out, path + ": check code does not match the content\n");
+}
+
+// check, dump and convert name every finding at the same line and column.
+TEST(ToolCheck, SamePlacesInCheckDumpAndConvert) {
+    ScratchDir dir;
+    std::string path = dir.Write("s.txt", kUtf8Head + "// note\n:cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n"
+                                                     ":cfg-board:{neid=1,\n  slot=1 x=2};\n");
+    const std::string findings = path + ":4:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n" +
+                                 path + ":6:10: error: unexpected \"x\", expected \"&\", \"&&\", \",\" or \"}\"\n";
+    auto check = RunTool({"check", path});
+    EXPECT_EQ(check.rc, 1);
+    EXPECT_EQ(check.out, findings);
+    auto dump = RunTool({"dump", "--jsonl", path});
+    EXPECT_EQ(dump.rc, 1);
+    EXPECT_EQ(dump.err, findings);
+    auto convert = RunTool({"convert", path, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(convert.rc, 1);
+    EXPECT_EQ(convert.err.rfind(findings, 0), 0u) << convert.err;
+}
+
+// A quoted text that never closes takes in the rest of the file: said so, with where it opened.
+TEST(ToolCheck, QuotedTextThatNeverCloses) {
+    ScratchDir dir;
+    std::string path = dir.Write("q.txt", kUtf8Head + ":cfg-board:{slot=1};\n:cfg-board:{name=\"east, slot=2};\n"
+                                                     ":cfg-board:{slot=3};\n:cfg-board:{slot=4};\n");
+    auto run = RunTool({"check", path});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_EQ(run.out, path + ":3:18: error: quoted text never closes: it runs to the end of the file, taking in 3 more lines\n");
+}
+
+// Bytes the declared encoding cannot hold: a warning with the place, an error with --strict;
+// dump says so too instead of showing only a replacement character.
+TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
+    ScratchDir dir;
+    std::string path = dir.Write("e.txt", kUtf8Head + ":cfg-board:{slot=1, name=\"ab\xFF\xFEz\"};\n");
+    const std::string text = ":2:29: %s: bytes not valid in the declared encoding UTF-8 (read in another encoding or as they are)\n";
+    auto place = [&](const char* kind) {
+        char buf[256];
+        std::snprintf(buf, sizeof buf, text.c_str(), kind);
+        return path + buf;
+    };
+    xqtool::ExpectRuns({
+        {"warning", {"check", path}, 0, place("warning")},
+        {"strict", {"--strict", "check", path}, 1, place("error")},
+    });
+    auto dump = RunTool({"dump", "--jsonl", path});
+    EXPECT_EQ(dump.rc, 0);
+    EXPECT_EQ(dump.err, place("warning"));
+    auto strictConvert = RunTool({"--strict", "convert", path, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(strictConvert.rc, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.txt"));
 }
 
 }  // namespace

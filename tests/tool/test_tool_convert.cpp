@@ -60,8 +60,12 @@ TEST(ToolConvert, SameCommandsAndIdempotent) {
             second.insert(second.end(), options.begin(), options.end());
             ASSERT_EQ(RunTool(second).rc, 0);
             std::string a = ReadFile(once), b = ReadFile(twice);
-            if (options == std::vector<std::string>{"--seal"}) {
-                // The check code covers the creation line too: both verify, the rest is equal.
+            // Asked for, or kept from a sealed input: the check code covers the creation line
+            // too, so both verify and the rest is equal.
+            const bool sealed = options == std::vector<std::string>{"--seal"} ||
+                                std::string(file) == "NEData_65537_ne-shanghai-01.txt";
+            EXPECT_EQ(a.find("\n// FileCheckCode = ") != std::string::npos, sealed);
+            if (sealed) {
                 EXPECT_EQ(RunTool({"verify", once}).rc, 0);
                 EXPECT_EQ(RunTool({"verify", twice}).rc, 0);
                 a.erase(a.rfind("\n// FileCheckCode = "));
@@ -129,7 +133,14 @@ TEST(ToolConvert, RefusedCommandsAreLeftOut) {
     std::string out = dir.Path() + "/out.txt";
     auto run = RunTool({"convert", Example("NEData_65539_ne-damaged-03.txt"), "-o", out});
     EXPECT_EQ(run.rc, 1);
-    EXPECT_NE(run.err.find(":10: command refused and left out"), std::string::npos) << run.err;
+    // The same places and reasons as check gives.
+    const std::string damaged = Example("NEData_65539_ne-damaged-03.txt");
+    EXPECT_EQ(run.err.rfind(damaged + ":10:24: error: unexpected \"slot\", expected \"&\", \"&&\", \",\" or \"}\"\n" +
+                                damaged + ":12:32: error: unexpected \"}\", expected parameter name\n" + damaged +
+                                ":14:39: error: unexpected end of text, expected \";\"\n",
+                            0),
+              0u)
+        << run.err;
     EXPECT_EQ(Commands(out), Commands(Example("NEData_65539_ne-damaged-03.txt")));
 }
 
@@ -174,6 +185,144 @@ TEST(ToolSlotConvert, SwitchedOffKeepsTheCommands) {
     ASSERT_EQ(run.rc, 0) << run.err;
     EXPECT_NE(run.err.find("slot renumbering is off"), std::string::npos);
     EXPECT_EQ(Commands(out), Commands(Example("NEData_65537_ne-shanghai-01.txt")));
+}
+
+// Sealing and verifying agree on every byte, zero bytes included, and never read a whole file.
+TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
+    ScratchDir dir;
+    std::string zero = dir.Write("NEData_65537_z.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{neid=65537, slot=1};\n") +
+                                                          '\0' + "\n:cfg-board:{neid=65537, slot=2};\n");
+    auto seal = RunTool({"seal", zero});
+    ASSERT_EQ(seal.rc, 0) << seal.err;
+    auto verify = RunTool({"verify", zero});
+    EXPECT_EQ(verify.rc, 0);
+    EXPECT_EQ(verify.out, zero + ": check code matches\n");
+    auto check = RunTool({"check", zero});
+    EXPECT_EQ(check.rc, 1);
+    // The reader stops the command text at the zero byte: the command after it is refused too.
+    EXPECT_NE(check.out.find(zero + ":3:1: error: zero byte in the script\n"), std::string::npos) << check.out;
+
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"endless_device", "/dev/zero", "not a regular file"},
+        {"directory", dir.Path(), "is a directory"},
+        {"fifo_without_writer", fifo, "not a regular file"},
+        {"missing", dir.Path() + "/none.txt", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = RunTool({"verify", c.path});
+        EXPECT_EQ(v.rc, 2);
+        EXPECT_EQ(v.err, "xqscript: cannot verify " + c.path + ": " + c.reason + "\n");
+        auto s = RunTool({"seal", c.path});
+        EXPECT_EQ(s.rc, 2);
+        EXPECT_EQ(s.err, "xqscript: cannot seal " + c.path + ": " + c.reason + "\n");
+    }
+}
+
+// A command appended to a sealed file is named by verify, and sealing again covers it.
+TEST(ToolSeal, ContentAfterTheCode) {
+    const std::string sealed = ReadFile(Example("NEData_65537_ne-shanghai-01.txt"));
+    unsigned long lines = 1;
+    for (char c : sealed) lines += c == '\n';
+    ScratchDir dir;
+    const std::string appended = "\n:cfg-board:{neid=65537, slot=9};\n";
+    std::string path = dir.Write("NEData_65537_a.txt", sealed + appended);
+    auto verify = RunTool({"verify", path});
+    EXPECT_EQ(verify.rc, 1);
+    EXPECT_EQ(verify.out, path + ": check code matches; line " + std::to_string(lines + 1) +
+                              " and on come after it and are not covered\n");
+    auto seal = RunTool({"seal", path});
+    ASSERT_EQ(seal.rc, 0) << seal.err;
+    EXPECT_EQ(RunTool({"verify", path}).rc, 0);
+    auto commands = Commands(path);
+    ASSERT_EQ(commands.size(), Commands(Example("NEData_65537_ne-shanghai-01.txt")).size() + 1);
+    EXPECT_EQ(commands.back()["parameters"][1], json::parse(R"({"name":"slot","values":[9]})"));
+    // A line feed after the code: the same sealed bytes again.
+    path = dir.Write("NEData_65537_b.txt", sealed + "\n");
+    EXPECT_EQ(RunTool({"verify", path}).out, path + ": check code matches; a line feed follows it\n");
+    ASSERT_EQ(RunTool({"seal", path}).rc, 0);
+    EXPECT_EQ(ReadFile(path), sealed);
+}
+
+// A sealed input whose code matched gives a sealed output, unless asked otherwise.
+TEST(ToolConvert, SealedInputStaysSealed) {
+    const std::string sealedExample = Example("NEData_65537_ne-shanghai-01.txt");
+    const std::string sealed = ReadFile(sealedExample);
+    std::string stale = sealed;
+    stale[stale.find("slot=105")] = 'S';
+    ScratchDir dir;
+    const std::string staleIn = dir.Write("NEData_65537_stale.txt", stale);
+    const std::string out = dir.Path() + "/NEData_65537_out.txt";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int verifyRc;   // of the output
+        std::string note;  // on standard error, "" for none
+    } cases[] = {
+        {"convert", {"convert", sealedExample, "-o", out}, 0,
+         "xqscript: " + out + " is sealed, as " + sealedExample + " was (--no-seal leaves it unsealed)\n"},
+        {"slot_convert", {"slot-convert", sealedExample, "-o", out}, 0, "*"},
+        {"no_seal", {"convert", sealedExample, "-o", out, "--no-seal"}, 1, ""},
+        {"stale_input", {"convert", staleIn, "-o", out}, 1,
+         "xqscript: " + staleIn + ": check code does not match the content; the output is not sealed\n"},
+        {"seal_asked", {"convert", staleIn, "-o", out, "--seal"}, 0, "*"},
+        {"seal_and_no_seal", {"convert", sealedExample, "-o", out, "--seal", "--no-seal"}, -1, "*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(out);
+        auto run = RunTool(c.args);
+        if (c.verifyRc < 0) {
+            EXPECT_EQ(run.rc, 2);
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(run.rc, 0) << run.err;
+        if (c.note != "*") {
+            EXPECT_EQ(run.err, c.note);
+        }
+        EXPECT_EQ(RunTool({"verify", out}).rc, c.verifyRc);
+    }
+}
+
+// Every command the parser accepts is kept; one missing from the catalogue is a warning, an
+// error with --strict, and then nothing is written.
+TEST(ToolConvert, NoCommandIsLost) {
+    ScratchDir dir;
+    const std::string bytes =
+        ":cfg-board:{neid=1, slot=1};\n:cfg-widget:{neid=1, x=2};\n:cfg-board:{neid=1, slot=2};\n";
+    const std::string in = dir.Write("m.txt", bytes);
+    const std::string out = dir.Path() + "/out.txt";
+    const std::string warning = in + ":2:1: warning: unknown command \"cfg-widget\" (not in the command catalogue)";
+    const std::string error = in + ":2:1: error: unknown command \"cfg-widget\" (not in the command catalogue)";
+    auto run = RunTool({"convert", in, "-o", out});
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+    auto commands = Commands(out);
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[1]["name"], "cfg-widget");
+    EXPECT_EQ(commands[1]["parameters"][1], json::parse(R"({"name":"x","values":[2]})"));
+
+    auto strict = RunTool({"--strict", "convert", in, "-o", dir.Path() + "/strict.txt"});
+    EXPECT_EQ(strict.rc, 1);
+    EXPECT_EQ(strict.err.rfind(error, 0), 0u) << strict.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/strict.txt"));
+    auto strictInPlace = RunTool({"--strict", "convert", "--in-place", in});
+    EXPECT_EQ(strictInPlace.rc, 1);
+    EXPECT_EQ(ReadFile(in), bytes);
+
+    ASSERT_EQ(RunTool({"convert", "--in-place", in}).rc, 0);
+    EXPECT_EQ(Commands(in), commands);
+
+    auto both = RunTool({"convert", in, "-o", out, "--in-place"});
+    EXPECT_EQ(both.rc, 2);
+    EXPECT_EQ(both.err, "xqscript: give either -o OUT or --in-place, not both\n");
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST(ToolProgress, BarOnlyOnATerminal) {
         EXPECT_EQ(run.rc, 0) << run.out << run.err;
         const std::string shown = run.out + run.err;
         EXPECT_EQ(shown.find("] 100% ") != std::string::npos, c.bar) << shown;
-        EXPECT_EQ(shown.find("\r["), c.bar ? shown.find("\r[") : std::string::npos);
+        // Drawn over itself from the start of the line, never scrolled.
+        EXPECT_EQ(shown.find("\r[") != std::string::npos, c.bar) << shown;
     }
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,16 +42,40 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-Run RunToolOnTerminal(const std::vector<std::string>& args) {
+Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
+
+Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<TerminalTurn>& turns,
+                      std::vector<bool>* echoed) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0) throw std::runtime_error("cannot open a pseudo-terminal");
     if (pid == 0) ExecTool(args);
     Run run;
     char buf[4096];
-    ssize_t n;
-    // Reading ends with EIO once the child has closed the terminal.
-    while ((n = ::read(master, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+    size_t next = 0, seen = 0;
+    for (int idle = 0; idle < 200;) {  // gives up after 20 s without output
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) == 0) {
+            ++idle;
+            continue;
+        }
+        // Reading ends with EIO once the child has closed the terminal.
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        idle = 0;
+        run.out.append(buf, static_cast<size_t>(n));
+        size_t at = next < turns.size() ? run.out.find(turns[next].prompt, seen) : std::string::npos;
+        if (at == std::string::npos) continue;
+        termios now {};
+        ::tcgetattr(master, &now);
+        if (echoed) echoed->push_back((now.c_lflag & ECHO) != 0);
+        ssize_t ignored = ::write(master, turns[next].reply.data(), turns[next].reply.size());
+        (void)ignored;
+        seen = at + turns[next].prompt.size();
+        ++next;
+    }
+    termios end {};
+    if (::tcgetattr(master, &end) == 0) run.echoAtEnd = (end.c_lflag & ECHO) != 0;
     ::close(master);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -100,8 +127,11 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     }
     ::close(inPipe[0]);
     if (!input.empty()) {
+        // The tool may stop reading early (input refused as too long): no SIGPIPE for the test.
+        void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
         ssize_t ignored = ::write(inPipe[1], input.data(), input.size());
         (void)ignored;
+        std::signal(SIGPIPE, previous);
     }
     ::close(inPipe[1]);
     int status = 0;

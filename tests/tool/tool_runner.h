@@ -7,9 +7,10 @@
 namespace xqtool {
 
 struct Run {
-    int rc = -1;
+    int rc = -1;  // -1 when the tool was ended by a signal
     std::string out;
     std::string err;
+    bool echoAtEnd = true;  // on a terminal: whether it echoes input once the tool has ended
 };
 
 // `args` are passed as they are (no shell); `input` is written to standard input.
@@ -17,6 +18,16 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input = "")
 // The same with standard input, output and error on a pseudo-terminal; `out` holds everything
 // the terminal showed (there is no separate error stream).
 Run RunToolOnTerminal(const std::vector<std::string>& args);
+// One exchange on the terminal: once it has shown `prompt` (after what earlier exchanges
+// saw), `reply` is typed.
+struct TerminalTurn {
+    std::string prompt;
+    std::string reply;
+};
+// The same, typing the replies of `turns` in order. `echoed` (when given) tells for each
+// reply whether the terminal would echo it at the moment it was typed.
+Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<TerminalTurn>& turns,
+                      std::vector<bool>* echoed = nullptr);
 
 // A directory of its own for one test, removed with everything in it at the end.
 class ScratchDir {

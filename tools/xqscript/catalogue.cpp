@@ -29,7 +29,7 @@ bool ParseCode(const std::string& text, unsigned long& code) {
     return true;
 }
 
-// Without a catalogue every new name gets the next reserved code.
+// Every name without a code gets the next reserved one, so that no command is lost.
 bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
     unsigned long code = 0;
     if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
@@ -53,13 +53,19 @@ void LoadCatalogue() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         g_bHaveCatalogue = ReadCatalogue(NSXQ_util::GetORBRootPath() + kCatalogueFile);
-        if (!g_bHaveCatalogue) static NSXQ_script::AutoRegisterPostAnalyseFunc s_register(RegisterUnseenName);
+        static NSXQ_script::AutoRegisterPostAnalyseFunc s_register(RegisterUnseenName);
     });
 }
 
 bool HaveCatalogue() { return g_bHaveCatalogue; }
 
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
+
+bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out) {
+    if (IsKnownCommand(name)) return false;
+    out.push_back({place, Options().strict, "unknown command \"" + name + "\" (not in the command catalogue)"});
+    return true;
+}
 
 bool ResolveCommandCode(const std::string& text, unsigned long& code) {
     if (ParseCode(text, code)) return true;

@@ -1,11 +1,17 @@
 // The command catalogue: the command names and codes the tool registers with the library.
 //
 // With a catalogue file ("name = code" lines) in the installation, its names are registered
-// and any other command is unknown. Without one, every new command name met while parsing is
-// registered under a code of a reserved range, so that every command is read.
+// and any other command is unknown. Every command name met while parsing that has no code yet
+// is registered under a code of a reserved range, so that every command the parser accepts is
+// read; without a catalogue nothing counts as unknown.
 #pragma once
 
+#include <scriptutil/scriptutil.h>
+
 #include <string>
+#include <vector>
+
+#include "script_source.h"
 
 namespace xqscript {
 
@@ -20,5 +26,9 @@ void LoadCatalogue();
 bool HaveCatalogue();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
+
+// A command read under `name` at `place` that is missing from the catalogue becomes a finding
+// (a warning; an error with --strict) in `out`; false when it is known.
+bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out);
 
 }  // namespace xqscript

@@ -1,8 +1,8 @@
 // xqscript convert, slot-convert, seal and verify: rewriting scripts through the library's
 // writers, and their check codes.
 //
-// Output is written to a temporary file beside its final place and renamed over it only once
-// it is complete, so a failure or Ctrl-C leaves no half-written file and the old one intact.
+// Output goes through a PendingFile: a failure or Ctrl-C leaves no half-written file and the
+// old one intact.
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
@@ -17,14 +17,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include "check_code.h"
+#include "catalogue.h"
 #include "mml_text.h"
+#include "pending_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
+#include "seal_words.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -32,7 +37,7 @@ namespace {
 
 struct ConvertArgs {
     std::string in, out, encoding, scriptVersion;
-    bool seal = false, inPlace = false;
+    bool seal = false, noSeal = false, inPlace = false;
 };
 
 // The library's writer with the encoding of the output chosen by the tool.
@@ -40,52 +45,6 @@ class ScriptWriter : public NSXQ_script::TScriptFileImpl {
 public:
     explicit ScriptWriter(unsigned int type) : TScriptFileImpl(type) {}
     void SetEncoding(const std::string& encoding) { m_strEncoding = encoding; }
-};
-
-// A temporary file in the directory of `target`, removed unless Commit() renamed it.
-class PendingFile {
-public:
-    explicit PendingFile(const std::string& target) : m_target(target) {
-        std::string pattern = target + ".xqtmp-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd >= 0) {
-            ::close(fd);
-            m_path = name.data();
-        }
-    }
-    ~PendingFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    bool Ok() const { return !m_path.empty(); }
-    const std::string& Path() const { return m_path; }
-    std::string Dir() const { return Split().first; }
-    std::string Name() const { return Split().second; }
-    // Gives the file the permissions of `like` (when it exists) and renames it to the target.
-    bool Commit(const std::string& like) {
-        struct stat st {};
-        if (!like.empty() && ::stat(like.c_str(), &st) == 0) {
-            ::chmod(m_path.c_str(), st.st_mode & 07777);
-        } else {
-            mode_t mask = ::umask(0);  // a new file gets what the umask allows, as with fopen
-            ::umask(mask);
-            ::chmod(m_path.c_str(), 0666 & ~mask);
-        }
-        if (::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
-        m_path.clear();
-        return true;
-    }
-
-private:
-    std::pair<std::string, std::string> Split() const {
-        size_t slash = m_path.rfind('/');
-        if (slash == std::string::npos) return {"", m_path};
-        return {slash == 0 ? "/" : m_path.substr(0, slash), m_path.substr(slash + 1)};
-    }
-    std::string m_target, m_path;
 };
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -108,44 +67,38 @@ std::string Now() {
     return buf;
 }
 
-// The title line of the source: its first "// " line that is none of the other header lines.
-std::string TitleOf(const std::string& path) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return "";
-    char line[512];
-    std::string title;
-    static const char* const kOther[] = {"// SlotFlagVer=", "// EMS version = ", "//{{script_version=",
-                                         "// encoding=", "// LUMEN NM version = "};
-    for (int i = 0; i < 8 && std::fgets(line, sizeof line, fp); ++i) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        if (text.rfind("// ", 0) != 0 || text.find(" Created by ") != std::string::npos) continue;
-        bool other = false;
-        for (const char* marker : kOther) other = other || text.rfind(marker, 0) == 0;
-        if (!other) {
-            title = text.substr(3);
-            break;
-        }
-    }
-    std::fclose(fp);
-    return title;
-}
-
-bool WriteHeader(ScriptWriter& out, const HeaderFacts& h, const std::string& title, const std::string& version) {
+bool WriteHeader(ScriptWriter& out, const NSXQ_script::TScriptHeaderFacts& h, const std::string& version) {
     std::string head = std::string("// SlotFlagVer=") + (h.hasSlotFlag && !h.slotFlag11 ? "1.0" : "1.1") + " \n";
     out.WriteAnnotationCommand(head.c_str());
-    if (!h.emsLine.empty()) {
-        out.WriteAnnotationCommand((h.emsLine + "\n").c_str());
+    if (!h.managementLine.empty()) {
+        out.WriteAnnotationCommand((h.managementLine + "\n").c_str());
     } else {
         NSXQ_script::WriteNMVersion(out.GetFileHandle());
     }
-    std::string rest = "//{{script_version=" + version + "}}\n// " + title + "\n// " + Now() + " Created by " +
+    std::string rest = "//{{script_version=" + version + "}}\n// " + h.title + "\n// " + Now() + " Created by " +
                        UserName() + "\n// encoding=\"" + out.GetEncoding() + "\"\n\n";
     out.WriteAnnotationCommand(rest.c_str());
     return NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
 }
 
+// A sealed input whose code matched gives a sealed output; a stale or malformed code is said.
+bool KeepsSeal(const std::string& in) {
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(in, code, why)) return false;
+    if (SealIntact(code)) return true;
+    if (code.state != NSXQ_script::CheckCodeState::kNone) {
+        bool ok = false;
+        Info("xqscript: " + in + ": " + VerifyVerdict(code, ok) + "; the output is not sealed");
+    }
+    return false;
+}
+
 int Rewrite(const ConvertArgs& a, bool slotConvert) {
+    if (a.inPlace && !a.out.empty()) {
+        Error("give either -o OUT or --in-place, not both");
+        return kExitError;
+    }
     std::string target = a.inPlace ? a.in : a.out;
     if (target.empty()) {
         Error("give the output with -o OUT, or --in-place");
@@ -165,7 +118,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("cannot open " + a.in);
         return kExitError;
     }
-    const HeaderFacts& h = reader.Header();
+    const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
+    const bool seal = a.seal || (!a.noSeal && KeepsSeal(a.in));
     if (slotConvert) {
         NSXQ_script::XQScriptEnumMgr::Loader tables;
         int on = 0;
@@ -174,13 +128,13 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     }
     PendingFile pending(target);
     if (!pending.Ok()) {
-        Error("cannot create a file beside " + target + ": " + std::strerror(errno));
+        Error(pending.Error());
         return kExitError;
     }
     std::string versionText = !a.scriptVersion.empty() ? a.scriptVersion
                               : ParseVersionText(h.declaredVersion, version) ? h.declaredVersion
                                                                              : VersionText(h.version);
-    ScriptWriter out(a.seal ? 1 : 8);
+    ScriptWriter out(seal ? 1 : 8);
     out.SetEncoding(a.encoding.empty() ? h.encoding : a.encoding);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     if (!out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true)) {
@@ -190,14 +144,29 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
-    bool ok = WriteHeader(out, h, TitleOf(a.in), versionText);
+    bool ok = WriteHeader(out, h, versionText);
     NSXQ_script::TScriptCmd cmd;
-    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    bool error = false;  // a refused command, or with --strict anything the reader had to guess
+    bool strictRefused = false;  // ... of the latter: nothing is written then
+    auto report = [&](std::vector<Finding> findings) {
+        if (findings.empty()) return;
+        bar.Finish();
+        for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
+        error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
+    };
+    while (ok && !ProgressBar::Interrupted() && reader.Next(cmd, place)) {
+        std::string name;
+        NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        report(std::move(findings));
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
     }
-    if (ok && a.seal) ok = out.AddSHA256CheckCode();
+    report(reader.TakeFindings());
+    if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
     if (ProgressBar::Interrupted()) {
@@ -208,64 +177,93 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("writing " + target + " failed; it is unchanged");
         return kExitError;
     }
-    if (!pending.Commit(a.inPlace ? a.in : "")) {
-        Error("cannot rename the new file to " + target + ": " + std::strerror(errno));
+    if (strictRefused) {
+        Error("--strict: " + a.in + " has errors; " + target + " is not written");
+        return kExitFindings;
+    }
+    if (!pending.Commit()) {
+        Error(pending.Error());
         return kExitError;
     }
-    int rc = kExitOk;
-    for (const auto& refused : reader.Refused()) {
-        Error(a.in + ":" + std::to_string(refused.lineNo) + ": command refused and left out (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + a.in + " was (--no-seal leaves it unsealed)");
+    if (error) Info("xqscript: the commands " + a.in + " refused are left out of " + target);
+    return error ? kExitFindings : kExitOk;
 }
 
 int RunVerify(const std::string& file) {
-    CheckCodeState code;
-    if (!ReadCheckCode(file, code)) {
-        Error("cannot open " + file);
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
+        Error("cannot verify " + file + ": " + why);
         return kExitError;
     }
-    const char* verdict = !code.present      ? "no check code"
-                          : !code.wellFormed ? "malformed check code"
-                          : code.matches     ? "check code matches"
-                                             : "check code does not match the content";
-    std::cout << file << ": " << verdict << "\n";
-    return code.matches ? kExitOk : kExitFindings;
+    bool ok = false;
+    std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
+    return ok ? kExitOk : kExitFindings;
 }
 
-// Seals the file as it is: its bytes (without an old check code) and a new check-code line.
+// Copies the bytes [from, to) of `in` to `out` in blocks; false on a read or write failure.
+bool CopyBytes(FILE* in, uint64_t from, uint64_t to, FILE* out) {
+    if (from >= to) return true;
+    if (::fseeko(in, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+    std::vector<char> block(65536);
+    for (uint64_t left = to - from; left > 0;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        size_t got = std::fread(block.data(), 1, want, in);
+        if (got == 0 || std::fwrite(block.data(), 1, got, out) != got) return false;
+        left -= got;
+    }
+    return true;
+}
+
+// Seals the file as it is: its bytes without an old check-code line (what followed that line
+// is kept) and a new check-code line.
 int RunSeal(const std::string& file) {
-    CheckCodeState code;
-    if (!ReadCheckCode(file, code)) {
-        Error("cannot open " + file);
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
+        Error("cannot seal " + file + ": " + why);
         return kExitError;
     }
-    if (code.matches) {
+    if (SealIntact(code) && !code.lineFeedAfter) {
         Info(file + ": already sealed");
         return kExitOk;
     }
-    std::string bytes;
-    {
-        FILE* fp = std::fopen(file.c_str(), "rb");
-        char buf[65536];
-        size_t n;
-        while (fp && (n = std::fread(buf, 1, sizeof buf, fp)) > 0) bytes.append(buf, n);
-        if (fp) std::fclose(fp);
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        Error("cannot open " + file + ": " + std::strerror(errno));
+        return kExitError;
     }
-    if (code.present) bytes.erase(bytes.rfind("\n// FileCheckCode = "));
+    struct stat st {};
+    const uint64_t size = ::fstat(::fileno(in), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    const bool hadCode = code.state != NSXQ_script::CheckCodeState::kNone;
+    // The old code line ends after the marker, the stored text and its line feed.
+    const uint64_t before = hadCode ? code.contentBytes : size;
+    const uint64_t after = hadCode ? std::min<uint64_t>(size, code.contentBytes + NSXQ_script::kCheckCodeMarkerLength +
+                                                               code.stored.size() + 1)
+                                   : size;
     PendingFile pending(file);
     ScriptWriter out(1);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     bool ok = pending.Ok() && out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true) &&
-              std::fwrite(bytes.data(), 1, bytes.size(), out.GetFileHandle()) == bytes.size() &&
+              CopyBytes(in, 0, before, out.GetFileHandle()) &&
+              (!code.contentAfter || (std::fputc('\n', out.GetFileHandle()) != EOF &&
+                                      CopyBytes(in, after, size, out.GetFileHandle()))) &&
               out.AddSHA256CheckCode() && std::fflush(out.GetFileHandle()) == 0 &&
               NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
-    if (!ok || !pending.Commit(file)) {
-        Error("sealing " + file + " failed; it is unchanged");
+    std::fclose(in);
+    if (!ok || !pending.Commit()) {
+        Error(!pending.Ok() || ok ? pending.Error() : "sealing " + file + " failed; it is unchanged");
         return kExitError;
     }
-    if (code.present) Info(file + ": the old check code did not match and was replaced");
+    if (code.contentAfter)
+        Info(file + ": the old check code was removed and what followed it is sealed too");
+    else if (code.state == NSXQ_script::CheckCodeState::kMalformed)
+        Info(file + ": the malformed check code was replaced");
+    else if (code.state == NSXQ_script::CheckCodeState::kMismatch)
+        Info(file + ": the old check code did not match and was replaced");
+    else if (code.lineFeedAfter)
+        Info(file + ": the line feed after the check code was removed");
     return kExitOk;
 }
 
@@ -273,11 +271,12 @@ void AddRewriteOptions(CLI::App* sub, ConvertArgs& args, bool full) {
     sub->add_option("in", args.in, "Script to read")->required();
     sub->add_option("-o,--output", args.out, "Script to write");
     sub->add_flag("--in-place", args.inPlace, "Replace IN (through a temporary file and a rename)");
+    sub->add_flag("--no-seal", args.noSeal, "Leave the output unsealed even when IN was sealed");
     if (!full) return;
     sub->add_option("--encoding", args.encoding, "Encoding of the output (default: that of IN)")
         ->check(CLI::IsMember({"UTF-8", "GBK", "ISO8859-1"}));
     sub->add_option("--script-version", args.scriptVersion, "Script version a.b.c.d written into the header");
-    sub->add_flag("--seal", args.seal, "Close the output with a SHA-256 check code");
+    sub->add_flag("--seal", args.seal, "Close the output with a SHA-256 check code")->excludes("--no-seal");
 }
 
 }  // namespace

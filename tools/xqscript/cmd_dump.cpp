@@ -3,11 +3,14 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
+#include "catalogue.h"
 #include "command_json.h"
 #include "mml_text.h"
 #include "progress_bar.h"
@@ -29,6 +32,39 @@ std::string NameOf(unsigned long code) {
     return name;
 }
 
+// The one JSON document of the whole file, written as the commands come, in the layout of
+// nlohmann's dump with an indent of 2: memory stays flat whatever the number of commands.
+class StreamedDocument {
+public:
+    explicit StreamedDocument(std::ostream& out) : m_out(out) {}
+    void Begin(const std::string& file, const NSXQ_script::TScriptHeaderFacts& h) {
+        m_out << "{\n  \"file\": " << Text(file) << ",\n  \"encoding\": " << Text(h.encoding)
+              << ",\n  \"script_version\": " << Text(VersionText(h.version)) << ",\n  \"commands\": [";
+    }
+    void Add(const nlohmann::ordered_json& command) {
+        m_out << (m_bAny ? ",\n" : "\n");
+        m_bAny = true;
+        const std::string text = command.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        // A dumped text holds no raw line feed: every line feed is one of the layout.
+        size_t begin = 0;
+        for (;;) {
+            size_t end = text.find('\n', begin);
+            m_out << "    " << text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            if (end == std::string::npos) break;
+            m_out << "\n";
+            begin = end + 1;
+        }
+    }
+    void End() { m_out << (m_bAny ? "\n  ]\n}\n" : "]\n}\n"); }
+
+private:
+    static std::string Text(const std::string& s) {
+        return nlohmann::ordered_json(s).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    std::ostream& m_out;
+    bool m_bAny = false;
+};
+
 int RunDump(const DumpArgs& args) {
     ImportReader reader;
     if (!reader.Open(args.file)) {
@@ -38,15 +74,23 @@ int RunDump(const DumpArgs& args) {
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
-    const HeaderFacts& h = reader.Header();
-    nlohmann::ordered_json doc = {{"file", args.file},
-                          {"encoding", h.encoding},
-                          {"script_version", VersionText(h.version)},
-                          {"commands", nlohmann::ordered_json::array()}};
+    const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
+    const bool document = args.format == "json" && !args.jsonl;
+    // Interrupted, the document stays unfinished (and the exit code says so).
+    StreamedDocument doc(std::cout);
+    if (document) doc.Begin(args.file, h);
+    bool error = false;
     NSXQ_script::TScriptCmd cmd;
-    while (!ProgressBar::Interrupted() && reader.Next(cmd)) {
+    NSXQ_script::TSourcePlace place;
+    while (!ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name = NameOf(cmd.GetCmdCode());
-        if (args.format == "mml" || args.jsonl) bar.Finish();
+        bar.Finish();
+        std::vector<Finding> findings = reader.TakeFindings();
+        NoteUnknownCommand(name, place, findings);
+        if (!findings.empty()) {
+            std::cout.flush();
+            error = PrintFindings(std::cerr, args.file, std::move(findings)) || error;
+        }
         if (args.format == "mml") {
             NSXQ_script::MMLParaList list = cmd.GetParaList();
             ReescapeAll(list, h.version);
@@ -55,22 +99,19 @@ int RunDump(const DumpArgs& args) {
             std::cout << CommandJson(name, cmd, h.version).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                       << "\n";
         } else {
-            doc["commands"].push_back(CommandJson(name, cmd, h.version));
+            doc.Add(CommandJson(name, cmd, h.version));
         }
     }
     bar.Finish();
     if (ProgressBar::Interrupted()) {
+        std::cout.flush();
         Error("interrupted");
         return kExitInterrupted;
     }
-    if (args.format == "json" && !args.jsonl)
-        std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-    int rc = kExitOk;
-    for (const auto& refused : reader.Refused()) {
-        Error(args.file + ":" + std::to_string(refused.lineNo) + ": command refused (see xqscript check)");
-        rc = kExitFindings;
-    }
-    return rc;
+    if (document) doc.End();
+    std::cout.flush();
+    error = PrintFindings(std::cerr, args.file, reader.TakeFindings()) || error;
+    return error ? kExitFindings : kExitOk;
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "mml_text.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,27 +8,10 @@ namespace xqscript {
 
 namespace {
 
-bool IsWordChar(char c) {
-    return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-           c == '-' || c == '_';
-}
-
-bool AllOf(const std::string& s, size_t from, int (*pred)(int)) {
-    if (from >= s.size()) return false;
-    for (size_t i = from; i < s.size(); ++i)
-        if (!pred(static_cast<unsigned char>(s[i]))) return false;
-    return true;
-}
-
-// A bare word reads back as this very text: only small letters (the reader folds capitals),
-// digits, "-" and "_", and not a number (which would read back as one).
+// A bare word reads back as this very text (and as a text, not a number): the writer's rule
+// for a word.
 bool StaysBare(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!IsWordChar(c)) return false;
-    if (AllOf(s, s[0] == '-' ? 1 : 0, std::isdigit)) return false;
-    if (s.size() > 2 && s[0] == '0' && s[1] == 'x' && AllOf(s, 2, std::isxdigit)) return false;
-    return true;
+    return NSXQ_script::ClassifyScriptText(s, false) == NSXQ_script::ScriptTextForm::kWord;
 }
 
 std::string DoubleText(double d) {
@@ -101,11 +82,7 @@ std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList&
 
 std::string RestoredText(const std::string& stored, unsigned long scriptVersion) {
     std::string out;
-    // The reader compares the version as a signed 32-bit number.
-    if (static_cast<int32_t>(scriptVersion & 0xFFFFFFFFul) >= static_cast<int32_t>(NSXQ_script::kCurrentEscapeVersion))
-        NSXQ_script::UnConvertSpecialCharInStrForCurrent(out, stored);
-    else
-        NSXQ_script::UnConvertSpecialCharInStrForOld(out, stored);
+    NSXQ_script::UnConvertSpecialCharInStrForVersion(out, stored, scriptVersion);
     return out;
 }
 

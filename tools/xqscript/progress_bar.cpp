@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "pending_file.h"
+
 namespace xqscript {
 namespace {
 
@@ -11,7 +13,7 @@ volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void OnInterrupt(int) {
     g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);  // a second Ctrl-C ends the tool at once
+    std::signal(SIGINT, LeaveOnSignal);  // a second Ctrl-C ends the tool at once
 }
 
 NSXQ_util::XQDefaultProgressMgr* DefaultManager() {
@@ -28,7 +30,7 @@ ProgressBar::ProgressBar(bool enabled) : m_bDraw(enabled && ::isatty(STDERR_FILE
 ProgressBar::~ProgressBar() {
     Finish();
     if (auto* mgr = DefaultManager()) mgr->SetListener(m_pPrevious);
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGINT, LeaveOnSignal);
 }
 
 void ProgressBar::OnProgress(const OrbTask*, int percent, const std::string& detail) {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -13,15 +13,6 @@
 namespace xqscript {
 
 namespace {
-
-constexpr size_t kProbeBytes = 512;
-
-std::string LineAfter(const std::string& probe, const char* marker) {
-    size_t at = probe.find(marker);
-    if (at == std::string::npos) return "";
-    size_t end = probe.find_first_of("\r\n", at);
-    return probe.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
 
 void SplitPath(const std::string& path, std::string& dir, std::string& name) {
     size_t slash = path.rfind('/');
@@ -63,69 +54,34 @@ private:
 
 }  // namespace
 
-std::string VersionText(unsigned long version) {
-    version &= 0xFFFFFFFFul;
-    return std::to_string((version >> 24) & 0xFF) + "." + std::to_string((version >> 16) & 0xFF) + "." +
-           std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF);
-}
+std::string VersionText(unsigned long version) { return NSXQ_script::ScriptVersionText(version); }
 
 bool ParseVersionText(const std::string& text, unsigned long& version) {
-    unsigned long v = 0;
-    size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (pos >= text.size() || text[pos] != '.') return false;
-            ++pos;
-        }
-        size_t start = pos;
-        unsigned long n = 0;
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) && pos - start < 3)
-            n = n * 10 + static_cast<unsigned long>(text[pos++] - '0');
-        if (pos == start || n > 255) return false;
-        v = (v << 8) | n;
-    }
-    if (pos != text.size()) return false;
-    version = v;
-    return true;
-}
-
-bool ProbeHeader(const std::string& path, HeaderFacts& facts) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return false;
-    char buf[kProbeBytes + 1] = {};
-    size_t n = std::fread(buf, 1, kProbeBytes, fp);
-    std::fclose(fp);
-    std::string probe(buf, strnlen(buf, n));
-    facts.hasSlotFlag = probe.find("// SlotFlagVer=") != std::string::npos;
-    facts.slotFlag11 = facts.hasSlotFlag && probe.find("// SlotFlagVer=1.1") != std::string::npos;
-    facts.emsLine = LineAfter(probe, "// EMS version = ");
-    std::string declared = LineAfter(probe, "//{{script_version=");
-    size_t close = declared.find("}}");
-    facts.declaredVersion =
-        close == std::string::npos ? "" : declared.substr(std::strlen("//{{script_version="), close - 19);
-    return true;
+    return NSXQ_script::ParseScriptVersionText(text, version);
 }
 
 bool ImportReader::Open(const std::string& path) {
     std::string dir, name;
     SplitPath(path, dir, name);
     m_file = std::make_unique<NSXQ_script::TScriptFileImpl>();
+    m_file->SetReadObserver(this);
     if (!m_file->OpenForRead(8, dir.c_str(), name.c_str())) return false;
-    ProbeHeader(path, m_header);
-    m_header.encoding = m_file->GetEncoding();
-    m_header.version = m_file->GetVersion();
     struct stat st {};
     m_lSize = ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
     return true;
 }
 
-bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd) {
+bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place) {
     ParserLinesAside aside;
     if (!m_bStarted) {
         m_bStarted = true;
         m_file->GoToFirstCommand();
     }
     bool got = m_file->GetOneCommand(cmd);
+    if (got && !m_built.empty()) {
+        place = m_built.front();
+        m_built.pop_front();
+    }
     long at = got ? Position() : m_lSize;
     if (at > m_lReported) {
         NSXQ_script::SendIncreaseGauge(static_cast<unsigned long>(at - m_lReported),
@@ -139,76 +95,64 @@ long ImportReader::Position() const {
     return m_file ? static_cast<long>(m_file->GetReadPosition()) : 0;
 }
 
-CommandTextCursor::CommandTextCursor(FILE* fp, const std::string& encoding) : m_pFile(fp) {
-    m_strEncoding = encoding;
+std::vector<Finding> ImportReader::TakeFindings() {
+    std::vector<Finding> out;
+    out.swap(m_findings);
+    return out;
 }
 
-unsigned long CommandTextCursor::Next(RWCString& text) {
-    m_raw.clear();
-    m_nRawBytes = 0;
-    m_ulRawLine = m_ulLine;
-    m_ulRawColumn = m_ulColumn;
-    return GetNextCommandText(text);
-}
-
-bool CommandTextCursor::GetNextChar(char& c) {
-    int ch = std::fgetc(m_pFile);
-    if (ch == EOF) return false;
-    c = static_cast<char>(ch);
-    if (m_nRawBytes++ <= NSXQ_script::kMaxCommandTextBytes) m_raw.push_back(c);
-    if (c == '\n') {
-        ++m_ulLine;
-        m_ulColumn = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 || m_strEncoding != NSXQ_script::kScriptEncodingUTF8) {
-        ++m_ulColumn;  // continuation bytes of UTF-8 share their character's column
+void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                                 NSXQ_script::CommandTextOutcome outcome) {
+    using NSXQ_script::CommandTextOutcome;
+    if (places.InvalidBytes())
+        m_findings.push_back({places.FirstInvalid(), Options().strict,
+                              "bytes not valid in the declared encoding " + m_file->GetEncoding() +
+                                  " (read in another encoding or as they are)"});
+    switch (outcome) {
+    case CommandTextOutcome::kBuilt:
+        m_built.push_back(places.First());
+        return;
+    case CommandTextOutcome::kTooLong:
+        m_findings.push_back({places.First(), true,
+                              "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) +
+                                  " bytes"});
+        return;
+    case CommandTextOutcome::kUnknown:
+        m_findings.push_back({places.First(), false, "command without a code, skipped"});
+        return;
+    case CommandTextOutcome::kRefused:
+        break;
     }
-    return true;
+    if (places.EndedInString()) {
+        const unsigned long opened = places.StringOpened().line;
+        const unsigned long lines = places.EndLine() >= opened ? places.EndLine() - opened : 0;
+        m_findings.push_back({places.StringOpened(), true,
+                              "quoted text never closes: it runs to the end of the file, taking in " +
+                                  std::to_string(lines) + " more line" + (lines == 1 ? "" : "s")});
+        return;
+    }
+    NSXQ_script::MMLCmdStruct cmd;
+    NSXQ_script::MMLParseError why;
+    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+        m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
+    } else {
+        m_findings.push_back(
+            {places.First(), true, "command \"" + cmd.cmdName.std() + "\" refused by a post-analysis check"});
+    }
 }
 
-// The text was cut from the raw bytes by dropping comments (each left as one blank), carriage
-// returns and nothing else; line feeds became blanks and letters outside strings small ones.
-// So the text is a subsequence of the raw form under that mapping, and walking both side by
-// side finds where each character of the text came from.
-void CommandTextCursor::Locate(const std::string& text, size_t offset, unsigned long& line,
-                               unsigned long& column) const {
-    std::string raw;
-    if (m_strEncoding == NSXQ_script::kScriptEncodingUTF8 ||
-        OrbGlobalUtils::OrbCodeSetConvert(m_strEncoding.c_str(), "UTF-8", m_raw, raw) != 0)
-        raw = m_raw;
-    line = m_ulRawLine;
-    column = m_ulRawColumn;
-    unsigned long lastLine = line, lastColumn = column;
-    size_t j = 0;
-    auto advance = [&](char c) {
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++column;
-        }
-    };
-    for (size_t i = 0; i < text.size() && i <= offset; ++i) {
-        const char want = text[i];
-        while (j < raw.size()) {
-            const char have = raw[j];
-            bool same = have == want ||
-                        (want == ' ' && have == '\n') ||
-                        (std::isupper(static_cast<unsigned char>(have)) &&
-                         std::tolower(static_cast<unsigned char>(have)) == want);
-            if (same) break;
-            advance(have);
-            ++j;
-        }
-        if (j >= raw.size()) break;
-        if (i == offset) return;  // the place of the character at `offset`
-        lastLine = line;
-        lastColumn = column;
-        advance(raw[j]);
-        ++j;
+bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Finding> findings) {
+    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.place.line != b.place.line ? a.place.line < b.place.line : a.place.column < b.place.column;
+    });
+    bool error = false;
+    for (const auto& f : findings) {
+        error = error || f.error;
+        if (!f.error && Options().quiet) continue;
+        out << file << ":" << f.place.line << ":" << f.place.column << ": " << (f.error ? "error" : "warning")
+            << ": " << f.text << "\n";
     }
-    if (offset >= text.size()) return;  // just after the last character matched
-    line = lastLine;
-    column = lastColumn;
+    return error;
 }
 
 }  // namespace xqscript

@@ -1,76 +1,61 @@
-// Reading a script file for the tool: the commands as an import task gets them, and the
-// command texts with their place in the file for pointing at errors.
+// Reading a script file for the tool: the commands as an import task gets them, each with its
+// place in the file, and what the reader refused or had to guess, with the place and reason.
 #pragma once
 
 #include <scriptutil/scriptutil.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace xqscript {
 
-// Header facts from the first 512 bytes, found by the same markers the library's reader uses.
-struct HeaderFacts {
-    std::string encoding;       // the encoding the reader chose
-    unsigned long version = 0;  // the script version the reader computed (escaping scheme)
-    std::string declaredVersion;  // the "//{{script_version=...}}" text, empty when absent
-    std::string emsLine;          // the "// EMS version = ..." line without its line end
-    bool hasSlotFlag = false;
-    bool slotFlag11 = false;
-};
-
 std::string VersionText(unsigned long version);
 // Parses "a.b.c.d" (each 0..255); false for anything else.
 bool ParseVersionText(const std::string& text, unsigned long& version);
 
-// A script opened as an import opens it (stream mode of the library's reader).
-class ImportReader {
+// A finding about the input at a place of the file.
+struct Finding {
+    NSXQ_script::TSourcePlace place;
+    bool error;
+    std::string text;
+};
+
+// Prints "FILE:LINE:COL: error|warning: TEXT" for each finding, in the order of their places
+// (warnings only without --quiet); true when one of them is an error.
+bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Finding> findings);
+
+// A script opened as an import opens it (stream mode of the library's reader), with the
+// reader's source places: one reading pass gives the commands and every finding.
+class ImportReader : private NSXQ_script::TScriptReadObserver {
 public:
     // False when the file cannot be opened.
     bool Open(const std::string& path);
-    // The next command the import would get; false at the end. Reports progress by bytes read.
-    bool Next(NSXQ_script::TScriptCmd& cmd);
-    // Commands the reader refused so far (their lines are those of the ";").
-    std::vector<NSXQ_script::TScriptResult> Refused() const { return m_file->GetCmdAnalyzedResult(); }
-    const HeaderFacts& Header() const { return m_header; }
+    // The next command the import would get and the place of its first character; false at
+    // the end. Reports progress by bytes read.
+    bool Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place);
+    // What the reader refused so far (with the parser's reason), strings that never closed and
+    // bytes not valid in the declared encoding (errors with --strict); emptied by the call.
+    std::vector<Finding> TakeFindings();
+    // What the reader took from the header.
+    const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
     long Position() const;
     long Size() const { return m_lSize; }
 
 private:
+    void OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                       NSXQ_script::CommandTextOutcome outcome) override;
+
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
-    HeaderFacts m_header;
+    std::deque<NSXQ_script::TSourcePlace> m_built;  // places of commands read ahead
+    std::vector<Finding> m_findings;
     long m_lSize = 0;
     long m_lReported = 0;  // bytes reported to the gauge
     bool m_bStarted = false;
 };
-
-// The command texts of a file, each with the raw bytes it was cut from, so that a place in a
-// text can be traced back to a line and column of the file.
-class CommandTextCursor : public NSXQ_script::TScriptStream {
-public:
-    CommandTextCursor(FILE* fp, const std::string& encoding);
-    // The next command text and the line of its end; 0 at the end of the input.
-    unsigned long Next(RWCString& text);
-    // The 1-based line and column (in characters) of the file where byte `offset` of the last
-    // text stands (offset = text size: just after its last character).
-    void Locate(const std::string& text, size_t offset, unsigned long& line, unsigned long& column) const;
-    // True when the last text was given empty because its raw form was too long.
-    bool LastWasTooLong() const { return m_nRawBytes > NSXQ_script::kMaxCommandTextBytes; }
-
-private:
-    bool GetNextChar(char& c) override;
-
-    FILE* m_pFile;
-    std::string m_raw;           // raw bytes of the current text, up to a bound
-    size_t m_nRawBytes = 0;      // all raw bytes of the current text
-    unsigned long m_ulLine = 1, m_ulColumn = 1;          // place of the next byte
-    unsigned long m_ulRawLine = 1, m_ulRawColumn = 1;    // place of m_raw's first byte
-};
-
-// Header facts of `path` by the reader's probe; false when the file cannot be read.
-bool ProbeHeader(const std::string& path, HeaderFacts& facts);
 
 }  // namespace xqscript

@@ -5,6 +5,7 @@
 
 #include "fileimpl_path.h"
 #include "cmdstore.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 #include "readscratch.h"
 
@@ -68,6 +69,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+    m_headerFacts = other.m_headerFacts;
 }
 
 void TScriptFileImpl::CloseFile() {

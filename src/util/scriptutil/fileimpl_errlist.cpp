@@ -15,7 +15,6 @@ namespace {
 const NSXQ_util::CProcID kErrListProc(178, 0);
 // Error lists always name this script version.
 constexpr unsigned long kErrListScriptVersion = 0x02010302;
-const char kExportHead[] = "ErrList for export:(Total count %d)\n";
 
 // A text as one line: line ends become blanks.
 std::string OneLine(const char* text) {
@@ -29,41 +28,48 @@ int Signed(uint32_t value) { return static_cast<int32_t>(value); }
 int High16(uint32_t value) { return static_cast<int>(value >> 16); }
 int Low16(uint32_t value) { return static_cast<int>(value & 0xFFFF); }
 
-// Appends one formatted piece.
-template <typename... Args>
-void Append(std::string& text, const char* format, Args... args) {
-    std::string piece;
-    NSXQ_util::XQFormat(piece, format, args...);
-    text += piece;
+// Formats are literals at each call, so that the compiler checks them against the arguments.
+std::string ExportHead(size_t count) {
+    std::string head;
+    NSXQ_util::XQFormat(head, "ErrList for export:(Total count %d)\n", static_cast<int>(count));
+    return head;
 }
 
 std::string ErrListBody(const TScriptManagementResult& result, const char* userName, unsigned long fileVersion) {
     std::string text = "//{{script_version=" + FormatScriptVersion(kErrListScriptVersion) + "}}\n";
     text += "\n// Error List file\n// " + LocalTimeText() + " by " + OneLine(userName) + "\n";
+    std::string piece;
     if (!result.m_operResultList.empty()) {
-        Append(text, kExportHead, static_cast<int>(result.m_operResultList.size()));
-        for (const auto& r : result.m_operResultList)
-            Append(text, "ErrorCode:%d(0x%X), NEId:%d-%d, ConfigItem(%d)\n", Signed(r.errorCode), r.errorCode,
-                   High16(r.neId), Low16(r.neId), Signed(r.configItem));
+        text += ExportHead(result.m_operResultList.size());
+        for (const auto& r : result.m_operResultList) {
+            NSXQ_util::XQFormat(piece, "ErrorCode:%d(0x%X), NEId:%d-%d, ConfigItem(%d)\n", Signed(r.errorCode),
+                                r.errorCode, High16(r.neId), Low16(r.neId), Signed(r.configItem));
+            text += piece;
+        }
     }
     if (!result.m_portOperResultList.empty()) {
-        Append(text, kExportHead, static_cast<int>(result.m_portOperResultList.size()));
-        for (const auto& r : result.m_portOperResultList)
-            Append(text, "ErrorCode:%d(0x%X), NEId:%d-%d, ShelfID: %d, SlotID:%d, PortID:%d, ConfigItem(%d)\n",
-                   Signed(r.errorCode), r.errorCode, High16(r.neId), Low16(r.neId), High16(r.shelfSlot),
-                   Low16(r.shelfSlot), Signed(r.portId), Signed(r.configItem));
+        text += ExportHead(result.m_portOperResultList.size());
+        for (const auto& r : result.m_portOperResultList) {
+            NSXQ_util::XQFormat(piece,
+                                "ErrorCode:%d(0x%X), NEId:%d-%d, ShelfID: %d, SlotID:%d, PortID:%d, ConfigItem(%d)\n",
+                                Signed(r.errorCode), r.errorCode, High16(r.neId), Low16(r.neId), High16(r.shelfSlot),
+                                Low16(r.shelfSlot), Signed(r.portId), Signed(r.configItem));
+            text += piece;
+        }
     }
     if (!result.m_scriptResultList.empty()) {
-        Append(text, "// Imported file version:0x%x\n\n", static_cast<uint32_t>(fileVersion));
-        Append(text, "ErrList for import:(Total count %d)\n", static_cast<int>(result.m_scriptResultList.size()));
+        NSXQ_util::XQFormat(piece, "// Imported file version:0x%x\n\nErrList for import:(Total count %d)\n",
+                            static_cast<uint32_t>(fileVersion), static_cast<int>(result.m_scriptResultList.size()));
+        text += piece;
         for (const auto& r : result.m_scriptResultList) {
             std::string fileName = OneLine(r.fileName.data());
             if (r.description.length() == 0)
-                Append(text, "ErrorCode:%d(%x), Filename:%s, Line(%d)\n", Signed(r.errorCode), r.errorCode,
-                       fileName.c_str(), r.lineNo);
+                NSXQ_util::XQFormat(piece, "ErrorCode:%d(%x), Filename:%s, Line(%d)\n", Signed(r.errorCode),
+                                    r.errorCode, fileName.c_str(), r.lineNo);
             else
-                Append(text, "ErrorCode:%d(%x), Filename:%s, Line(%d), %s\n", Signed(r.errorCode), r.errorCode,
-                       fileName.c_str(), r.lineNo, OneLine(r.description.data()).c_str());
+                NSXQ_util::XQFormat(piece, "ErrorCode:%d(%x), Filename:%s, Line(%d), %s\n", Signed(r.errorCode),
+                                    r.errorCode, fileName.c_str(), r.lineNo, OneLine(r.description.data()).c_str());
+            text += piece;
         }
     }
     text += "\n//End\n";

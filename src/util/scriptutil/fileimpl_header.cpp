@@ -60,6 +60,33 @@ const VersionMarker kVersionMarkers[] = {
     {"// EMS version = NOVAX", 22, 12, ParseShortVersionText, 0x03010101},
 };
 
+// The lines that name the management system's version, in the order the version scan takes
+// them.
+const char* const kManagementLineMarkers[] = {"// LUMEN NM version = ", "// EMS version = "};
+const char kDeclaredVersionMarker[] = "//{{script_version=";
+const char kDeclaredVersionEnd[] = "}}";
+const char kEncodingLineMarker[] = "// encoding=";
+const char kCreationLineMark[] = " Created by ";
+// The title is the first "// " line among the header's first lines that is no other header line.
+constexpr int kTitleSearchLines = 8;
+
+// The whole line of `probe` that starts at `at`, without its line end.
+std::string LineAt(const std::string& probe, size_t at) {
+    size_t end = probe.find_first_of("\r\n", at);
+    return probe.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsOtherHeaderLine(const std::string& line) {
+    if (StartsWith(line, kSlotFlagMarker) || StartsWith(line, kDeclaredVersionMarker) ||
+        StartsWith(line, kEncodingLineMarker) || line.find(kCreationLineMark) != std::string::npos)
+        return true;
+    for (const char* marker : kManagementLineMarkers)
+        if (StartsWith(line, marker)) return true;
+    return false;
+}
+
 // `count` hexadecimal digits of `text` at `pos`; false for any other character.
 bool HexField(const std::string& text, size_t pos, size_t count, uint32_t& value) {
     value = 0;
@@ -114,6 +141,25 @@ std::string FormatScriptVersion(unsigned long version) {
     return text;
 }
 
+std::string ScriptVersionText(unsigned long version) { return FormatScriptVersion(version & 0xFFFFFFFFul); }
+
+bool ParseScriptVersionText(const std::string& text, unsigned long& version) {
+    unsigned long v = 0;
+    size_t pos = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (pos >= text.size() || text[pos++] != '.')) return false;
+        const size_t start = pos;
+        unsigned long n = 0;
+        while (pos < text.size() && pos - start < 3 && text[pos] >= '0' && text[pos] <= '9')
+            n = n * 10 + static_cast<unsigned long>(text[pos++] - '0');
+        if (pos == start || n > 255) return false;
+        v = (v << 8) | n;
+    }
+    if (pos != text.size()) return false;
+    version = v;
+    return true;
+}
+
 std::string LocalTimeText() {
     int64_t now = 0;
     GetSysTime(now);
@@ -162,6 +208,39 @@ void ScanVersionInProbe(const std::string& probe, unsigned long& version) {
         unsigned long parsed = 0;
         version = marker.parse(text, parsed) ? parsed : marker.fallback;
         return;
+    }
+}
+
+void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts) {
+    facts.encodingDeclared = false;
+    for (const auto& marker : kEncodingMarkers)
+        facts.encodingDeclared = facts.encodingDeclared || probe.find(marker.marker) != std::string::npos;
+    facts.managementLine.clear();
+    for (const char* marker : kManagementLineMarkers) {
+        size_t at = probe.find(marker);
+        if (at == std::string::npos) continue;
+        facts.managementLine = LineAt(probe, at);
+        break;
+    }
+    facts.declaredVersion.clear();
+    size_t at = probe.find(kDeclaredVersionMarker);
+    if (at != std::string::npos) {
+        std::string line = LineAt(probe, at).substr(sizeof kDeclaredVersionMarker - 1);
+        size_t end = line.find(kDeclaredVersionEnd);
+        if (end != std::string::npos) facts.declaredVersion = line.substr(0, end);
+    }
+    facts.title.clear();
+    size_t begin = 0;
+    // Only whole lines: the probe may end inside one.
+    for (int n = 0; n < kTitleSearchLines; ++n) {
+        size_t feed = probe.find('\n', begin);
+        if (feed == std::string::npos) break;
+        std::string line = probe.substr(begin, feed - begin);
+        begin = feed + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!StartsWith(line, "// ") || IsOtherHeaderLine(line)) continue;
+        facts.title = line.substr(3);
+        break;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "scriptutil/scriptheader.h"
+
 namespace NSXQ_script {
 
 // Bytes of a file's start searched for header markers.
@@ -32,6 +34,11 @@ bool ParseShortVersionText(const std::string& text, unsigned long& version);
 
 // The version a probe's EMS version marker names; `version` is left unchanged without one.
 void ScanVersionInProbe(const std::string& probe, unsigned long& version);
+
+// The facts of a probe's lines: whether an encoding line is there, the declared script
+// version, the management-system version line and the title. The other members of `facts`
+// are left as they are.
+void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts);
 
 // The header that the write factory puts in front of a new file, built whole and written with
 // one fwrite, without encoding conversion.

@@ -9,10 +9,14 @@
 #include <utility>
 
 #include "cmdstore.h"
+#include "fileimpl_encoding.h"
+#include "fileimpl_header.h"
 #include "mmlparser_scratch.h"
+#include "placerecorder.h"
 #include "readbuffer.h"
 #include "readscratch.h"
 #include "scriptcutter.h"
+#include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/mmlparser.h"
@@ -35,27 +39,6 @@ constexpr unsigned short kScriptProcType = 3022;
 // A failed conversion traces the text; a damaged file must not flood the trace with
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
-
-// The encoding tried when a text is not valid in the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-bool IsAscii(const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    // Eight bytes at a time: one high bit anywhere is enough.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; n > 0; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
@@ -98,19 +81,25 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 }  // namespace
 
 template <class Source>
-unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong) {
+unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
     tooLong = false;
     std::string& raw = m_strRaw;
     if (raw.capacity() < kRawReserve) raw.reserve(kRawReserve);
+    if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
     if (end == CutEnd::kNone) return 0;
+    // Input that ends inside a string gives the text up to there.
+    const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
+        if (places) places->End(raw, m_ulLineNum, false);
     } else {
+        if (places) places->NoteRawText(raw);
         ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString);
         StripBlanks(raw);
     }
     // The text's old room becomes the room of the next cut.
@@ -151,7 +140,22 @@ unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
-    return TakeCommandText(ReadBuffer(), text, tooLong);
+    if (!m_pPlaceRecorder) return TakeCommandText(ReadBuffer(), text, tooLong);
+    TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
+    return TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+}
+
+void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
+    m_pObserver = observer;
+    if (!observer) {
+        m_pPlaceRecorder.reset();
+        return;
+    }
+    if (!m_pPlaceRecorder) m_pPlaceRecorder.reset(new TPlaceRecorder);
+}
+
+void TScriptFileImpl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
+    if (m_pObserver && m_pPlaceRecorder) m_pObserver->OnCommandText(text, m_pPlaceRecorder->Places(), outcome);
 }
 
 bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
@@ -187,9 +191,12 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
+    m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
         GetScriptPara(m_pFile, m_bSlotFlag11, m_bHasSlotFlag);
-        ScanScriptVersion(m_pFile);  // leaves the stream at its start
+        ScanScriptVersion(m_pFile);
+        NoteHeaderFacts();  // leaves the stream at its start
         ResetReadBuffer(0);
     } else {
         int err = errno;
@@ -199,6 +206,16 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     return m_pFile != nullptr;
 }
 
+void TScriptFileImpl::NoteHeaderFacts() {
+    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
+    m_headerFacts.slotFlag11 = m_bSlotFlag11;
+    m_headerFacts.version = m_ulVersion;
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    std::fseek(m_pFile, 0, SEEK_SET);
+}
+
 unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
     return GetPhyIDFromScriptFileName(fileName);
 }
@@ -206,6 +223,7 @@ unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
 bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
     const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
     ResetReadBuffer(0);
@@ -258,16 +276,20 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         if (tooLong) {
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         switch (AnalyseCommandText(text, line, m_aheadCmd, name)) {
         case kCmdBuilt:
+            TellObserver(text, CommandTextOutcome::kBuilt);
             m_bHasAhead = true;
             return true;
         case kCmdRefused:
             m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kRefused);
             break;
         case kCmdUnknown:  // commands of other releases pass silently here
+            TellObserver(text, CommandTextOutcome::kUnknown);
             break;
         }
     }
@@ -381,13 +403,16 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, 
     std::string name;
     switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
     case kCmdBuilt:
+        TellObserver(text, CommandTextOutcome::kBuilt);
         StoreCommand(cmd);
         break;
     case kCmdRefused:
         results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
+        TellObserver(text, CommandTextOutcome::kRefused);
         break;
     case kCmdUnknown:
         XQTRACE("This script file maybe include old commands:%s.\n", name.c_str());
+        TellObserver(text, CommandTextOutcome::kUnknown);
         break;
     }
 }
@@ -416,6 +441,7 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
         // An over-long text is a damaged file: reported whatever keys were asked for.
         if (tooLong) {
             results.push_back(RefusedAt(line));
+            TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
         if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(text, ResultLine(line), results);

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "commandtext.h"
+#include "fileimpl_encoding.h"
 #include "fileimpl_path.h"
 #include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/scriptescape.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -25,20 +27,6 @@ constexpr size_t kAppendBlock = 254;
 
 const NSXQ_util::CProcID kWriterProc(3022, 0);
 const NSXQ_util::CProcID kPlainWriterProc(178, 0);
-
-// The encoding tried when a text cannot be put into the file's own one.
-const char* OtherEncoding(const std::string& encoding) {
-    if (encoding == kScriptEncodingGBK) return kScriptEncodingISO88591;
-    if (encoding == kScriptEncodingISO88591) return kScriptEncodingGBK;
-    return "";
-}
-
-// ASCII is the same in every encoding a script file may have.
-bool IsAscii(const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) & 0x80) return false;
-    return true;
-}
 
 
 // The text form of a value; a stored text is used in place.
@@ -71,37 +59,42 @@ const PlainTable kPlain;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One piece the reader scans back to the same text: a word of small letters (also capitals,
-// which the reader makes small, for names), digits, "-" and "_", a whole number in its
-// shortest form, or a decimal fraction.
-bool IsPlainPiece(const char* t, size_t n, bool capitals) {
-    if (n == 0) return false;
+// What one piece scans back as: a word of small letters (also capitals, which the reader makes
+// small, for names), digits, "-" and "_"; a whole number in its shortest form or a decimal
+// fraction; anything else needs quotes to come back as the same text.
+ScriptTextForm ClassifyPiece(const char* t, size_t n, bool capitals) {
+    if (n == 0) return ScriptTextForm::kQuoted;
     const size_t i = t[0] == '-' ? 1 : 0;
     size_t digits = i;
     unsigned long long value = 0;  // meaningful for up to ten digits, checked below
     while (digits < n && IsDigit(t[digits])) value = value * 10 + static_cast<unsigned>(t[digits++] - '0');
     if (digits > i && digits < n && t[digits] == '.') {  // a fraction
         for (size_t k = digits + 1; k < n; ++k)
-            if (!IsDigit(t[k])) return false;
-        return true;
+            if (!IsDigit(t[k])) return ScriptTextForm::kQuoted;
+        return ScriptTextForm::kNumber;
     }
     // What comes before `digits` is a sign and digits, plain anyway.
     const unsigned char allowed = capitals ? (kSmall | kCapital) : kSmall;
     for (size_t k = digits; k < n; ++k)
-        if (!(kPlain.cls[static_cast<unsigned char>(t[k])] & allowed)) return false;
+        if (!(kPlain.cls[static_cast<unsigned char>(t[k])] & allowed)) return ScriptTextForm::kQuoted;
     if (digits == n && digits > i) {  // a whole number: read back by value
-        if (t[i] == '0' && (digits - i > 1 || i > 0)) return false;
-        if (digits - i > 10) return false;
+        if (t[i] == '0' && (digits - i > 1 || i > 0)) return ScriptTextForm::kQuoted;
+        if (digits - i > 10) return ScriptTextForm::kQuoted;
         const long long signedValue = i > 0 ? -static_cast<long long>(value) : static_cast<long long>(value);
-        return signedValue >= INT32_MIN && signedValue <= INT32_MAX;
+        return signedValue >= INT32_MIN && signedValue <= INT32_MAX ? ScriptTextForm::kNumber
+                                                                    : ScriptTextForm::kQuoted;
     }
     // "0x" and hexadecimal digits read back as a number.
     if (n > 2 && t[0] == '0' && t[1] == 'x') {
         size_t k = 2;
         while (k < n && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
-        if (k == n) return false;
+        if (k == n) return ScriptTextForm::kQuoted;
     }
-    return true;
+    return ScriptTextForm::kWord;
+}
+
+bool IsPlainPiece(const char* t, size_t n, bool capitals) {
+    return ClassifyPiece(t, n, capitals) != ScriptTextForm::kQuoted;
 }
 
 // Plain pieces joined by "&" (values) or "&&" (ranges); names are one plain piece, as written
@@ -160,6 +153,16 @@ const std::string& QuotedText(const std::string& text, std::string& quoted) {
     quoted += '"';
     return quoted;
 }
+
+}  // namespace
+
+ScriptTextForm ClassifyScriptText(const std::string& text, bool name) {
+    return ClassifyPiece(text.data(), text.size(), name);
+}
+
+bool IsBareScriptText(const std::string& text, bool valueList) { return IsPlainText(text, valueList); }
+
+namespace {
 
 void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
 

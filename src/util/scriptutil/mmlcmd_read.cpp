@@ -12,18 +12,6 @@
 namespace NSXQ_script {
 namespace {
 
-// Copies out the first parameter named `name` and, with `erase`, removes it.
-bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& out) {
-    if (!name || !list) return false;
-    for (auto it = list->begin(); it != list->end(); ++it) {
-        if (!NameMatches(it->paraName, name)) continue;
-        out = *it;
-        if (erase) list->erase(it);
-        return true;
-    }
-    return false;
-}
-
 // The parameter a typed reader works on: read in place, or moved out of the list when the
 // reader erases it, so that no reader copies a record only to look at it.
 class TParaInHand {
@@ -50,11 +38,26 @@ public:
     }
     const MMLParaStruct& operator*() const { return *m_pPara; }
     const MMLParaStruct* operator->() const { return m_pPara; }
+    // Hands the parameter to `out`: moved when it was taken out of the list, else copied.
+    void GiveTo(MMLParaStruct& out) {
+        if (m_pPara == &m_taken)
+            out = std::move(m_taken);
+        else
+            out = *m_pPara;
+    }
 
 private:
     MMLParaStruct m_taken;
     const MMLParaStruct* m_pPara = nullptr;
 };
+
+// Copies out the first parameter named `name` and, with `erase`, removes it.
+bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& out) {
+    TParaInHand para;
+    if (!para.ByName(list, name, erase)) return false;
+    para.GiveTo(out);
+    return true;
+}
 
 bool CountFits(const MMLParaStruct& para, unsigned int count) {
     return count == 0 || para.paraValues.size() == count;

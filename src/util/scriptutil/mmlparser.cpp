@@ -28,6 +28,7 @@
 
 #include <ace/OS_NS_stdio.h>
 
+#include "hexdigits.h"
 #include "mmlparser_scratch.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
@@ -128,7 +129,6 @@ private:
 // A token as it stands in the text, in double quotes, cut after kMaxQuotedToken bytes, with
 // control characters written as escapes so that the message stays on one line.
 std::string Quote(const char* text, size_t length) {
-    static const char kHex[] = "0123456789abcdef";
     std::string out = "\"";
     const size_t shown = length > kMaxQuotedToken ? kMaxQuotedToken : length;
     for (size_t i = 0; i < shown; ++i) {
@@ -139,8 +139,7 @@ std::string Quote(const char* text, size_t length) {
             out += "\\t";
         } else if (c < 0x20 || c == 0x7f) {
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
+            AppendHexByte(out, c);
         } else {
             out += static_cast<char>(c);
         }

@@ -28,9 +28,9 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
     cls[static_cast<unsigned char>(' ')] = kClsBlank;
     cls[static_cast<unsigned char>('\t')] = kClsBlank;
     cls[static_cast<unsigned char>('\n')] = kClsNewline;
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kClsWord;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kClsWord;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = kClsWord;
+    for (size_t c = 'a'; c <= 'z'; ++c) cls[c] = kClsWord;
+    for (size_t c = 'A'; c <= 'Z'; ++c) cls[c] = kClsWord;
+    for (size_t c = '0'; c <= '9'; ++c) cls[c] = kClsWord;
     cls[static_cast<unsigned char>('-')] = kClsWord;
     cls[static_cast<unsigned char>('_')] = kClsWord;
     for (char c : "!#$%'()*+,./:;?@]^{|}~") {
@@ -57,10 +57,12 @@ enum TWordFlag : unsigned char {
 
 constexpr std::array<unsigned char, 256> MakeWordFlags() {
     std::array<unsigned char, 256> flags{};
-    for (int c = 0; c < 256; ++c) {
-        if (kClasses[c] == kClsWord) flags[c] |= kWordChar;
-        if (c >= '0' && c <= '9') flags[c] |= kWordDigit | kWordHex;
-        if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) flags[c] |= kWordHex;
+    for (size_t c = 0; c < flags.size(); ++c) {
+        unsigned char f = 0;
+        if (kClasses[c] == kClsWord) f |= kWordChar;
+        if (c >= '0' && c <= '9') f |= kWordDigit | kWordHex;
+        if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) f |= kWordHex;
+        flags[c] = f;
     }
     return flags;
 }

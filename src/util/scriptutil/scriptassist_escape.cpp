@@ -1,5 +1,7 @@
 #include "scriptutil/scriptescape.h"
 
+#include <cstdint>
+
 #include "textescape.h"
 
 #include "xqplatform/hostapi.h"
@@ -47,11 +49,21 @@ void AppendEscapedText(std::string& out, const char* text, size_t length) {
 
 void ConvertSpecialCharInStr(std::string& out, const std::string& in) { AppendEscapedText(out, in.data(), in.size()); }
 
-void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
-    if (TaskScriptVersion() >= static_cast<long>(kCurrentEscapeVersion))
+bool UsesCurrentEscapeScheme(unsigned long scriptVersion) {
+    return static_cast<int32_t>(static_cast<uint32_t>(scriptVersion & 0xFFFFFFFFul)) >=
+           static_cast<int32_t>(kCurrentEscapeVersion);
+}
+
+void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in, unsigned long scriptVersion) {
+    if (UsesCurrentEscapeScheme(scriptVersion))
         UnConvertSpecialCharInStrForCurrent(out, in);
     else
         UnConvertSpecialCharInStrForOld(out, in);
+}
+
+void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
+    // The task's version is a signed 32-bit number kept in a long.
+    UnConvertSpecialCharInStrForVersion(out, in, static_cast<unsigned long>(TaskScriptVersion()));
 }
 
 void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {

@@ -1,8 +1,10 @@
 #include "scriptutil/scriptassist_password.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "xqplatform/hostapi.h"
 #include "xqplatform/orbaescipher.h"
@@ -49,21 +51,42 @@ bool ParsePad(const std::string& text, BlockKey& key) {
     return true;
 }
 
-// Reads both settings; traces which one is unusable, never its value.
-bool LoadBlockKey(BlockKey& key) {
+#ifndef XQ_SHIPPED_BLOCK_KEY_SHA256
+#define XQ_SHIPPED_BLOCK_KEY_SHA256 ""
+#endif
+
+// Whether `key` is the block key that new installations ship, known by the SHA-256 of its
+// 16 upper-case digits.
+bool IsShippedKey(const BlockKey& key) {
+    char text[2 * kPlainBlock + 1];
+    for (size_t i = 0; i < kPlainBlock; ++i)
+        std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned int>(key.m_aKey[i]));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    bool done = EVP_Digest(text, 2 * kPlainBlock, digest, &size, EVP_sha256(), nullptr) == 1;
+    OPENSSL_cleanse(text, sizeof text);
+    char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
+    for (unsigned int i = 0; done && i < size; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return done && std::strcmp(hex, XQ_SHIPPED_BLOCK_KEY_SHA256) == 0;
+}
+
+// Reads both settings; traces which one is unusable, never its value, and says so in
+// `outcome` too.
+bool LoadBlockKey(BlockKey& key, XQPasswordOutcome& outcome) {
     std::string text;
     bool keyOk = FrameUtil::GetUserCfgInfo("TRANS", "PasswordBlockKey", text) == 0 && ParseKey(text, key);
     OPENSSL_cleanse(&text[0], text.size());
     if (!keyOk) {
-        XQTRACE("password block key missing or not 16 hexadecimal digits (TRANS/PasswordBlockKey); "
-                "text left unchanged");
+        outcome.m_strBlockReason = "password block key missing or not 16 hexadecimal digits (TRANS/PasswordBlockKey)";
+        XQTRACE("%s; text left unchanged", outcome.m_strBlockReason.c_str());
         return false;
     }
     if (FrameUtil::GetUserCfgInfo("TRANS", "PasswordPadByte", text) != 0 || !ParsePad(text, key)) {
-        XQTRACE("password pad byte missing or not a number below 128 (TRANS/PasswordPadByte); "
-                "text left unchanged");
+        outcome.m_strBlockReason = "password pad byte missing or not a number below 128 (TRANS/PasswordPadByte)";
+        XQTRACE("%s; text left unchanged", outcome.m_strBlockReason.c_str());
         return false;
     }
+    outcome.m_bShippedBlockKey = IsShippedKey(key);
     return true;
 }
 
@@ -105,7 +128,8 @@ void ReplaceSecret(std::string& text, std::string& result) {
 void XQEncryptPassword(std::string& text) {
     if (text.empty() || text.size() > kPlainBlock) return;
     BlockKey key;
-    if (!LoadBlockKey(key)) return;
+    XQPasswordOutcome ignored;
+    if (!LoadBlockKey(key, ignored)) return;
     std::string result = EncryptBlock(text, key);
     ReplaceSecret(text, result);
 }
@@ -113,21 +137,34 @@ void XQEncryptPassword(std::string& text) {
 void XQDecryptPassword(std::string& text) {
     if (text.size() != kTextBlock) return;
     BlockKey key;
-    if (!LoadBlockKey(key)) return;
+    XQPasswordOutcome ignored;
+    if (!LoadBlockKey(key, ignored)) return;
     std::string result;
     if (DecryptBlock(text, key, result)) ReplaceSecret(text, result);
 }
 
 void XQEncryptPasswordEx(std::string& text) {
+    XQPasswordOutcome ignored;
+    XQEncryptPasswordEx(text, ignored);
+}
+
+void XQDecryptPasswordEx(std::string& text) {
+    XQPasswordOutcome ignored;
+    XQDecryptPasswordEx(text, ignored);
+}
+
+void XQEncryptPasswordEx(std::string& text, XQPasswordOutcome& outcome) {
+    outcome = XQPasswordOutcome();
     if (text.empty()) return;  // nothing to hide; an AES text of it would not read back
-    std::string result = OrbAESCipher::encrypt(text);
+    std::string result = OrbAESCipher::encrypt(text, outcome.m_strAESReason);
     if (!result.empty() && result != text) {
         ReplaceSecret(text, result);
+        outcome.m_eScheme = XQPasswordOutcome::kAES;
         return;
     }
     XQTRACE("OrbAESCipher::encrypt faild, fallback to old encrypt algorithm");
     BlockKey key;
-    if (!LoadBlockKey(key)) return;
+    if (!LoadBlockKey(key, outcome)) return;
     result.clear();
     result.reserve((text.size() + kPlainBlock - 1) / kPlainBlock * kTextBlock);
     for (size_t pos = 0; pos < text.size(); pos += kPlainBlock) {
@@ -136,33 +173,43 @@ void XQEncryptPasswordEx(std::string& text) {
         OPENSSL_cleanse(&block[0], block.size());
     }
     ReplaceSecret(text, result);
+    outcome.m_eScheme = XQPasswordOutcome::kBlock;
 }
 
-void XQDecryptPasswordEx(std::string& text) {
+void XQDecryptPasswordEx(std::string& text, XQPasswordOutcome& outcome) {
+    outcome = XQPasswordOutcome();
     if (text.empty()) return;
     if (static_cast<unsigned char>(text[0]) >= 0x50) {
-        std::string result = OrbAESCipher::decrypt(text);
+        std::string result = OrbAESCipher::decrypt(text, outcome.m_strAESReason);
         if (!result.empty() && result != text) {
             ReplaceSecret(text, result);
+            outcome.m_eScheme = XQPasswordOutcome::kAES;
             return;
         }
         if (!result.empty()) OPENSSL_cleanse(&result[0], result.size());
     }
-    if (text.size() % kTextBlock != 0) return;
+    if (text.size() % kTextBlock != 0) {
+        outcome.m_strBlockReason = "the text is no block text (its length is not a multiple of 16)";
+        return;
+    }
     BlockKey key;
-    if (!LoadBlockKey(key)) return;
+    if (!LoadBlockKey(key, outcome)) return;
     std::string result;
     result.reserve(text.size());  // plain texts are shorter: no copy is left behind by growth
+    bool decrypted = false;
     for (size_t pos = 0; pos < text.size(); pos += kTextBlock) {
         std::string block = text.substr(pos, kTextBlock), plain;
         if (DecryptBlock(block, key, plain)) {
             result += plain;
             OPENSSL_cleanse(&plain[0], plain.size());
+            decrypted = true;
         } else {
             result += block;
         }
     }
     ReplaceSecret(text, result);
+    if (decrypted) outcome.m_eScheme = XQPasswordOutcome::kBlock;
+    else outcome.m_strBlockReason = "the text is no block text (not hexadecimal digits)";
 }
 
 }  // namespace NSXQ_script

@@ -27,7 +27,7 @@ void XQUTC2LOCAL(int64_t utc, struct tm& local) { NSXQ_util::XQUTC2LOCAL(utc, lo
 bool Str2ULong(const std::string& text, unsigned long& value) {
     value = 0;
     if (text.empty()) return false;
-    for (unsigned char c : text)
+    for (char c : text)
         if (c < '0' || c > '9') return false;
     int number = 0;
     if (!NSXQ_util::StrToInt(RWCString(text), number, 10)) return false;

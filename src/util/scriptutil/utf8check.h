@@ -7,8 +7,9 @@
 
 namespace NSXQ_script {
 
-// Well-formed UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
-inline bool IsUtf8(const unsigned char* s, size_t n) {
+// The length of the well-formed UTF-8 at the start of `s` (n when all of it is): no overlong
+// forms, surrogates or code points above U+10FFFF.
+inline size_t Utf8ValidLength(const unsigned char* s, size_t n) {
     for (size_t i = 0; i < n;) {
         unsigned char c = s[i];
         if (c < 0x80) {
@@ -28,15 +29,18 @@ inline bool IsUtf8(const unsigned char* s, size_t n) {
             if (c == 0xF0) lo = 0x90;
             if (c == 0xF4) hi = 0x8F;
         } else {
-            return false;
+            return i;
         }
-        if (n - i <= extra || s[i + 1] < lo || s[i + 1] > hi) return false;
+        if (n - i <= extra || s[i + 1] < lo || s[i + 1] > hi) return i;
         for (size_t k = 2; k <= extra; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
+            if ((s[i + k] & 0xC0) != 0x80) return i;
         i += extra + 1;
     }
-    return true;
+    return n;
 }
+
+// Well-formed UTF-8 (Utf8ValidLength).
+inline bool IsUtf8(const unsigned char* s, size_t n) { return Utf8ValidLength(s, n) == n; }
 
 inline bool IsUtf8(const std::string& text) {
     return IsUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());

@@ -1,0 +1,93 @@
+// The reader's side of source places (scriptplaces.h): a recorder that follows every byte the
+// cutter takes, and a byte source that wraps the reader's own so that the recorder sees them.
+//
+// The cutter appends the bytes it keeps to its text between two calls of its source, and each
+// kept byte stands for the byte it was read as (or, for the blank of a comment or a line feed,
+// the byte that ended it). So the bytes appended since the last call belong to the last bytes
+// delivered, and the bytes appended along with a run taken from the window are that run's
+// first bytes. The recorder turns this into the map of TCommandTextPlaces.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "scriptutil/scriptplaces.h"
+
+namespace NSXQ_script {
+
+class TPlaceRecorder {
+public:
+    // Back to the start of the file (line 1, column 1).
+    void Rewind();
+    // A new text is cut into `raw` from reader state `*state`, in a file of `encoding`.
+    void Begin(const std::string* raw, const int* state, const std::string& encoding);
+    // The source delivered one byte.
+    void Deliver(char c);
+    // The cutter took the `n` bytes at `p` from the window (the kept ones are appended).
+    void Run(const char* p, size_t n);
+    // Gives the bytes appended since the last call their places.
+    void Sync();
+    // The cut `raw` before its conversion: notes the first byte not valid in the encoding.
+    void NoteRawText(const std::string& raw);
+    // The cut is over: `text` is the converted text before its blanks were stripped, the
+    // reader is in `state` on line `line`; `inString` when it ended inside a string.
+    void End(const std::string& text, unsigned long line, bool inString);
+
+    const TCommandTextPlaces& Places() const { return m_places; }
+
+private:
+    struct Delivered {
+        TSourcePlace place;
+        bool charStart;
+    };
+    // The place of byte `b` of the file and whether it starts a character; moves on.
+    Delivered Advance(unsigned char b);
+    void Keep(const Delivered& d);
+    TSourcePlace PlaceOfChar(size_t charIndex) const;
+
+    static constexpr size_t kRing = 4;
+    unsigned long m_ulLine = 1, m_ulNextColumn = 1, m_ulCharColumn = 1;
+    bool m_bGbk = false, m_bUtf8 = false;
+    bool m_bLeadPending = false;  // GBK: the last byte was a lead byte
+    const std::string* m_pRaw = nullptr;
+    const int* m_pState = nullptr;
+    int m_nLastState = 0;
+    size_t m_nSynced = 0;
+    Delivered m_ring[kRing] = {};
+    size_t m_nDelivered = 0;  // the last bytes delivered, at most kRing remembered
+    size_t m_nChars = 0;      // characters kept so far
+    TSourcePlace m_lastKept;
+    size_t m_nInvalidChar = 0;
+    bool m_bInvalid = false;
+    TCommandTextPlaces m_places;
+};
+
+// The cutter's byte source `Inner` seen by a recorder.
+template <class Inner>
+class TPlaceTrackingSource {
+public:
+    TPlaceTrackingSource(Inner& inner, TPlaceRecorder& recorder) : m_inner(inner), m_recorder(recorder) {}
+    bool Next(char& c) {
+        m_recorder.Sync();
+        if (!m_inner.Next(c)) return false;
+        m_recorder.Deliver(c);
+        return true;
+    }
+    size_t Window(const char*& p) {
+        m_recorder.Sync();
+        const size_t n = m_inner.Window(p);
+        m_pWindow = p;
+        return n;
+    }
+    void Consume(size_t n) {
+        m_recorder.Run(m_pWindow, n);
+        m_inner.Consume(n);
+    }
+
+private:
+    Inner& m_inner;
+    TPlaceRecorder& m_recorder;
+    const char* m_pWindow = nullptr;
+};
+
+}  // namespace NSXQ_script

@@ -1,0 +1,188 @@
+// Source places of command texts: the map and the recorder that makes it.
+#include "scriptutil/scriptplaces.h"
+
+#include <algorithm>
+
+#include "placerecorder.h"
+#include "scriptcutter.h"
+#include "scriptutil/tscriptfileimpl.h"
+#include "utf8check.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+bool IsUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Characters of the UTF-8 `text` before byte `offset`.
+size_t Utf8CharsBefore(const std::string& text, size_t offset) {
+    const size_t end = std::min(offset, text.size());
+    size_t chars = 0;
+    for (size_t i = 0; i < end; ++i) chars += !IsUtf8Continuation(static_cast<unsigned char>(text[i]));
+    return chars;
+}
+
+// The length of the well-formed GBK at the start of `s`: single bytes below 0x80 and lead
+// bytes followed by a trail byte.
+size_t GbkValidLength(const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n;) {
+        if (s[i] < 0x80) {
+            ++i;
+        } else if (IsGBKLeadByte(s[i]) && i + 1 < n && IsGBKTrailByte(s[i + 1])) {
+            i += 2;
+        } else {
+            return i;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+TScriptReadObserver::~TScriptReadObserver() = default;
+
+TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) const {
+    if (m_anchors.empty()) return m_first;
+    const size_t index = m_nLeadingBlanks + Utf8CharsBefore(text, offset);
+    auto after = std::upper_bound(m_anchors.begin(), m_anchors.end(), index,
+                                  [](size_t i, const Anchor& a) { return i < a.charIndex; });
+    if (after == m_anchors.begin()) return m_first;
+    const Anchor& a = *(after - 1);
+    TSourcePlace place = a.place;
+    place.column += static_cast<unsigned long>(index - a.charIndex);
+    return place;
+}
+
+void TPlaceRecorder::Rewind() {
+    m_ulLine = 1;
+    m_ulNextColumn = 1;
+    m_ulCharColumn = 1;
+    m_bLeadPending = false;
+}
+
+void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::string& encoding) {
+    m_bGbk = encoding == kScriptEncodingGBK;
+    m_bUtf8 = encoding == kScriptEncodingUTF8;
+    m_pRaw = raw;
+    m_pState = state;
+    m_nLastState = *state;
+    m_nSynced = 0;
+    m_nDelivered = 0;
+    m_nChars = 0;
+    m_bInvalid = false;
+    m_places = TCommandTextPlaces();
+}
+
+TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
+    Delivered d{{m_ulLine, m_ulNextColumn}, true};
+    if (b == '\n') {
+        ++m_ulLine;
+        m_ulNextColumn = m_ulCharColumn = 1;
+        m_bLeadPending = false;
+        return d;
+    }
+    bool continues = false;
+    if (m_bUtf8) {
+        continues = IsUtf8Continuation(b);
+    } else if (m_bGbk) {
+        continues = m_bLeadPending && IsGBKTrailByte(b);
+        m_bLeadPending = !continues && IsGBKLeadByte(b);
+    }
+    if (continues) return {{m_ulLine, m_ulCharColumn}, false};
+    m_ulCharColumn = m_ulNextColumn++;
+    return d;
+}
+
+void TPlaceRecorder::Keep(const Delivered& d) {
+    if (!d.charStart) return;
+    const size_t index = m_nChars++;
+    const bool follows = !m_places.m_anchors.empty() && d.place.line == m_lastKept.line &&
+                         d.place.column == m_lastKept.column + 1;
+    if (!follows) m_places.m_anchors.push_back({index, d.place});
+    m_lastKept = d.place;
+}
+
+void TPlaceRecorder::Deliver(char c) {
+    if (m_nDelivered == kRing) std::move(m_ring + 1, m_ring + kRing, m_ring), --m_nDelivered;
+    m_ring[m_nDelivered++] = Advance(static_cast<unsigned char>(c));
+}
+
+void TPlaceRecorder::Run(const char* p, size_t n) {
+    // The run's kept bytes were appended just before it was taken (after the Sync of the
+    // window's call).
+    size_t kept = m_pRaw->size() > m_nSynced ? m_pRaw->size() - m_nSynced : 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Delivered d = Advance(static_cast<unsigned char>(p[i]));
+        if (i < kept) Keep(d);
+    }
+    m_nSynced = m_pRaw->size();
+}
+
+void TPlaceRecorder::Sync() {
+    const size_t size = m_pRaw->size();
+    if (size > m_nSynced && m_nDelivered > 0) {
+        const size_t appended = size - m_nSynced;
+        // Each appended byte belongs to one of the last bytes delivered, in order.
+        for (size_t k = 0; k < appended; ++k) {
+            const size_t back = appended - k;
+            Keep(m_ring[back <= m_nDelivered ? m_nDelivered - back : 0]);
+        }
+    }
+    m_nSynced = size;
+    const int state = *m_pState;
+    const bool quoted = state == kReadQuoted || state == kReadEscaped;
+    const bool wasQuoted = m_nLastState == kReadQuoted || m_nLastState == kReadEscaped;
+    if (quoted && !wasQuoted) m_places.m_stringOpened = m_lastKept;  // the quote just kept
+    m_nLastState = state;
+}
+
+void TPlaceRecorder::NoteRawText(const std::string& raw) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
+    size_t valid = raw.size();
+    if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());
+    if (m_bGbk) valid = GbkValidLength(s, raw.size());
+    if (valid == raw.size()) return;
+    // Characters of the raw text before the first invalid byte, by the same rules as Advance.
+    size_t chars = 0;
+    bool lead = false;
+    for (size_t i = 0; i < valid; ++i) {
+        const unsigned char b = s[i];
+        bool continues = false;
+        if (m_bUtf8) {
+            continues = IsUtf8Continuation(b);
+        } else if (m_bGbk) {
+            continues = lead && IsGBKTrailByte(b);
+            lead = !continues && IsGBKLeadByte(b);
+        }
+        chars += !continues;
+    }
+    m_bInvalid = true;
+    m_nInvalidChar = chars;
+}
+
+TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
+    const auto& anchors = m_places.m_anchors;
+    auto after = std::upper_bound(anchors.begin(), anchors.end(), charIndex,
+                                  [](size_t i, const TCommandTextPlaces::Anchor& a) { return i < a.charIndex; });
+    if (after == anchors.begin()) return TSourcePlace();
+    TSourcePlace place = (after - 1)->place;
+    place.column += static_cast<unsigned long>(charIndex - (after - 1)->charIndex);
+    return place;
+}
+
+void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString) {
+    Sync();
+    const size_t lead = text.find_first_not_of(' ');
+    m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
+    m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
+    if (m_places.m_first.line == 0 && !m_places.m_anchors.empty()) m_places.m_first = m_places.m_anchors.front().place;
+    m_places.m_ulEndLine = line;
+    m_places.m_bEndedInString = inString;
+    if (!inString) m_places.m_stringOpened = TSourcePlace();
+    m_places.m_bInvalidBytes = m_bInvalid;
+    if (m_bInvalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
+    m_pRaw = nullptr;
+    m_pState = nullptr;
+}
+
+}  // namespace NSXQ_script

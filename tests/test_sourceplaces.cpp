@@ -1,0 +1,185 @@
+// Source places of command texts, told to a reader's observer: the place of any character of
+// a text, strings that never close and bytes not valid in the declared encoding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptplaces.h"
+#include "scriptutil/tscriptfileimpl.h"
+#include "temp_dir.h"
+
+using namespace NSXQ_script;
+
+namespace {
+
+const std::string kUtf8Head = "// encoding=\"UTF-8\"\n";
+
+struct Told {
+    std::string text;
+    TCommandTextPlaces places;
+    CommandTextOutcome outcome;
+};
+
+class Collector : public TScriptReadObserver {
+public:
+    void OnCommandText(const RWCString& text, const TCommandTextPlaces& places, CommandTextOutcome outcome) override {
+        told.push_back({text.std(), places, outcome});
+    }
+    std::vector<Told> told;
+};
+
+std::string PlaceText(const TSourcePlace& p) { return std::to_string(p.line) + ":" + std::to_string(p.column); }
+
+class SourcePlaces : public xqtest::HostFixture {
+protected:
+    // Reads `bytes` in stream mode with an observer; what it was told.
+    std::vector<Told> Read(const std::string& bytes) {
+        const std::string path = m_dir.Write("places.txt", bytes);
+        TScriptFileImpl file;
+        Collector seen;
+        file.SetReadObserver(&seen);
+        EXPECT_TRUE(file.OpenForRead(8, nullptr, path.c_str()));
+        file.GoToFirstCommand();
+        TScriptCmd cmd;
+        while (file.GetOneCommand(cmd)) {
+        }
+        return seen.told;
+    }
+};
+
+// The place of a chosen character of the last text, and of its first one.
+TEST_F(SourcePlaces, PlaceOfAnyCharacter) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* mark;  // the character looked for: its first occurrence in the text
+        std::string first, place;
+    } cases[] = {
+        {"block comment before", kUtf8Head + ":cfg-board:{neid=1, /* a; b */ slot=1 x=2};\n", "x", "2:1", "2:39"},
+        {"line comment inside", kUtf8Head + ":cfg-board:{neid=1, // note; here\n slot=1 x=1};\n", "x", "2:1", "3:9"},
+        {"crlf and lines", kUtf8Head + ":cfg-board:{neid=1,\r\n  slot=1,\r\n  =2};\r\n", "=2", "2:1", "4:3"},
+        {"capitals", kUtf8Head + ":CFG-BOARD:{NEID=1 SLOT=2};\n", "slot", "2:1", "2:20"},
+        {"second on a line", kUtf8Head + ":cfg-board:{slot=1}; :cfg-board:{slot=2 3};\n", "3", "2:22", "2:41"},
+        {"after GBK text", "// encoding=\"GBK\"\n:cfg-board:{name=\"\xB1\xB1\xBE\xA9\" slot=1};\n", "slot", "2:1", "2:23"},
+        {"after UTF-8 text", kUtf8Head + ":cfg-board:{name=\"\xE5\x8C\x97\xE4\xBA\xAC\" slot=1};\n", "slot", "2:1", "2:23"},
+        {"after ISO8859-1 text", "// encoding=\"ISO8859-1\"\n:cfg-board:{name=\"caf\xE9\" slot=1};\n", "slot", "2:1",
+         "2:25"},
+        {"lone slash kept", kUtf8Head + ":cfg-board:{p=a/b x=1};\n", "x", "2:1", "2:19"},
+        {"line feed inside a string", kUtf8Head + "  :cfg-board:{p=\"a\nb\" x=1};\n", "x", "2:3", "3:4"},
+        {"tab and blank lines", kUtf8Head + "\n\n\t:cfg-board:{p=1,\tx=1};\n", "x", "4:1", "4:19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Told> told = Read(c.bytes);
+        ASSERT_FALSE(told.empty());
+        const Told& last = told.back();
+        EXPECT_EQ(PlaceText(last.places.First()), c.first);
+        const size_t at = last.text.find(c.mark);
+        ASSERT_NE(at, std::string::npos) << last.text;
+        EXPECT_EQ(PlaceText(last.places.Locate(last.text, at)), c.place) << last.text;
+        EXPECT_EQ(PlaceText(last.places.Locate(last.text, 0)), c.first);
+        EXPECT_FALSE(last.places.EndedInString());
+        EXPECT_FALSE(last.places.InvalidBytes());
+    }
+}
+
+// With the parser's offset, the place of a refusal; past the end, just after the last character.
+TEST_F(SourcePlaces, RefusalsAndTheirOutcome) {
+    const std::vector<Told> told = Read(kUtf8Head + ":cfg-a:{p=1};\n:cfg-b:{p=1 q=2};\n:cfg-c:{p=1}\n// end\n");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].outcome, CommandTextOutcome::kUnknown);  // parsed, name without a code
+    EXPECT_EQ(told[1].outcome, CommandTextOutcome::kRefused);
+    EXPECT_EQ(told[2].outcome, CommandTextOutcome::kRefused);
+    MMLCmdStruct cmd;
+    MMLParseError why;
+    ASSERT_NE(AnalyseOneCommandEx(RWCString(told[1].text), cmd, why), 0);
+    EXPECT_EQ(PlaceText(told[1].places.Locate(told[1].text, why.offset)), "3:13");
+    ASSERT_NE(AnalyseOneCommandEx(RWCString(told[2].text), cmd, why), 0);
+    EXPECT_EQ(why.offset, told[2].text.size());
+    EXPECT_EQ(PlaceText(told[2].places.Locate(told[2].text, why.offset)), "4:13");
+    EXPECT_EQ(told[2].places.EndLine(), 6u);
+}
+
+TEST_F(SourcePlaces, StringThatNeverCloses) {
+    const std::vector<Told> told =
+        Read(kUtf8Head + ":cfg-a:{p=1};\n:cfg-b:{name=\"open, q=1};\n:cfg-c:{p=2};\n:cfg-d:{p=3};\n");
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_FALSE(told[0].places.EndedInString());
+    EXPECT_TRUE(told[1].places.EndedInString());
+    EXPECT_EQ(PlaceText(told[1].places.StringOpened()), "3:14");
+    EXPECT_EQ(told[1].places.EndLine(), 6u);
+    // A string closed inside the text, and an escaped quote, are no opening.
+    const std::vector<Told> closed = Read(kUtf8Head + ":cfg-a:{p=\"x\\\"y\", q=\"z\n");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_TRUE(closed[0].places.EndedInString());
+    EXPECT_EQ(PlaceText(closed[0].places.StringOpened()), "2:21");
+}
+
+TEST_F(SourcePlaces, BytesNotValidInTheDeclaredEncoding) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool invalid;
+        std::string place;
+    } cases[] = {
+        {"UTF-8 with a stray byte", kUtf8Head + ":cfg-a:{p=\"ab\xFF\", q=1};\n", true, "2:14"},
+        {"UTF-8 cut sequence after a character", kUtf8Head + ":cfg-a:{p=\"\xC3\xA9\xE5\x8C\", q=1};\n", true, "2:13"},
+        {"GBK lone lead byte", "// encoding=\"GBK\"\n:cfg-a:{p=\"\xB1\xB1\xB1\", q=1};\n", true, "2:13"},
+        {"GBK well-formed", "// encoding=\"GBK\"\n:cfg-a:{p=\"\xB1\xB1\", q=1};\n", false, "0:0"},
+        {"ISO8859-1 takes every byte", "// encoding=\"ISO8859-1\"\n:cfg-a:{p=\"\xFF\", q=1};\n", false, "0:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Told> told = Read(c.bytes);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].places.InvalidBytes(), c.invalid);
+        EXPECT_EQ(PlaceText(told[0].places.FirstInvalid()), c.place);
+    }
+}
+
+// Memory mode, a rewind and a second pass give the same places; a reader without observer
+// tells nobody.
+TEST_F(SourcePlaces, SamePlacesInEveryMode) {
+    const std::string path = m_dir.Write("modes.txt", kUtf8Head + ":cfg-a:{p=1};\n  :cfg-b:{p=1 q=2};\n");
+    auto places = [](const std::vector<Told>& told) {
+        std::vector<std::string> out;
+        for (const auto& t : told) out.push_back(PlaceText(t.places.First()));
+        return out;
+    };
+    const std::vector<std::string> expected = {"2:1", "3:3"};
+    TScriptFileImpl file;
+    Collector seen;
+    file.SetReadObserver(&seen);
+    ASSERT_TRUE(file.OpenForRead(8, nullptr, path.c_str()));
+    EXPECT_EQ(file.GetCmdCount(), 0u);  // counting tells nothing
+    EXPECT_TRUE(seen.told.empty());
+    file.GoToFirstCommand();
+    TScriptCmd cmd;
+    while (file.GetOneCommand(cmd)) {
+    }
+    EXPECT_EQ(places(seen.told), expected);
+    seen.told.clear();
+    file.GoToFirstCommand();
+    while (file.GetOneCommand(cmd)) {
+    }
+    EXPECT_EQ(places(seen.told), expected);
+    seen.told.clear();
+    file.SetReadObserver(nullptr);
+    file.GoToFirstCommand();
+    while (file.GetOneCommand(cmd)) {
+    }
+    EXPECT_TRUE(seen.told.empty());
+
+    TScriptFileImpl memory;
+    Collector all;
+    memory.SetReadObserver(&all);
+    ASSERT_TRUE(memory.OpenForRead(8, nullptr, path.c_str()));
+    std::vector<TScriptResult> results;
+    memory.GetAllCommands(results);
+    EXPECT_EQ(places(all.told), expected);
+}
+
+}  // namespace
