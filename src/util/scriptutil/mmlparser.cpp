@@ -91,7 +91,10 @@ private:
     bool IsNameStart() const { return Code() == kTokIdent || Code() == kTokStr || Code() == kTokNumber; }
     bool IsValueStart() const { return IsNameStart() || Code() == kTokFloat; }
 
-    bool AppendValue(std::vector<XQValue>& into, XQValue&& value);
+    // Makes the value in place from `args` (XQValue's constructor arguments).
+    template <class... Args>
+    bool AppendValue(std::vector<XQValue>& into, Args&&... args);
+    bool TooManyValues();
     bool AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to);
     bool NumberOrRange(std::vector<XQValue>& into);
     bool NameOrValue(std::vector<XQValue>& into);
@@ -174,13 +177,16 @@ bool TMMLParser::FailBound(MMLParseError::Kind kind, size_t offset, size_t lengt
     return false;
 }
 
-bool TMMLParser::AppendValue(std::vector<XQValue>& into, XQValue&& value) {
-    if (m_ulValueCount >= kMaxCommandValues) {
-        return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
-                         "more than " + std::to_string(kMaxCommandValues) + " names and values");
-    }
+bool TMMLParser::TooManyValues() {
+    return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
+                     "more than " + std::to_string(kMaxCommandValues) + " names and values");
+}
+
+template <class... Args>
+bool TMMLParser::AppendValue(std::vector<XQValue>& into, Args&&... args) {
+    if (m_ulValueCount >= kMaxCommandValues) return TooManyValues();
     ++m_ulValueCount;
-    into.push_back(std::move(value));
+    into.emplace_back(std::forward<Args>(args)...);
     return true;
 }
 
@@ -212,7 +218,7 @@ bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
     if (!Advance()) return false;
     if (Code() != kTokTo) {
         m_bAfterNumber = true;
-        return AppendValue(into, XQValue(static_cast<long>(from.m_iNumber)));
+        return AppendValue(into, static_cast<long>(from.m_iNumber));
     }
     if (!Advance()) return false;
     if (Code() != kTokNumber) return Fail(kExpNumber);
@@ -227,10 +233,10 @@ bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     case kTokNumber:
         return NumberOrRange(into);
     case kTokFloat:
-        if (!AppendValue(into, XQValue(m_tok.m_dReal))) return false;
+        if (!AppendValue(into, m_tok.m_dReal)) return false;
         break;
     default:
-        if (!AppendValue(into, XQValue(m_tok.m_pText, m_tok.m_ulTextLength, false))) return false;
+        if (!AppendValue(into, m_tok.m_pText, m_tok.m_ulTextLength, false)) return false;
         break;
     }
     return Advance();
@@ -277,10 +283,7 @@ bool TMMLParser::EndSimpleParam() {
     if (names > 1) {
         const size_t values = m_pendingValues.size();
         const size_t room = kMaxCommandValues - m_ulValueCount;
-        if (values != 0 && names - 1 > room / values) {
-            return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
-                             "more than " + std::to_string(kMaxCommandValues) + " names and values");
-        }
+        if (values != 0 && names - 1 > room / values) return TooManyValues();
         m_ulValueCount += (names - 1) * values;
     }
     for (size_t i = 0; i < names; ++i) {
