@@ -84,7 +84,11 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
     constexpr uint64_t kLimit = static_cast<uint64_t>(1) << 63;  // magnitude of LONG_MIN
     uint64_t magnitude = 0;
     bool over = false;
-    for (size_t i = negative ? 1 : 0; i < length; ++i) {
+    size_t i = negative ? 1 : 0;
+    // Eighteen digits cannot reach the limit: no check for them.
+    for (const size_t safe = i + 18 < length ? i + 18 : length; i < safe; ++i)
+        magnitude = magnitude * 10 + static_cast<unsigned>(p[i] - '0');
+    for (; i < length; ++i) {
         const unsigned digit = static_cast<unsigned>(p[i] - '0');
         if (!over) {
             if (magnitude > (kLimit - digit) / 10) over = true;
@@ -95,6 +99,18 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
     if (negative) bits = over ? kLimit : (~magnitude + 1);   // LONG_MIN when out of range
     else bits = over || magnitude >= kLimit ? kLimit - 1 : magnitude;  // LONG_MAX when out of range
     return ToInt32(static_cast<uint32_t>(bits));
+}
+
+// atof of the `length` bytes at `p` alone: atof would read on into an exponent ("1.5e3").
+// Apart from the word scan, which then keeps a small frame.
+[[gnu::noinline]] double FractionValue(const char* p, size_t length) {
+    char small[64];
+    if (length < sizeof small) {
+        std::memcpy(small, p, length);
+        small[length] = '\0';
+        return std::atof(small);
+    }
+    return std::atof(std::string(p, length).c_str());
 }
 
 }  // namespace
@@ -182,18 +198,7 @@ int TMMLScanner::ScanWord(TMMLToken& tok) {
         size_t fracEnd = end + 1;
         while (fracEnd < limit && IsDigit(p[fracEnd])) ++fracEnd;
         if (fracEnd == limit) return TooLong(tok);
-        // atof would read on into an exponent ("1.5e3"), so it gets the token alone.
-        char small[64];
-        std::string big;
-        const char* digits = small;
-        if (fracEnd < sizeof small) {
-            std::memcpy(small, p, fracEnd);
-            small[fracEnd] = '\0';
-        } else {
-            big.assign(p, fracEnd);
-            digits = big.c_str();
-        }
-        tok.m_dReal = std::atof(digits);
+        tok.m_dReal = FractionValue(p, fracEnd);
         return Single(tok, kTokFloat, fracEnd);
     }
     if (hasDigits) {
