@@ -10,6 +10,7 @@
 //                                      one probe run on them)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,8 @@ Probed RunProbe(const char* mode, const std::string& path) {
     return p;
 }
 
-// Keeps every run's rate for the table while the console shows them as usual.
+// Keeps every run's rate for the table while the console shows them as usual; with
+// --benchmark_repetitions the table takes the median of the repetitions.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -105,18 +107,21 @@ public:
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find("/min_time"));
             if (run.threads > 1 || name.rfind("ReadThreads", 0) == 0) name += "/t" + std::to_string(run.threads);
-            m_rates[name] = it->second.value;
+            m_rates[name].push_back(it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Bytes per second of `name`; 0 when it did not run.
+    // Bytes per second of `name` (the median of its repetitions); 0 when it did not run.
     double Rate(const std::string& name) const {
         auto it = m_rates.find(name);
-        return it == m_rates.end() ? 0 : it->second;
+        if (it == m_rates.end() || it->second.empty()) return 0;
+        std::vector<double> rates = it->second;
+        std::sort(rates.begin(), rates.end());
+        return rates[rates.size() / 2];
     }
 
 private:
-    std::map<std::string, double> m_rates;
+    std::map<std::string, std::vector<double>> m_rates;
 };
 
 void Row(const std::string& what, double value, const char* target, bool met) {
@@ -238,9 +243,9 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
         for (const Kind& k : kKinds) PrintFileRatios(r, mb, k);
         PrintOwnBaselines(r, mb);
     }
-    const double one = r.Rate("ReadThreads/4MB/real_time/t1");
+    const double one = r.Rate("ReadThreads/4MB/t1");
     for (int t : {2, 4, 8}) {
-        const double x = Div(r.Rate("ReadThreads/4MB/real_time/t" + std::to_string(t)), one);
+        const double x = Div(r.Rate("ReadThreads/4MB/t" + std::to_string(t)), one);
         const std::string what = "read, " + std::to_string(t) + " threads / 1 thread (own 4 MB files)";
         if (t == 8) Row(what, x, ">= 6", x >= 6);
         else Info(what, x);
