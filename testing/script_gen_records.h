@@ -1,14 +1,32 @@
-// Generated script commands (script_gen.h) built into command records with the parameter
-// writers an export task uses.
+// Generated script commands (script_gen.h) as the library knows them: their names registered,
+// their records built with the parameter writers an export task uses.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "script_gen.h"
+#include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/mmlcmd.h"
 
 namespace xqtest {
+
+// Registers the generated command names (code kScriptCmdCodeBase + index) for its lifetime.
+class GeneratedCmdNames {
+public:
+    GeneratedCmdNames() {
+        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+            NSXQ_script::CmdNameConvert::AddCmdNameIDMap(xqgen::ScriptCmdName(i).c_str(), Code(i));
+    }
+    ~GeneratedCmdNames() {
+        for (int i = 0; i < xqgen::kScriptCmdNames; ++i) NSXQ_script::CmdNameConvert::RemoveCmdNameIDMap(Code(i));
+    }
+    GeneratedCmdNames(const GeneratedCmdNames&) = delete;
+    GeneratedCmdNames& operator=(const GeneratedCmdNames&) = delete;
+
+private:
+    static unsigned long Code(int i) { return xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i); }
+};
 
 // AddPara for numbers, lists, ranges, words, fractions and quoted texts, AddObjectPara for
 // groups.

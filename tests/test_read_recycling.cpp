@@ -227,13 +227,8 @@ namespace {
 
 class WriteRecycling : public xqtest::HostFixture {
 protected:
-    void SetUp() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
-            CmdNameConvert::AddCmdNameIDMap(xqgen::ScriptCmdName(i).c_str(), xqgen::kScriptCmdCodeBase + i);
-    }
-    void TearDown() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i) CmdNameConvert::RemoveCmdNameIDMap(xqgen::kScriptCmdCodeBase + i);
-    }
+    xqtest::GeneratedCmdNames m_names;
+
     // The commands written one after the other, each into a fresh record or all into one
     // record cleared with DeleteAllPara.
     void Write(const std::vector<xqgen::ScriptCmd>& cmds, bool reuse, const char* name) {
