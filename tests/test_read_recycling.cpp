@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "recordpool.h"
 #include "script_gen.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/mmlparser.h"
@@ -259,6 +260,53 @@ TEST_F(WriteRecycling, OneClearedRecordWritesWhatFreshRecordsWrite) {
         EXPECT_GT(fresh.size(), 200u * 1024);
         EXPECT_TRUE(fresh == reused);
     }
+}
+
+}  // namespace
+
+namespace {
+
+MMLParaList ListWithValueRoom(const std::vector<size_t>& rooms) {
+    MMLParaList list;
+    for (size_t room : rooms) {
+        MMLParaStruct& para = list.emplace_back();
+        para.paraName = XQValue("p", false);
+        para.paraValues.reserve(room);
+        para.paraValues.emplace_back(1);
+    }
+    return list;
+}
+
+// The pool keeps no list beyond its bound, and no more room in all than its bound.
+TEST(RecordPool, KeepsListsWithinItsBounds) {
+    TRecordPool pool;
+    MMLParaList big = ListWithValueRoom({TRecordPool::kMaxKeptCapacity + 1});
+    pool.Reclaim(big);
+    EXPECT_TRUE(big.empty());
+    EXPECT_EQ(pool.TakeValues().capacity(), 0u);  // freed, not kept
+
+    MMLParaList small = ListWithValueRoom({8, 16});
+    pool.Reclaim(small);
+    std::vector<size_t> kept;
+    for (std::vector<XQValue> list = pool.TakeValues(); list.capacity() != 0; list = pool.TakeValues()) {
+        EXPECT_TRUE(list.empty());
+        kept.push_back(list.capacity());
+    }
+    EXPECT_EQ(kept, (std::vector<size_t>{16, 8}));
+
+    // Lists at the largest room kept, more than the pool may hold in all.
+    const size_t lists = TRecordPool::kMaxKeptElements / TRecordPool::kMaxKeptCapacity + 10;
+    MMLParaList many = ListWithValueRoom(std::vector<size_t>(lists, TRecordPool::kMaxKeptCapacity));
+    pool.Reclaim(many);
+    size_t room = 0;
+    for (std::vector<XQValue> list = pool.TakeValues(); list.capacity() != 0; list = pool.TakeValues())
+        room += list.capacity();
+    EXPECT_EQ(room, TRecordPool::kMaxKeptElements);
+
+    // A parameter list keeps its own room only within the bound.
+    MMLParaList wide(TRecordPool::kMaxKeptCapacity + 1);
+    pool.Reclaim(wide);
+    EXPECT_EQ(wide.capacity(), 0u);
 }
 
 }  // namespace
