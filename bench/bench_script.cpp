@@ -207,6 +207,28 @@ void CutPath(benchmark::State& state, const std::string& path) {
     SetBytes(state, FileSize(path));
 }
 
+// The cutter with the source places a tool asks for: the same cut, each byte's place followed.
+class IgnoredTexts : public NSXQ_script::TScriptReadObserver {
+public:
+    void OnCommandText(const RWCString&, const NSXQ_script::TCommandTextPlaces&, NSXQ_script::CommandTextOutcome) override {}
+};
+
+void CutPlacesPath(benchmark::State& state, const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/'));
+    const std::string name = BaseName(path);
+    IgnoredTexts observer;
+    unsigned long count = 0;
+    for (auto _ : state) {
+        NSXQ_script::TScriptFileImpl file;
+        file.SetReadObserver(&observer);
+        if (!file.OpenForRead(1, dir.c_str(), name.c_str())) state.SkipWithError("cannot open the script");
+        count = file.GetCmdCount();
+        benchmark::DoNotOptimize(count);
+    }
+    if (count == 0) state.SkipWithError("no commands counted");
+    SetBytes(state, FileSize(path));
+}
+
 void ReadThreads(benchmark::State& state) {
     const std::string& path = ScriptPath("UTF-8", 4, 100u + static_cast<uint32_t>(state.thread_index()));
     const std::string dir = path.substr(0, path.rfind('/'));
@@ -346,6 +368,7 @@ void RegisterRead(const ScriptKind& kind, size_t mb) {
     else if (heavy)
         Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
     Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
+    Reg("Cut/Places" + e + m, [path](benchmark::State& s) { CutPlacesPath(s, path()); });
     Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
 }
 

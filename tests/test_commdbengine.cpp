@@ -198,6 +198,82 @@ TEST_F(CommDBEngineTest, TheSettingNamesTheFile) {
     }
 }
 
+// The chain of one map, by key: the same maps, names and positions that GetBulkSubmapInfo
+// gives, outermost first, with the map itself last.
+TEST_F(CommDBEngineTest, ChainOfOneMapFollowsItsParents) {
+    Build(std::string(NSXQ_util::kTopoDBSchema) + kRows);
+    struct Case { const char* name; std::string id; std::vector<std::string> ids; };
+    const Case cases[] = {
+        {"two levels under the root", "B", {"S102", "A", "B"}},
+        {"one level", "A", {"S102", "A"}},
+        {"top map", "C", {"C"}},
+        {"loop ends where it closes", "D", {"E", "D"}},
+        {"no row", "Z", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SubmapLink> chain;
+        ASSERT_EQ(Engine()->GetSubmapChain(c.id, chain), 0);
+        std::vector<std::string> ids;
+        for (const SubmapLink& link : chain) ids.push_back(link.m_strId);
+        EXPECT_EQ(ids, c.ids);
+        std::map<std::string, SubmapStruct> bulk;
+        ASSERT_EQ(Engine()->GetBulkSubmapInfo({}, bulk), 0);
+        for (const SubmapLink& link : chain) {
+            auto it = bulk.find(link.m_strId);
+            const SubmapStruct expected = it == bulk.end() ? SubmapStruct() : it->second;  // "S102" has no row
+            EXPECT_EQ(link.m_info.m_strName, expected.m_strName);
+            EXPECT_EQ(link.m_info.m_iX, expected.m_iX);
+            EXPECT_EQ(link.m_info.m_iY, expected.m_iY);
+            EXPECT_TRUE(link.m_info.m_vecParentIds.empty());
+        }
+        if (!chain.empty()) {
+            std::vector<std::string> parents(ids.begin(), ids.end() - 1);
+            EXPECT_EQ(bulk.at(c.id).m_vecParentIds, parents);
+        }
+    }
+    TestDb writer(m_strDb);
+    writer.Exec("BEGIN EXCLUSIVE;");
+    std::vector<SubmapLink> chain{SubmapLink{"kept", SubmapStruct()}};
+    EXPECT_LT(Engine()->GetSubmapChain("B", chain), 0);
+    ASSERT_EQ(chain.size(), 1u);  // unchanged on failure
+    EXPECT_EQ(chain[0].m_strId, "kept");
+}
+
+// An engine of a server that knows only the bulk queries gets the chain all the same.
+class BulkOnlyEngine : public CPaxCommDBEngine {
+public:
+    int GetBulkDevInfo(const std::vector<unsigned int>&, std::map<unsigned int, stDevProperty>&) override {
+        return 0;
+    }
+    int GetBulkSubmapInfo(const std::vector<std::string>& ids, std::map<std::string, SubmapStruct>& submaps) override {
+        if (m_bFail) return -3;
+        std::map<std::string, SubmapStruct> all = {{"A", {"north", 1, 2, {"S102"}}}, {"B", {"rack", 3, 4, {"S102", "A"}}}};
+        submaps.clear();
+        for (const std::string& id : ids)
+            if (all.count(id)) submaps[id] = all[id];
+        return 0;
+    }
+    bool m_bFail = false;
+};
+
+TEST(CommDBEngineDefault, ChainFromTheBulkQueries) {
+    BulkOnlyEngine engine;
+    std::vector<SubmapLink> chain;
+    ASSERT_EQ(engine.GetSubmapChain("B", chain), 0);
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[0].m_strId, "S102");
+    EXPECT_EQ(chain[1].m_strId, "A");
+    EXPECT_EQ(chain[1].m_info.m_strName, "north");
+    EXPECT_EQ(chain[2].m_strId, "B");
+    EXPECT_EQ(chain[2].m_info.m_iX, 3);
+    EXPECT_TRUE(chain[2].m_info.m_vecParentIds.empty());
+    ASSERT_EQ(engine.GetSubmapChain("Z", chain), 0);
+    EXPECT_TRUE(chain.empty());
+    engine.m_bFail = true;
+    EXPECT_LT(engine.GetSubmapChain("B", chain), 0);
+}
+
 // A server's own engine, handed out by its host.
 class FixedEngine : public CPaxCommDBEngine {
 public:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/sendgauge.h"
+#include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
 
@@ -377,6 +379,45 @@ TEST_F(GaugeTest, ConcurrentRepeatsOfADetailAreSentOnce) {
         ASSERT_EQ(events.size(), before + 1);
         EXPECT_EQ(events.back().detail, detail);
     }
+}
+
+// Script files of other threads hand their descriptions to the count gauge while one task
+// drives it: no torn or mixed-up state (ThreadSanitizer sees every field), each description
+// reaches the manager, and the task's own reports still rise through its span.
+TEST_F(GaugeTest, ConcurrentDescriptionsWhileTheGaugeRuns) {
+    constexpr int kDescribers = 4;
+    constexpr int kDescriptions = 200;
+    constexpr unsigned long kUnits = 400;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kDescribers; ++t) {
+        threads.emplace_back([t, &go] {
+            TScriptFileImpl file;
+            const std::string text = "file " + std::to_string(t);
+            while (!go.load()) std::this_thread::yield();
+            for (int i = 0; i < kDescriptions; ++i) file.SendDescription(text.c_str());
+        });
+    }
+    ASSERT_TRUE(ResetTotalCount(kUnits, 100));
+    go.store(true);
+    bool canceled = false;
+    for (unsigned long i = 0; i < kUnits; ++i) canceled = SendIncreaseGauge(1, "task") || canceled;
+    for (std::thread& th : threads) th.join();
+    EXPECT_FALSE(canceled);
+
+    int described = 0;
+    std::vector<int> task;
+    for (const xqtest::RecordingListener::Event& e : m_listener.Events()) {
+        EXPECT_GE(e.percent, -1);
+        EXPECT_LE(e.percent, 100);
+        if (e.detail == "task") {
+            task.push_back(e.percent);
+        } else {
+            ++described;
+        }
+    }
+    EXPECT_EQ(described, kDescribers * kDescriptions);
+    EXPECT_EQ(task, Range(0, 100));
 }
 
 }  // namespace

@@ -254,13 +254,15 @@ TEST(Parser, AMillionOpeningBraces) {
 TEST(Parser, RangeBounds) {
     struct Case { const char* name; std::string input; int rc; size_t params; size_t valuesEach; };
     const Case cases[] = {
-        {"LargestRange", ":c:{a=1&&1000000};", 0, 1, 1000000},
-        {"OneTooMany", ":c:{a=0&&1000000};", 1, 0, 0},
+        {"LargestRange", ":c:{a=1&&65535};", 0, 1, 65535},  // the name counts too
+        {"OneTooMany", ":c:{a=1&&65536};", 1, 0, 0},
         {"Huge", ":c:{a=1&&2000000000};", 1, 0, 0},
         {"WholeIntRange", ":c:{a=-2147483648&&2147483647};", 1, 0, 0},
         {"HugeNameRange", ":c:{1&&2000000000=1};", 1, 0, 0},
-        {"NamesTimesValuesWithinBound", ":c:{1&&1000=1&&1000};", 0, 1000, 1000},
-        {"NamesTimesValuesBeyondBound", ":c:{1&&2000=1&&1000};", 1, 0, 0},
+        {"AMillionNames", ":c:{1&&999999=1};", 1, 0, 0},
+        {"NamesTimesValuesWithinBound", ":c:{1&&255=1&&256};", 0, 255, 256},  // 255 + 255 * 256
+        {"NamesTimesValuesBeyondBound", ":c:{1&&256=1&&256};", 1, 0, 0},
+        {"BoundOfInt32", ":c:{a=1&&1};", 0, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +278,58 @@ TEST(Parser, RangeBounds) {
             EXPECT_EQ(cmd.paraList.back().paraValues.back().asInt(), static_cast<int>(c.valuesEach));
         }
     }
+}
+
+// A range bound the scanner would truncate (atoi, "%x") is refused, not taken truncated.
+TEST(Parser, RangeBoundsBeyond32BitsAreRefused) {
+    struct Case { const char* name; std::string input; int rc; };
+    const Case cases[] = {
+        {"ValueTo4e9", ":c:{slot=1&&4000000000};", 1},
+        {"NameFrom2To32Minus1", ":c:{4294967295&&1=1};", 1},
+        {"OnePastIntMax", ":c:{a=2147483647&&2147483648};", 1},
+        {"OnePastIntMin", ":c:{a=-2147483649&&-2147483648};", 1},
+        {"HexPastIntMax", ":c:{a=0x80000000&&1};", 1},
+        {"HexNineDigits", ":c:{a=1&&0x100000001};", 1},
+        {"IntMaxItself", ":c:{a=2147483647&&2147483647};", 0},
+        {"IntMinItself", ":c:{a=-2147483648&&-2147483648};", 0},
+        {"HexIntMax", ":c:{a=0x7fffffff&&0x7FFFFFFF};", 0},
+        {"LeadingZeros", ":c:{a=0000000000001&&2};", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MMLCmdStruct cmd;
+        MMLParseError error;
+        EXPECT_EQ(AnalyseOneCommandEx(c.input, cmd, error), c.rc);
+        if (c.rc == 1) {
+            EXPECT_EQ(error.kind, MMLParseError::Syntax);
+            EXPECT_EQ(error.message, "range bound out of the 32-bit range");
+            EXPECT_EQ(error.expected, "");
+            EXPECT_TRUE(cmd.paraList.empty());
+        } else {
+            ASSERT_EQ(cmd.paraList.size(), 1u);
+            EXPECT_FALSE(cmd.paraList[0].paraValues.empty());
+        }
+    }
+    // A single number keeps atoi's truncation: only ranges are refused.
+    MMLCmdStruct cmd;
+    EXPECT_EQ(AnalyseOneCommand(":c:{a=4294967295};", cmd), 0);
+    ASSERT_EQ(cmd.paraList.size(), 1u);
+    EXPECT_EQ(cmd.paraList[0].paraValues[0].asInt(), -1);
+}
+
+TEST(Parser, CommandValueBoundGivenByTheCaller) {
+    MMLCmdStruct cmd;
+    MMLParseError error;
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error), 1);
+    EXPECT_EQ(error.message, "more than 65536 names and values");
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error, 140000), 0);
+    EXPECT_EQ(cmd.paraList.size(), 70000u);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a=1&2&3,b=4};", cmd, error, 3), 1);
+    EXPECT_EQ(error.message, "more than 3 names and values");
+    // Two names, each with its own two values: six.
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 6), 0);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 5), 1);
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{1&&70000=1};", cmd, error, 0), 1);  // 0: the default bound
 }
 
 struct ErrorCase {

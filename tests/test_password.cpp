@@ -71,7 +71,11 @@ protected:
 
 TEST_F(PasswordTest, BlockTextsMatchKnownVectors) {
     // Each byte (or the pad byte 0x1D) XOR the key 01 23 45 67 89 AB CD EF, as upper-case hex.
-    struct Case { const char* name; std::string plain; const char* text; };
+    struct Case {
+        const char* name;
+        std::string plain;
+        const char* text;
+    };
     const Case cases[] = {
         {"one byte", "a", "603E587A94B6D0F2"},
         {"three bytes", "abc", "6041267A94B6D0F2"},
@@ -106,7 +110,11 @@ TEST_F(PasswordTest, BlockTextsRoundTripForEveryLengthOneToEight) {
 }
 
 TEST_F(PasswordTest, BlockSchemeLeavesWhatItCannotHandle) {
-    struct Case { const char* name; bool encrypt; std::string text; };
+    struct Case {
+        const char* name;
+        bool encrypt;
+        std::string text;
+    };
     const Case cases[] = {
         {"empty text", true, ""},
         {"nine bytes", true, "ninebytes"},
@@ -127,7 +135,11 @@ TEST_F(PasswordTest, BlockSchemeLeavesWhatItCannotHandle) {
 }
 
 TEST_F(PasswordTest, DecryptionEndsAtThePadByteOrAZeroByte) {
-    struct Case { const char* name; const char* text; const char* plain; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* plain;
+    };
     const Case cases[] = {
         // 'a' 'b', the pad byte, 'c' 'd': what follows the pad is dropped.
         {"pad in the middle", "60415804EDB6D0F2", "ab"},
@@ -143,7 +155,12 @@ TEST_F(PasswordTest, DecryptionEndsAtThePadByteOrAZeroByte) {
 }
 
 TEST_F(PasswordTest, MissingOrBadBlockSettingsLeaveTextsUnchangedAndSayWhy) {
-    struct Case { const char* name; const char* key; const char* pad; const char* why; };
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* pad;
+        const char* why;
+    };
     const Case cases[] = {
         {"no key", nullptr, kPad, "PasswordBlockKey"},
         {"short key", "0123456789ABCDE", kPad, "PasswordBlockKey"},
@@ -177,7 +194,11 @@ TEST_F(PasswordTest, MissingOrBadBlockSettingsLeaveTextsUnchangedAndSayWhy) {
 }
 
 TEST_F(PasswordTest, ExFallsBackToBlocksWithoutAnAesKey) {
-    struct Case { const char* name; std::string plain; size_t textLen; };
+    struct Case {
+        const char* name;
+        std::string plain;
+        size_t textLen;
+    };
     const Case cases[] = {
         {"one byte", "a", 16},
         {"eight bytes", "password", 16},
@@ -196,7 +217,11 @@ TEST_F(PasswordTest, ExFallsBackToBlocksWithoutAnAesKey) {
     }
     std::string nine = "ninebytes";
     XQEncryptPasswordEx(nine);
-    EXPECT_EQ(nine.substr(0, 16), [] { std::string b = "ninebyte"; XQEncryptPassword(b); return b; }());
+    EXPECT_EQ(nine.substr(0, 16), [] {
+        std::string b = "ninebyte";
+        XQEncryptPassword(b);
+        return b;
+    }());
     EXPECT_TRUE(m_host.Traced(kFallbackTrace));
     EXPECT_TRUE(m_host.Traced("AESKeyFile"));  // and why AES gave nothing
     std::string empty;
@@ -206,7 +231,11 @@ TEST_F(PasswordTest, ExFallsBackToBlocksWithoutAnAesKey) {
 
 TEST_F(PasswordTest, ExDecryptionOfTextsThatAreNoCipherText) {
     UseAesKey(kAesKey);
-    struct Case { const char* name; std::string text; std::string expected; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
     const Case cases[] = {
         {"empty", "", ""},
         {"block text skips AES", "6041267A94B6D0F2", "abc"},
@@ -226,8 +255,7 @@ TEST_F(PasswordTest, ExDecryptionOfTextsThatAreNoCipherText) {
 
 TEST_F(PasswordTest, AesTextsRoundTripWithAKeyFile) {
     UseAesKey(std::string(kAesKey) + "\n");
-    const std::string cases[] = {"a", "secret", "password", "ninebytes", "\x80\xff\xe4\xb8\xad",
-                                 std::string(200, 'x')};
+    const std::string cases[] = {"a", "secret", "password", "ninebytes", "\x80\xff\xe4\xb8\xad", std::string(200, 'x')};
     for (const auto& plain : cases) {
         SCOPED_TRACE(plain.size());
         std::string s = plain;
@@ -256,7 +284,10 @@ TEST_F(PasswordTest, AesReadsTheStandardCipherForm) {
 TEST_F(PasswordTest, ChangedAesTextsFailCleanly) {
     UseAesKey(kAesKey);
     const std::string good = "XQAES1-yv66vvrO263eyviI+cbDVM8Oz2sxHM8SC8oNmLDwUX0sr2ajQA==";
-    struct Case { const char* name; std::string text; };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
     const Case cases[] = {
         {"cipher byte changed", "XQAES1-yv66vvrO263eyviI+cbDVM8Pz2sxHM8SC8oNmLDwUX0sr2ajQA=="},
         {"nonce changed", "XQAES1-zv66vvrO263eyviI+cbDVM8Oz2sxHM8SC8oNmLDwUX0sr2ajQA=="},
@@ -293,7 +324,13 @@ TEST_F(PasswordTest, AesTextsDoNotReadUnderAnotherKey) {
 }
 
 TEST_F(PasswordTest, KeyFilesOpenToOthersOrMalformedAreRefused) {
-    struct Case { const char* name; std::string content; mode_t mode; bool usable; const char* why; };
+    struct Case {
+        const char* name;
+        std::string content;
+        mode_t mode;
+        bool usable;
+        const char* why;
+    };
     const Case cases[] = {
         {"owner only", kAesKey, 0600, true, ""},
         {"owner read only", kAesKey, 0400, true, ""},
@@ -325,7 +362,11 @@ TEST_F(PasswordTest, KeyFilesOpenToOthersOrMalformedAreRefused) {
 }
 
 TEST_F(PasswordTest, MissingKeyFilesAreTraced) {
-    struct Case { const char* name; const char* setting; const char* why; };
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* why;
+    };
     const Case cases[] = {
         {"not configured", nullptr, "AESKeyFile"},
         {"file missing", "conf/none.key", "cannot be opened"},
@@ -378,7 +419,12 @@ std::string ShippedBlockKey() {
 TEST_F(PasswordTest, KeyFilesNotPlainFilesOfOursAreRefused) {
     std::string good = UseAesKey(kAesKey);
     // Only the superuser can give a file away; otherwise no file of another user is at hand.
-    struct Case { const char* name; bool needsRoot; std::function<std::string()> make; const char* why; };
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::string()> make;
+        const char* why;
+    };
     const Case cases[] = {
         {"fifo", false,
          [this] {
@@ -456,9 +502,7 @@ TEST_F(PasswordTest, OutcomesSayWhatWasDone) {
         EXPECT_EQ(outcome.m_eScheme, c.scheme);
         EXPECT_EQ(outcome.m_bShippedBlockKey, c.shippedKey);
         EXPECT_NE(outcome.m_strAESReason.find(c.aesReason), std::string::npos) << outcome.m_strAESReason;
-        if (!*c.aesReason) {
-            EXPECT_EQ(outcome.m_strAESReason, "");
-        }
+        if (!*c.aesReason) { EXPECT_EQ(outcome.m_strAESReason, ""); }
         EXPECT_EQ(outcome.m_strBlockReason, "");
         XQDecryptPasswordEx(s, outcome);
         EXPECT_EQ(s, "Pa55word");
@@ -470,7 +514,13 @@ TEST_F(PasswordTest, OutcomesSayWhatWasDone) {
 TEST_F(PasswordTest, OutcomesOfTextsLeftUnchanged) {
     UseAesKey(kAesKey);
     const std::string tampered = "XQAES1-yv66vvrO263eyviI+cbDVM8Pz2sxHM8SC8oNmLDwUX0sr2ajQA==";
-    struct Case { const char* name; bool decrypt; std::string text; const char* aesReason; const char* blockReason; };
+    struct Case {
+        const char* name;
+        bool decrypt;
+        std::string text;
+        const char* aesReason;
+        const char* blockReason;
+    };
     const Case cases[] = {
         {"tampered aes text", true, tampered, "failed to authenticate", "not a multiple of 16"},
         {"malformed aes text", true, "XQAES1-abc", "malformed", "not a multiple of 16"},

@@ -216,10 +216,14 @@ TEST_F(ReadRecycling, FixturesReadAsFreshRecords) {
 // A caller that keeps one command for a whole file hands back big lists too: a recycled list
 // keeps no more than its bound, and the commands after a huge one still read as fresh.
 TEST_F(ReadRecycling, HugeCommandBetweenSmallOnes) {
+    // Beyond the bounds of the pool: 150 value lists of 301 values, then 600 parameters in
+    // one list, then a range of 60000 values (all within the parser's bounds).
     std::string bytes = ":cfg-board-1:{i0=1, l1=1&2&3};\n:cfg-board-1:{";
-    for (int i = 0; i < 2000; ++i) bytes += (i ? ",l" : "l") + std::to_string(i) + "=" + std::to_string(i) + "&7&&400";
-    bytes += "};\n:cfg-board-1:{i0=2, g1={i0=1}&{w1=x}};\n:cfg-board-1:{r0=1&&900000};\n:cfg-board-1:{i0=3};\n";
-    EXPECT_EQ(CheckFile(bytes, kScriptEncodingUTF8), 5u);
+    for (int i = 0; i < 150; ++i) bytes += (i ? ",l" : "l") + std::to_string(i) + "=" + std::to_string(i) + "&1&&300";
+    bytes += "};\n:cfg-board-1:{i0=2, g1={i0=1}&{w1=x}};\n:cfg-board-1:{";
+    for (int i = 0; i < 600; ++i) bytes += (i ? ",i" : "i") + std::to_string(i) + "=" + std::to_string(i);
+    bytes += "};\n:cfg-board-1:{r0=1&&60000};\n:cfg-board-1:{i0=3};\n";
+    EXPECT_EQ(CheckFile(bytes, kScriptEncodingUTF8), 6u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "peak_memory.h"
 #include "host_fixture.h"
 #include "recording_host.h"
 #include "fileimpl_access.h"
@@ -453,18 +454,8 @@ TEST(ScriptFileName, NEIDBetweenTheFirstTwoUnderscores) {
     }
 }
 
-// The process's peak resident set in kilobytes.
-long PeakKB() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPeakIsMeaningful = false;  // the sanitizer keeps freed memory in quarantine
-#else
-constexpr bool kPeakIsMeaningful = true;
-#endif
+using xqtest::kPeakIsMeaningful;
+using xqtest::PeakKB;
 
 TEST_F(ScriptRead, LargeFileIsReadInConstantMemory) {
     // About 32 MiB of commands, each with a long quoted value.

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "recording_host.h"
 #include "scriptutil/mmlcmd.h"
@@ -80,8 +83,10 @@ TEST_F(TopoCmdTest, DevicesGetTheirPositionAndSubnet) {
     EXPECT_TRUE(m_host.Debugs().empty());
 }
 
-TEST_F(TopoCmdTest, FailedQueriesAddNothing) {
-    struct Case { const char* name; std::string sql; bool reported; };
+// A failed query leaves the topology out of the command: the caller learns of it (the result
+// and a trace), never a command that silently lacks it.
+TEST_F(TopoCmdTest, FailedQueriesAreReported) {
+    struct Case { const char* name; std::string sql; bool mapsFailed; };
     const Case cases[] = {
         {"no database", "", false},
         {"device tables only",
@@ -99,13 +104,102 @@ TEST_F(TopoCmdTest, FailedQueriesAddNothing) {
         host.SetUserConfig("TRANS", "TopoDBFile", "topo.db");
         NSXQ_util::XQScopedHost scope(&host);
         TScriptCmd cmd(1);
-        EXPECT_EQ(AddDevTopoCmd(cmd, 2), 0u);
+        EXPECT_EQ(AddDevTopoCmd(cmd, 2), kTopoQueryFailed);
         EXPECT_EQ(cmd.GetSize(), 0);
-        bool asserted = false;
-        for (const auto& d : host.Debugs())
-            if (d.find("assertion failed for 'retval >= 0'") != std::string::npos) asserted = true;
-        EXPECT_EQ(asserted, c.reported);
+        EXPECT_TRUE(host.Traced("the topology of device 2 cannot be read"));
+        EXPECT_EQ(host.Asserted("retval >= 0"), c.mapsFailed);
     }
+}
+
+// Another process holds the database's write lock beyond the engine's wait.
+TEST_F(TopoCmdTest, DatabaseLockedByAnotherProcessIsReported) {
+    Build(std::string(NSXQ_util::kTopoDBSchema) + kRows);
+    int locked[2], release[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        char byte = 0;
+        int rc = sqlite3_open((m_dir.Path() + "topo.db").c_str(), &db) == SQLITE_OK &&
+                         sqlite3_exec(db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK
+                     ? 0
+                     : 1;
+        if (::write(locked[1], &byte, 1) != 1) rc = 1;
+        if (::read(release[0], &byte, 1) != 1) rc = 1;
+        ::_exit(rc);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    TScriptCmd cmd(1);
+    EXPECT_EQ(AddDevTopoCmd(cmd, 2), kTopoQueryFailed);
+    EXPECT_EQ(cmd.GetSize(), 0);
+    EXPECT_TRUE(m_host.Traced("locked"));
+    EXPECT_TRUE(m_host.Traced("the topology of device 2 cannot be read"));
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+    TScriptCmd again(1);  // the lock gone, the same call succeeds
+    EXPECT_EQ(AddDevTopoCmd(again, 2), 0u);
+    EXPECT_EQ(again.GetSize(), 2);
+}
+
+// A WAL database whose last commits are still in its -wal file and whose -shm cannot be used
+// for reading. A FIFO stands in for the -shm: permissions would not stop a process running as
+// root, and a FIFO cannot be mapped by anyone.
+TEST_F(TopoCmdTest, WalDatabaseWithoutUsableShmIsReported) {
+    const std::string origin = m_dir.Path() + "origin.db";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(origin.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;") +
+                            NSXQ_util::kTopoDBSchema + "PRAGMA wal_checkpoint(TRUNCATE);" + kRows;
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    // The files as a writer that stopped before its checkpoint leaves them.
+    const std::string wal = xqtest::TempDir::Read(origin + "-wal");
+    ASSERT_FALSE(wal.empty());
+    m_dir.Write("topo.db", xqtest::TempDir::Read(origin));
+    m_dir.Write("topo.db-wal", wal);
+    sqlite3_close(db);
+    ASSERT_EQ(::mkfifo((m_dir.Path() + "topo.db-shm").c_str(), 0600), 0);
+
+    TScriptCmd cmd(1);
+    EXPECT_EQ(AddDevTopoCmd(cmd, 2), kTopoQueryFailed);
+    EXPECT_EQ(cmd.GetSize(), 0);
+    EXPECT_TRUE(m_host.Traced("the topology of device 2 cannot be read"));
+}
+
+// One device under a chain of 2000 maps, beside maps it has nothing to do with.
+TEST_F(TopoCmdTest, DeepChainOfNestedMaps) {
+    constexpr int kDepth = 2000;
+    std::string sql = std::string(NSXQ_util::kTopoDBSchema) + "BEGIN;\n";
+    std::string expected = "\"/";
+    for (int i = 1; i <= kDepth; ++i) {
+        const std::string parent = i == 1 ? "S102" : "M" + std::to_string(i - 1);
+        sql += "INSERT INTO submap VALUES ('M" + std::to_string(i) + "', 'm" + std::to_string(i) + "', " +
+               std::to_string(i) + ", " + std::to_string(-i) + ", '" + parent + "');\n";
+        expected += "m" + std::to_string(i) + "," + std::to_string(i) + "," + std::to_string(-i) + "/";
+        sql += "INSERT INTO submap VALUES ('X" + std::to_string(i) + "', 'x', 0, 0, 'S102');\n";
+    }
+    expected += "\"";
+    sql += "INSERT INTO device VALUES (9, 'deep');\n"
+           "INSERT INTO placement VALUES (9, 1, 'M" + std::to_string(kDepth) + "', 4, 5);\nCOMMIT;\n";
+    Build(sql);
+    TScriptCmd cmd(1);
+    EXPECT_EQ(AddDevTopoCmd(cmd, 9), 0u);
+    EXPECT_EQ(Params(cmd), (std::map<std::string, std::string>{{"pos", "4&5"}, {"subnet", expected}}));
+}
+
+// A chain whose text would be longer than one value may be is reported, with "pos" alone.
+TEST_F(TopoCmdTest, SubnetTooLongToReadBackIsReported) {
+    std::map<std::string, SubmapStruct> maps;
+    maps["B"] = SubmapStruct{std::string(70000, 'n'), 1, 2, {"S102"}};
+    TScriptCmd cmd(1);
+    EXPECT_EQ(AddSubnetCmd(cmd, maps, NodeStruct{"B", 3, 4}), kTopoNotAdded);
+    EXPECT_EQ(Params(cmd), (std::map<std::string, std::string>{{"pos", "3&4"}}));
+    EXPECT_TRUE(m_host.Traced("the subnet text of map B"));
 }
 
 TEST_F(TopoCmdTest, SubnetOfOnePlacement) {

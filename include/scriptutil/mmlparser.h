@@ -33,13 +33,18 @@ constexpr size_t kMaxTokenLength = 65536;
 constexpr size_t kMaxNestingDepth = 1000;
 
 // A number range a&&b may expand to at most this many values; a larger one is a syntax error.
+// Both bounds of a range must be the numbers written: a bound beyond the signed 32-bit range
+// ("1&&4000000000", "4294967295&&1", "0x80000000&&1") is a syntax error ("range bound out of
+// the 32-bit range"), never a range of the truncated numbers. A single number keeps atoi's
+// truncation.
 constexpr size_t kMaxRangeValues = 1000000;
 
 // A command may hold at most this many names and values once ranges and name lists are
 // expanded (each name of "a&b=1&2" carries its own copy of the values); beyond it the text is
-// a syntax error. Together with kMaxRangeValues this keeps "1&&2000000000" or a long name list
-// times a long value list from exhausting memory.
-constexpr size_t kMaxCommandValues = 2000000;
+// a syntax error. Real commands hold a few hundred; the bound keeps a 35-byte text such as
+// ":c:{1&&999999=1};" from taking a hundred megabytes. The script readers take the bound from
+// the setting "ScriptMaxCommandValues" (see ReadScriptLimits in scriptutil/scriptlimits.h).
+constexpr size_t kMaxCommandValues = 65536;
 
 // 0 when `text` (read up to its first zero byte) is a command, with `cmd` filled; 1 otherwise,
 // after one line on standard output: "Script parse error : syntax error \n", "Script parse
@@ -56,7 +61,8 @@ struct XQ_API MMLParseError {
     unsigned long line = 1;     // 1-based line of that token within the text
     unsigned long column = 1;   // 1-based byte column of that token within its line
     std::string unexpected;     // the token found ("end of text" at the end)
-    std::string expected;       // what could have stood there, e.g. "\",\" or \"}\""
+    std::string expected;       // what could have stood there, e.g. "\",\" or \"}\""; empty
+                                // exactly when a bound (or memory) refused the text
     std::string message;        // one line: "unexpected X, expected Y", or what bound was hit
 };
 
@@ -64,6 +70,11 @@ struct XQ_API MMLParseError {
 // None when the text is accepted). A range or command beyond its bound is kind Syntax with
 // the range as `unexpected`; nesting beyond kMaxNestingDepth is StackOverflow.
 XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error);
+
+// As AnalyseOneCommandEx with a bound of `maxCommandValues` names and values instead of
+// kMaxCommandValues (0 stands for kMaxCommandValues).
+XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error,
+                               size_t maxCommandValues);
 
 // A check or rewrite applied to every parsed command by the script readers.
 using PostAnalyseFunc = bool (*)(MMLCmdStruct& cmd);

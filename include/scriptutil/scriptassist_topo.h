@@ -29,14 +29,26 @@ struct XQ_API SubNetInfo {
     std::string name;
 };
 
+// What AddDevTopoCmd returns when the topology could not be read.
+inline constexpr unsigned long kTopoQueryFailed = 1;
+// What AddSubnetCmd (and AddDevTopoCmd) return when the "subnet" text could not be added:
+// longer than a value may be and still read back (the scanner's 65536 characters).
+inline constexpr unsigned long kTopoNotAdded = 2;
+
 // Adds "pos" and, unless the device stands directly in the root view, "subnet" for the first
-// placement of device `devId` that lies under the root "S102". Nothing is added when there is
-// no engine, the device is unknown or its query fails, or no placement lies under the root; a
-// failed query of the maps is reported as the failed check "retval >= 0". Always 0.
+// placement of device `devId` that lies under the root "S102", and returns 0. Nothing is added
+// (result 0) when there is no engine, the device is unknown or no placement lies under the
+// root. When a query fails (database missing, locked beyond the engine's wait, unreadable)
+// nothing is added, a trace names the device and the result is kTopoQueryFailed (a "subnet"
+// text too long to read back: kTopoNotAdded, as AddSubnetCmd gives it); a failed
+// query of the maps is also reported as the failed check "retval >= 0". Only the chains of
+// the device's own maps are asked for (CPaxCommDBEngine::GetSubmapChain), so the cost grows
+// with their depth, not with the number of maps.
 XQ_API unsigned long AddDevTopoCmd(TScriptCmd& cmd, unsigned int devId);
 // Adds "pos" and (outside the root view) the quoted "subnet" text for the placement `node`,
 // using the maps of `submaps`; the placement's map is added to `submaps` (empty) when it is
-// missing. Always 0.
+// missing. 0; kTopoNotAdded, after a trace and with only "pos" added, when the text is too
+// long to read back.
 XQ_API unsigned long AddSubnetCmd(TScriptCmd& cmd, std::map<std::string, SubmapStruct>& submaps,
                                   const NodeStruct& node);
 

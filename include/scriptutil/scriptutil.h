@@ -18,6 +18,7 @@
 #include "scriptutil/scriptfilename.h"
 #include "scriptutil/scriptfuncid.h"
 #include "scriptutil/scriptheader.h"
+#include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptresult.h"

@@ -1,7 +1,9 @@
 // Progress reporting of import and export tasks to the host's progress manager.
 //
 // The count gauge (the free functions below) is one process-wide set of state without a lock:
-// it serves one task at a time and must not be driven from two threads at once. The caller
+// it serves one task at a time and must not be driven from two threads at once; its fields are
+// atomics, so that a detail text (SendDetail, ScriptFile::SendDescription) handed to it from
+// another thread meanwhile is no data race. The caller
 // cuts the range 0..100 into consecutive spans (ResetTotalCount), reports finished units
 // (SendIncreaseGauge) and gets back whether the task has been canceled; a cancellation, once
 // seen, is remembered until ResetGaugeData. A report goes out only when the whole percentage

@@ -29,8 +29,10 @@
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/scriptheader.h"
+#include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptresult.h"
 #include "xqplatform/export.h"
@@ -58,6 +60,11 @@ inline constexpr unsigned long kScriptWriteErrorCode = 0x42008134;
 // it grow without end. A text of more raw bytes than this is refused with its line and the
 // reading goes on after its end.
 inline constexpr size_t kMaxCommandTextBytes = size_t(64) << 20;
+
+// The title line text that new headers of a script type carry (for example "NE Configuration
+// Data Script" for type 1); null for a type without one, whose header OpenForWrite writes
+// without title, creator and encoding lines. Static text; any thread.
+XQ_API const char* ScriptTypeTitle(unsigned int scriptType);
 
 // Writes "// EMS version = <VER of the main configuration>\n" (or "... = unknown\n" when the
 // value is absent) straight to `fp`, without encoding conversion. Nothing is written when the
@@ -156,7 +163,12 @@ public:
     // A command the parser refuses or a post-analysis function rejects, and a command text
     // longer than kMaxCommandTextBytes, is skipped and recorded with error code 0x41017307,
     // the file name and the line of its end: in GetCmdAnalyzedResult() in stream mode, in the
-    // caller's vector for GetAllCommands and GetMatchCommands. A command whose name is not
+    // caller's vector for GetAllCommands and GetMatchCommands. A command refused by a bound
+    // (more names and values than the configured bound, a range bound beyond 32 bits, a token
+    // too long, nesting too deep) carries the reason in the record's description, and so does
+    // a command that GetAllCommands or GetMatchCommands refuse because the records held for the
+    // file would pass the memory budget (MemoryModeBudget of ReadScriptLimits at OpenForRead,
+    // counted by CommandRecordBytes); reading goes on with the next command either way. A command whose name is not
     // registered with CmdNameConvert is skipped (with a trace in the last two). Commands of a
     // file that takes part in the slot conversion pass ConvertCmdSlot.
 
@@ -192,6 +204,12 @@ public:
     // and "&" lists of them; any other text (a parsed string, blanks, capitals in values,
     // separators, line feeds, non-ASCII) is put in double quotes with its untaken double quotes
     // escaped, so that it reads back as the same one value and can never end its command.
+    // The board-info marker "/*NeBoardInf" ends the reading wherever it stands: in a value or
+    // name of a file whose header names a version of 3.8.0.0 or later (the version a reader
+    // finds in its first 512 bytes) it is written with a backslash between "/" and "*", which
+    // that escaping scheme restores to the text given; in any other file (the default version
+    // 2.1.3.2, a file without header), in a comment command or in an annotation the command or
+    // annotation is refused (false, a trace, error code 0x42008134, nothing written).
     //
     // Opens (truncates) the file for writing and, with `writeHeader`, writes the header of a
     // script of `scriptType` created by user `userId`. The file's NE ID comes from its name.
@@ -219,9 +237,16 @@ public:
 
     // Writes the title, creation and encoding lines of a script of `scriptType` created by
     // `user` (null: an empty name) through the encoding conversion. False, with a trace and a
-    // failed-check report and nothing written, for a type without a title; otherwise whether
-    // the lines were written.
+    // failed-check report and nothing written, for a type without a title; false, with a trace
+    // and nothing written, for a user text holding the board-info marker (a host's user name
+    // is cut before it instead); otherwise whether the lines were written.
     bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
+
+    // Texts the file's encoding cannot hold are still written, in the other encoding of GBK and
+    // ISO8859-1 or as their raw bytes (stored files rely on that), with a trace. True when the
+    // last WriteCommand or WriteAnnotationCommand did so, with the first such text (UTF-8, as
+    // given) in `text`; false (text unchanged) when every text was held. Reset by each of them.
+    bool GetEncodingFallback(std::string& text) const;
 
     // Seals an NE configuration data script (type 1) opened for writing: appends a line feed,
     // "// FileCheckCode = " and the 64 lower-case hexadecimal digits of the SHA-256 digest of
@@ -275,11 +300,15 @@ private:
     // What became of one command text.
     enum AnalyseOutcome { kCmdBuilt, kCmdRefused, kCmdUnknown };
     // Parses `text`, runs the post-analysis functions and looks the name up; kCmdBuilt with
-    // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`.
+    // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`,
+    // kCmdRefused with the reason in `name` when a bound refused it (empty otherwise).
     AnalyseOutcome AnalyseCommandText(const RWCString& text, unsigned long line, TScriptCmd& cmd,
                                       std::string& name);
-    // The record of a refused command at `line`.
-    TScriptResult RefusedAt(unsigned long line) const;
+    // The record of a refused command at `line`, with `reason` (may be null) as description.
+    TScriptResult RefusedAt(unsigned long line, const char* reason = nullptr) const;
+    // Memory mode: true and the command's bytes counted when `cmd` fits the file's budget;
+    // false, with a trace and the reason in `reason`, when it would pass it.
+    bool TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason);
     // Tells the observer (if any) what became of the text just read.
     void TellObserver(const RWCString& text, CommandTextOutcome outcome);
     // GetAllCommands (null keys) and GetMatchCommands.
@@ -297,6 +326,12 @@ private:
     // Writes the `length` bytes at `bytes` with one fwrite; false when the stream did not take
     // them all or has failed before.
     bool WriteBytes(const char* bytes, size_t length);
+    // Traces the refusal of a text holding the board-info marker and records error code
+    // 0x42008134; false.
+    bool RefuseBoardInfoMarker(const std::string& name);
+    // The script version a reader of this file will take from what it holds so far (the
+    // default when it names none or cannot be read back).
+    unsigned long VersionAsRead();
     // The SHA-256 digest of the whole file as 64 hexadecimal digits; false when it cannot be
     // read back.
     bool DigestFile(std::string& hex);
@@ -348,12 +383,18 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
+    bool m_bMarkerRefused = false;       // a text of the command under way holds the marker
+    bool m_bEncodingFellBack = false;    // see GetEncodingFallback
+    std::string m_strFallbackText;
     TScriptHeaderFacts m_headerFacts;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
     TScriptReadObserver* m_pObserver = nullptr;
     std::unique_ptr<TPlaceRecorder> m_pPlaceRecorder;  // with an observer only
     std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
     std::unique_ptr<TReadScratch> m_pScratch;    // made at the first parse; never copied
+    XQScriptLimits m_limits;       // read by OpenForRead
+    uint64_t m_ulMemoryBudget = 0; // bytes of records memory mode may hold for the file
+    uint64_t m_ulMemoryHeld = 0;   // bytes of the records it read from the file so far
 };
 
 }  // namespace NSXQ_script

@@ -51,7 +51,9 @@ private:
 };
 
 struct FdCloser {
-    void operator()(int* fd) const { if (fd && *fd >= 0) ::close(*fd); }
+    void operator()(int* fd) const {
+        if (fd && *fd >= 0) ::close(*fd);
+    }
 };
 struct CtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -97,8 +99,8 @@ bool LoadKey(SecretBytes& key, std::string& why) {
         return Refuse(why, "AES key file " + path + " belongs to another user (uid " + std::to_string(st.st_uid) +
                                "); key refused");
     if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
-        return Refuse(why, "AES key file " + path + " is open to other users (mode " + ModeText(st.st_mode) +
-                               "); key refused");
+        return Refuse(
+            why, "AES key file " + path + " is open to other users (mode " + ModeText(st.st_mode) + "); key refused");
     SecretBytes text(kKeyFileMax + 1);
     size_t got = 0;
     while (got < text.Size()) {
@@ -144,8 +146,8 @@ bool Unbase64(const std::string& text, std::vector<unsigned char>& out) {
     for (size_t i = 0; i < text.size() - pad; ++i)
         if (!IsBase64Char(text[i])) return false;
     out.assign(text.size() / 4 * 3, 0);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0 || static_cast<size_t>(n) < pad) return false;
     out.resize(static_cast<size_t>(n) - pad);
     return Base64(out.data(), out.size()) == text;
@@ -188,16 +190,14 @@ std::string OrbAESCipher::encrypt(const std::string& plain, std::string& why) {
     }
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     int len = 0, fin = 0;
-    bool ok = ctx &&
-              EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceLen), nullptr) == 1 &&
               EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.Data(), nonce) == 1 &&
               EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kPrefix),
                                 static_cast<int>(kPrefixLen)) == 1 &&
               EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(plain.data()),
                                 static_cast<int>(plain.size())) == 1 &&
-              EVP_EncryptFinal_ex(ctx.get(), body + len, &fin) == 1 &&
-              static_cast<size_t>(len + fin) == plain.size() &&
+              EVP_EncryptFinal_ex(ctx.get(), body + len, &fin) == 1 && static_cast<size_t>(len + fin) == plain.size() &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagLen), tag) == 1;
     if (!ok) {
         Refuse(why, "AES encryption failed");
@@ -224,8 +224,7 @@ std::string OrbAESCipher::decrypt(const std::string& text, std::string& why) {
     SecretBytes plain(bodyLen);
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     int len = 0, fin = 0;
-    bool ok = ctx &&
-              EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceLen), nullptr) == 1 &&
               EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.Data(), nonce) == 1 &&
               EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(kPrefix),
@@ -246,8 +245,7 @@ bool OrbAESCipher::createKeyFile(std::string& path, std::string& why) {
     path = keyFilePath();
     if (path.empty()) return Refuse(why, "AES key file not configured (TRANS/AESKeyFile)");
     SecretBytes key(kKeyLen);
-    if (RAND_bytes(key.Data(), static_cast<int>(kKeyLen)) != 1)
-        return Refuse(why, "AES key could not be drawn");
+    if (RAND_bytes(key.Data(), static_cast<int>(kKeyLen)) != 1) return Refuse(why, "AES key could not be drawn");
     SecretBytes text(2 * kKeyLen + 1);
     static const char kDigits[] = "0123456789abcdef";
     for (size_t i = 0; i < kKeyLen; ++i) {
@@ -257,8 +255,7 @@ bool OrbAESCipher::createKeyFile(std::string& path, std::string& why) {
     text.Data()[2 * kKeyLen] = '\n';
     // Never over an existing file, nor through a link: a key that stored texts need is kept.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST)
-        return Refuse(why, "AES key file " + path + " exists already; it is left as it is");
+    if (fd < 0 && errno == EEXIST) return Refuse(why, "AES key file " + path + " exists already; it is left as it is");
     if (fd < 0) return Refuse(why, "AES key file " + path + " cannot be created: " + std::strerror(errno));
     bool ok = ::fchmod(fd, 0600) == 0;  // exactly 0600, whatever the umask
     size_t done = 0;

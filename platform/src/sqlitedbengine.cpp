@@ -1,4 +1,5 @@
 // The default common database engine over a SQLite file.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -123,7 +124,8 @@ struct MapRow {
     bool m_bHasParent = false;
 };
 
-// Outermost first; a loop in the parent links ends the walk where it closes.
+// Outermost first; a loop in the parent links ends the walk where it closes. Collected from
+// the map upwards, then reversed: linear in the depth.
 std::vector<std::string> ParentChain(const std::map<std::string, MapRow>& rows, const std::string& id) {
     std::vector<std::string> chain;
     std::set<std::string> seen{id};
@@ -131,10 +133,26 @@ std::vector<std::string> ParentChain(const std::map<std::string, MapRow>& rows, 
     while (it != rows.end() && it->second.m_bHasParent) {
         const std::string& parent = it->second.m_strParent;
         if (!seen.insert(parent).second) break;
-        chain.insert(chain.begin(), parent);
+        chain.push_back(parent);
         it = rows.find(parent);
     }
+    std::reverse(chain.begin(), chain.end());
     return chain;
+}
+
+// One map row by its key; false after a trace on failure, `found` false when there is none.
+bool ReadMapRow(Query& q, sqlite3_stmt* stmt, const std::string& id, MapRow& row, bool& found) {
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    const int rc = q.Step(stmt);
+    found = rc == SQLITE_ROW;
+    if (!found) return rc == SQLITE_DONE;
+    row.m_info.m_strName = ColumnText(stmt, 0);
+    if (!ColumnInt(stmt, 1, row.m_info.m_iX) || !ColumnInt(stmt, 2, row.m_info.m_iY))
+        return q.Fail("map with a position that is no 32-bit integer");
+    row.m_bHasParent = sqlite3_column_type(stmt, 3) != SQLITE_NULL;
+    row.m_strParent = ColumnText(stmt, 3);
+    return true;
 }
 
 class XQSqliteDBEngine final : public CPaxCommDBEngine {
@@ -210,6 +228,35 @@ public:
             for (const auto& id : ids) add(id);
         }
         submaps.swap(found);
+        return 0;
+    }
+
+    // One keyed query per map of the chain, read in one transaction.
+    int GetSubmapChain(const std::string& id, std::vector<SubmapLink>& chain) override {
+        Query q;
+        if (!q.Open()) return -1;
+        StmtPtr stmt = q.Prepare("SELECT name, x, y, parent_id FROM submap WHERE submap_id = ?1");
+        StmtPtr begin = q.Prepare("BEGIN");
+        if (!stmt || !begin || q.Step(begin.get()) != SQLITE_DONE) return -1;
+        std::vector<SubmapLink> links;
+        std::set<std::string> seen;
+        std::string next = id;
+        MapRow row;
+        bool found = false;
+        while (seen.insert(next).second) {
+            if (!ReadMapRow(q, stmt.get(), next, row, found)) return -1;
+            if (!found) {
+                // A parent without a row (the root view "S102" needs none) is named and ends the
+                // chain, as in GetBulkSubmapInfo; a map without a row has no chain.
+                if (next != id) links.push_back(SubmapLink{next, SubmapStruct()});
+                break;
+            }
+            links.push_back(SubmapLink{next, row.m_info});
+            if (!row.m_bHasParent) break;
+            next = row.m_strParent;
+        }
+        std::reverse(links.begin(), links.end());
+        chain.swap(links);
         return 0;
     }
 };

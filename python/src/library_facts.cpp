@@ -9,27 +9,10 @@ HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string&) {
     return facts;
 }
 
-std::string VersionText(unsigned long version) {
-    version &= 0xFFFFFFFFul;
-    return std::to_string((version >> 24) & 0xFF) + "." + std::to_string((version >> 16) & 0xFF) + "." +
-           std::to_string((version >> 8) & 0xFF) + "." + std::to_string(version & 0xFF);
-}
+std::string VersionText(unsigned long version) { return NSXQ_script::ScriptVersionText(version); }
 
 bool ParseVersionText(const std::string& text, unsigned long& version) {
-    unsigned long v = 0;
-    size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0 && (pos >= text.size() || text[pos++] != '.')) return false;
-        const size_t start = pos;
-        unsigned long n = 0;
-        while (pos < text.size() && pos - start < 3 && text[pos] >= '0' && text[pos] <= '9')
-            n = n * 10 + static_cast<unsigned long>(text[pos++] - '0');
-        if (pos == start || n > 255) return false;
-        v = (v << 8) | n;
-    }
-    if (pos != text.size()) return false;
-    version = v;
-    return true;
+    return NSXQ_script::ParseScriptVersionText(text, version);
 }
 
 std::string CheckCodeState(const std::string&) { return ""; }

@@ -56,6 +56,22 @@ TEST(ToolDump, EveryExampleAsJsonAndJsonLines) {
     }
 }
 
+// The document is written as the commands come, in the layout nlohmann's dump with an indent
+// of 2 gives it.
+TEST(ToolDump, StreamedDocumentHasTheUsualLayout) {
+    ScratchDir dir;
+    std::vector<std::string> files;
+    for (const auto& e : kExamples) files.push_back(Example(e.file));
+    files.push_back(dir.Write("empty.txt", "// encoding=\"UTF-8\"\n"));
+    files.push_back(dir.Write("odd \"name\".txt", "// encoding=\"UTF-8\"\n:cfg-board:{name=\"a\\\\b\", slot=1};\n"));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        auto run = RunTool({"dump", file});
+        const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(run.out);
+        EXPECT_EQ(run.out, doc.dump(2) + "\n");
+    }
+}
+
 TEST(ToolDump, TypedValuesGroupsAndTexts) {
     auto sealed = json::parse(RunTool({"dump", Example("NEData_65537_ne-shanghai-01.txt")}).out)["commands"];
     EXPECT_EQ(sealed[1]["name"], "cfg-board");

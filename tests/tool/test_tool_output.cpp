@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,43 +59,38 @@ struct TargetCase {
     std::function<void(const ScratchDir&)> check;
 };
 
+TEST(ToolOutput, ASymbolicLinkIsFollowed) {
+    struct Case {
+        const char* name;
+        const char* link;  // the -o argument, below the scratch directory
+        const char* to;    // what the link holds
+        const char* real;  // the file it leads to, below the scratch directory
+        bool exists;
+    } cases[] = {
+        {"beside_it", "link.txt", "real.txt", "real.txt", true},
+        {"into_another_directory", "a/link.txt", "../b/real.txt", "b/real.txt", true},
+        {"dangling_makes_its_file", "link.txt", "made.txt", "made.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::filesystem::create_directories(dir.Path() + "/a");
+        std::filesystem::create_directories(dir.Path() + "/b");
+        if (c.exists) dir.Write(c.real, kOld);
+        const std::string link = dir.Path() + "/" + c.link;
+        ASSERT_EQ(::symlink(c.to, link.c_str()), 0);
+        auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", link});
+        ASSERT_EQ(run.rc, 0) << run.err;
+        EXPECT_TRUE(S_ISLNK(Lstat(link).st_mode));
+        EXPECT_TRUE(IsConverted(ReadFile(dir.Path() + "/" + c.real)));
+        for (const char* sub : {"", "/a", "/b"}) EXPECT_FALSE(HasTemporary(dir.Path() + sub));
+    }
+}
+
 TEST(ToolOutput, TheTargetStaysWhatItWas) {
     const std::string in = Example("NWCfg_nms-east.txt");
     const std::string longName = std::string(255 - 4, 'n') + ".txt";
     const std::vector<TargetCase> cases = {
-        {"symlink_is_followed",
-         [](const ScratchDir& d) {
-             d.Write("real.txt", kOld);
-             ::symlink("real.txt", (d.Path() + "/link.txt").c_str());
-             return d.Path() + "/link.txt";
-         },
-         [](const ScratchDir& d) {
-             EXPECT_TRUE(S_ISLNK(Lstat(d.Path() + "/link.txt").st_mode));
-             EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/real.txt")));
-         }},
-        {"symlink_into_another_directory",
-         [](const ScratchDir& d) {
-             std::filesystem::create_directory(d.Path() + "/a");
-             std::filesystem::create_directory(d.Path() + "/b");
-             d.Write("b/real.txt", kOld);
-             ::symlink("../b/real.txt", (d.Path() + "/a/link.txt").c_str());
-             return d.Path() + "/a/link.txt";
-         },
-         [](const ScratchDir& d) {
-             EXPECT_TRUE(S_ISLNK(Lstat(d.Path() + "/a/link.txt").st_mode));
-             EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/b/real.txt")));
-             EXPECT_EQ(Listing(d.Path() + "/a"), std::vector<std::string>{"link.txt"});
-             EXPECT_EQ(Listing(d.Path() + "/b"), std::vector<std::string>{"real.txt"});
-         }},
-        {"dangling_symlink_makes_its_file",
-         [](const ScratchDir& d) {
-             ::symlink("made.txt", (d.Path() + "/link.txt").c_str());
-             return d.Path() + "/link.txt";
-         },
-         [](const ScratchDir& d) {
-             EXPECT_TRUE(S_ISLNK(Lstat(d.Path() + "/link.txt").st_mode));
-             EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/made.txt")));
-         }},
         {"hard_links_are_kept",
          [](const ScratchDir& d) {
              std::string a = d.Write("a.txt", kOld);
@@ -122,9 +118,7 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
          [](const ScratchDir& d) {
              std::string p = d.Write("theirs.txt", kOld);
              // Only the superuser may give a file away; otherwise the file stays the runner's.
-             if (::geteuid() == 0) {
-                 EXPECT_EQ(::chown(p.c_str(), 4321, 4322), 0);
-             }
+             if (::geteuid() == 0) { EXPECT_EQ(::chown(p.c_str(), 4321, 4322), 0); }
              return p;
          },
          [](const ScratchDir& d) {
@@ -133,14 +127,12 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
              EXPECT_EQ(st.st_gid, ::geteuid() == 0 ? 4322u : ::getegid());
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/theirs.txt")));
          }},
-        {"longest_name_the_system_takes",
-         [longName](const ScratchDir& d) { return d.Path() + "/" + longName; },
+        {"longest_name_the_system_takes", [longName](const ScratchDir& d) { return d.Path() + "/" + longName; },
          [longName](const ScratchDir& d) {
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/" + longName)));
              EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{longName});
          }},
-        {"dev_null_is_written_not_replaced",
-         [](const ScratchDir&) { return std::string("/dev/null"); },
+        {"dev_null_is_written_not_replaced", [](const ScratchDir&) { return std::string("/dev/null"); },
          [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode)); }},
     };
     for (const auto& c : cases) {
@@ -220,17 +212,11 @@ TEST(ToolOutput, RefusedTargetsLeaveNothing) {
     }
 }
 
-// A script long enough that converting it takes a while.
-std::string LongScript() {
-    std::string text = "// SlotFlagVer=1.1 \n//{{script_version=2.1.3.2}}\n// encoding=\"UTF-8\"\n\n";
-    for (int i = 0; i < 200000; ++i)
-        text += ":cfg-subnet:{id=" + std::to_string(i) + ", name=\"net " + std::to_string(i) + "\"};\n";
-    return text;
-}
-
 // Starts the tool with no input and its output discarded, its standard error into `errFile`
-// (when given) and with a file size limit when `maxFileBytes` is not zero.
-pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, const std::string& errFile = "") {
+// (when given), with a file size limit when `maxFileBytes` is not zero, and as user and
+// group `runAs` without supplementary groups when that is not zero.
+pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, const std::string& errFile = "",
+                uid_t runAs = 0) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     int null = ::open("/dev/null", O_RDWR);
@@ -238,15 +224,73 @@ pid_t StartTool(const std::vector<std::string>& args, rlim_t maxFileBytes = 0, c
     ::dup2(null, 1);
     ::dup2(errFile.empty() ? null : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
     if (maxFileBytes != 0) {
-        struct rlimit limit {maxFileBytes, maxFileBytes};
+        struct rlimit limit {
+            maxFileBytes, maxFileBytes
+        };
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv = {const_cast<char*>(XQ_TOOL_BIN)};
-    for (auto& a : copy) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    ::execv(XQ_TOOL_BIN, argv.data());
-    ::_exit(127);
+    if (runAs != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(runAs) != 0 || ::setuid(runAs) != 0)) ::_exit(126);
+    xqtool::ExecTool(args);
+}
+
+// Runs the tool as user and group `id`, without supplementary groups; gives the exit code
+// and standard error.
+xqtool::Run RunAs(uid_t id, const std::vector<std::string>& args, const std::string& errFile) {
+    pid_t pid = StartTool(args, 0, errFile, id);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    xqtool::Run run;
+    run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(errFile);
+    return run;
+}
+
+// What a rename could not keep is kept by rewriting in place, or the target is refused as it
+// is. Only the superuser can set this up, running the tool as another user.
+TEST(ToolOutput, WhatARenameCannotKeep) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to hand files to another user";
+    const uid_t other = 65534;
+    struct Case {
+        const char* name;
+        gid_t group;
+        mode_t mode;
+        bool hardLink;
+        int rc;
+        const char* err;
+    } cases[] = {
+        // The group is not the user's to give a new file.
+        {"group_kept_in_place", 0, 0640, false, 0, ""},
+        // Links to keep, but the file may not be written.
+        {"read_only_with_links_refused", other, 0440, true, 2, "in place (it has other hard links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir, errDir;
+        ASSERT_EQ(::chown(dir.Path().c_str(), other, other), 0);
+        std::string file = dir.Write("theirs.txt", kOld);
+        ASSERT_EQ(::chown(file.c_str(), other, c.group), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.hardLink) { ASSERT_EQ(::link(file.c_str(), (dir.Path() + "/link.txt").c_str()), 0); }
+        const struct stat before = Lstat(file);
+        auto run = RunAs(other, {"convert", Example("NWCfg_nms-east.txt"), "-o", file}, errDir.Path() + "/err");
+        EXPECT_EQ(run.rc, c.rc) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        const struct stat after = Lstat(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, other);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(IsConverted(ReadFile(file)), c.rc == 0);
+        EXPECT_FALSE(HasTemporary(dir.Path()));
+    }
+}
+
+// A script long enough that converting it takes a while.
+std::string LongScript() {
+    std::string text = "// SlotFlagVer=1.1 \n//{{script_version=2.1.3.2}}\n// encoding=\"UTF-8\"\n\n";
+    for (int i = 0; i < 200000; ++i)
+        text += ":cfg-subnet:{id=" + std::to_string(i) + ", name=\"net " + std::to_string(i) + "\"};\n";
+    return text;
 }
 
 // Waits until the temporary file has its first bytes: the tool is writing it.

@@ -169,9 +169,7 @@ TEST(ToolPassword, TheInputIsNeverShownOnFailure) {
         EXPECT_EQ(run.rc, c.rc);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
-        if (c.input.size() > 1) {
-            EXPECT_EQ(run.err.find(c.input.substr(0, 12)), std::string::npos) << run.err;
-        }
+        if (c.input.size() > 1) { EXPECT_EQ(run.err.find(c.input.substr(0, 12)), std::string::npos) << run.err; }
     }
 }
 
@@ -184,7 +182,10 @@ TEST(ToolPassword, OnATerminalWithoutEcho) {
         const char* shows;
     } cases[] = {
         {"encrypt_asks_twice", "encrypt", {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Pw\n"}}, 0, ""},
-        {"entries_differ", "encrypt", {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Px\n"}}, 2,
+        {"entries_differ",
+         "encrypt",
+         {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Px\n"}},
+         2,
          "the two entries differ"},
     };
     for (const auto& c : cases) {
@@ -202,7 +203,8 @@ TEST(ToolPassword, OnATerminalWithoutEcho) {
     EXPECT_TRUE(stopped.echoAtEnd);
     EXPECT_EQ(stopped.out.find("s3c"), std::string::npos) << stopped.out;
     // What it encrypted on the terminal reads back.
-    auto run = xqtool::RunToolOnTerminal({"password", "encrypt"}, {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Pw\n"}});
+    auto run =
+        xqtool::RunToolOnTerminal({"password", "encrypt"}, {{"Password: ", "s3cret-Pw\n"}, {"Again: ", "s3cret-Pw\n"}});
     size_t begin = run.out.find("Again: \r\n");
     ASSERT_NE(begin, std::string::npos) << run.out;
     begin += 9;
@@ -224,8 +226,7 @@ TEST(ToolPassword, NoCoreDumpWhileHoldingAText) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(127);
-        ::execl(XQ_TOOL_BIN, XQ_TOOL_BIN, "password", "encrypt", static_cast<char*>(nullptr));
-        ::_exit(127);
+        xqtool::ExecTool({"password", "encrypt"});
     }
     ::close(input[0]);
     const std::string status = "/proc/" + std::to_string(pid) + "/status";

@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "script_gen.h"
+
 namespace xqtool {
 namespace {
 
@@ -29,6 +31,8 @@ std::string ReadAll(int fd) {
     return out;
 }
 
+}  // namespace
+
 [[noreturn]] void ExecTool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::string bin = XQ_TOOL_BIN;
@@ -39,8 +43,6 @@ std::string ReadAll(int fd) {
     ::execv(bin.c_str(), argv.data());
     ::_exit(127);
 }
-
-}  // namespace
 
 Run RunToolOnTerminal(const std::vector<std::string>& args) { return RunToolOnTerminal(args, {}); }
 
@@ -109,6 +111,15 @@ std::string ReadFile(const std::string& path) {
 
 std::string Example(const std::string& name) { return std::string(XQ_EXAMPLES_DIR) + "/" + name; }
 std::string ToolRoot() { return XQ_TOOL_ROOT; }
+
+std::string RootWithGeneratedNames(const ScratchDir& dir) {
+    const std::string root = dir.Path() + "/root";
+    std::filesystem::copy(ToolRoot(), root, std::filesystem::copy_options::recursive);
+    std::ofstream catalogue(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt", std::ios::app);
+    for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
+        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) << "\n";
+    return root;
+}
 
 Run RunTool(const std::vector<std::string>& args, const std::string& input) {
     char outName[] = "/tmp/xqtool-out.XXXXXX";

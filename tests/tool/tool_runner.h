@@ -13,6 +13,8 @@ struct Run {
     bool echoAtEnd = true;  // on a terminal: whether it echoes input once the tool has ended
 };
 
+// Replaces the calling (forked) process by the installed tool with `args`.
+[[noreturn]] void ExecTool(const std::vector<std::string>& args);
 // `args` are passed as they are (no shell); `input` is written to standard input.
 Run RunTool(const std::vector<std::string>& args, const std::string& input = "");
 // The same with standard input, output and error on a pseudo-terminal; `out` holds everything
@@ -59,5 +61,8 @@ void ExpectRuns(const std::vector<ToolCase>& cases);
 
 std::string Example(const std::string& name);
 std::string ToolRoot();
+// A copy of the installed root below `dir` whose catalogue also names the commands of the
+// generated scripts (script_gen.h); its path, for --root.
+std::string RootWithGeneratedNames(const ScratchDir& dir);
 
 }  // namespace xqtool

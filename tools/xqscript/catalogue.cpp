@@ -31,11 +31,22 @@ bool ParseCode(const std::string& text, unsigned long& code) {
 
 // Every name without a code gets the next reserved one, so that no command is lost.
 bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
-    unsigned long code = 0;
-    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(cmd.cmdName.data(), g_ulNextReserved++);
+    CodeOfName(cmd.cmdName.data());
     return true;
 }
+
+}  // namespace
+
+unsigned long CodeOfName(const std::string& name) {
+    unsigned long code = 0;
+    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) {
+        code = g_ulNextReserved++;
+        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
+    }
+    return code;
+}
+
+namespace {
 
 bool ReadCatalogue(const std::string& path) {
     std::vector<std::string> names;

@@ -155,6 +155,13 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
         error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
     };
+    std::string unheld;  // a text the output's encoding cannot hold: the library would write it otherwise
+    bool unwritable = false;
+    if (ok && out.GetEncodingFallback(unheld)) {
+        Error(a.in + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
+        ok = false;
+        unwritable = true;
+    }
     while (ok && !ProgressBar::Interrupted() && reader.Next(cmd, place)) {
         std::string name;
         NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
@@ -164,6 +171,11 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         ReescapeAll(cmd.m_paraList, h.version);
         ToWrittenForms(cmd.m_paraList);
         ok = out.WriteCommand(cmd);
+        if (ok && out.GetEncodingFallback(unheld)) {
+            report({Finding{place, true, "the text " + unheld + " cannot be written in " + out.GetEncoding()}});
+            ok = false;
+            unwritable = true;
+        }
     }
     report(reader.TakeFindings());
     if (ok && seal) ok = out.AddSHA256CheckCode();
@@ -172,6 +184,10 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     if (ProgressBar::Interrupted()) {
         Error("interrupted; " + target + " is unchanged");
         return kExitInterrupted;
+    }
+    if (unwritable) {
+        Error(target + " is not written");
+        return kExitFindings;
     }
     if (!ok) {
         Error("writing " + target + " failed; it is unchanged");
@@ -190,13 +206,17 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     return error ? kExitFindings : kExitOk;
 }
 
+// The check code of `file`; false, with "cannot VERB FILE: reason" said, when it cannot be read.
+bool ReadCheckCode(const std::string& file, const char* verb, NSXQ_script::TCheckCodeReport& code) {
+    std::string why;
+    if (NSXQ_script::CheckScriptFile(file, code, why)) return true;
+    Error(std::string("cannot ") + verb + " " + file + ": " + why);
+    return false;
+}
+
 int RunVerify(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot verify " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "verify", code)) return kExitError;
     bool ok = false;
     std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
     return ok ? kExitOk : kExitFindings;
@@ -220,11 +240,7 @@ bool CopyBytes(FILE* in, uint64_t from, uint64_t to, FILE* out) {
 // is kept) and a new check-code line.
 int RunSeal(const std::string& file) {
     NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(file, code, why)) {
-        Error("cannot seal " + file + ": " + why);
-        return kExitError;
-    }
+    if (!ReadCheckCode(file, "seal", code)) return kExitError;
     if (SealIntact(code) && !code.lineFeedAfter) {
         Info(file + ": already sealed");
         return kExitOk;

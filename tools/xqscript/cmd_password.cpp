@@ -104,8 +104,9 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 void Say(const std::string& text) { WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
-// Reads standard input up to `stopAtLineEnd` or its end into `text`, without the line ends
-// that close it. False when it holds more than kMaxText bytes or cannot be read.
+// Reads standard input to its end (with `stopAtLineEnd`, to the first line feed) into `text`,
+// without the line ends that close it. False when that is more than kMaxText bytes or cannot
+// be read.
 bool ReadText(std::string& text, bool stopAtLineEnd, std::string& error) {
     text.clear();
     char c[1];
@@ -163,9 +164,10 @@ void TellHowItWasDone(bool encrypt, const NSXQ_script::XQPasswordOutcome& outcom
     if (encrypt && !outcome.m_strAESReason.empty())
         Warn("AES was not used: " + outcome.m_strAESReason + "; the text is in the older block scheme");
     if (outcome.m_bShippedBlockKey)
-        Warn("the block key is the one new installations ship, the same in every installation: "
-             "it hides the text from nobody who has one. Give this installation an AES key "
-             "(xqscript password keygen) or its own PasswordBlockKey");
+        Warn(
+            "the block key is the one new installations ship, the same in every installation: "
+            "it hides the text from nobody who has one. Give this installation an AES key "
+            "(xqscript password keygen) or its own PasswordBlockKey");
 }
 
 std::string WhyUnchanged(bool encrypt, const NSXQ_script::XQPasswordOutcome& outcome) {
@@ -189,10 +191,8 @@ int RunCipher(bool encrypt) {
         return kExitError;
     }
     NSXQ_script::XQPasswordOutcome outcome;
-    if (encrypt)
-        NSXQ_script::XQEncryptPasswordEx(text.Text(), outcome);
-    else
-        NSXQ_script::XQDecryptPasswordEx(text.Text(), outcome);
+    if (encrypt) NSXQ_script::XQEncryptPasswordEx(text.Text(), outcome);
+    else NSXQ_script::XQDecryptPasswordEx(text.Text(), outcome);
     if (outcome.m_eScheme == NSXQ_script::XQPasswordOutcome::kUnchanged) {
         Error(WhyUnchanged(encrypt, outcome));  // the text itself is never shown
         return kExitFindings;

@@ -81,9 +81,12 @@ int main(int argc, char** argv) {
     AddCheckCommand(app, exitCode);
     AddDumpCommand(app, exitCode);
     AddConvertCommands(app, exitCode);
+    AddBuildCommand(app, exitCode);
+    AddDiffCommand(app, exitCode);
     AddEnumCommand(app, exitCode);
     AddNameCommand(app, exitCode);
     AddPasswordCommand(app, exitCode);
+    AddHelpExamples(app);
 
     app.parse_complete_callback([&opts] {
         // The root decides every configuration file the library reads: set it before any use.

@@ -80,6 +80,12 @@ std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList&
     return out;
 }
 
+std::string ParaListText(const NSXQ_script::MMLParaList& list) {
+    std::string out;
+    AppendList(out, list);
+    return out;
+}
+
 std::string RestoredText(const std::string& stored, unsigned long scriptVersion) {
     std::string out;
     NSXQ_script::UnConvertSpecialCharInStrForVersion(out, stored, scriptVersion);

@@ -19,6 +19,8 @@ std::string WrittenValue(const XQValue& value);
 void ToWrittenForms(NSXQ_script::MMLParaList& list);
 // One command on one line: ":name:{a=1, b=x&y, c={d=2}&{d=3}};".
 std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList& list);
+// The parameter list of a command on one line: "a=1, b=x&y, c={d=2}&{d=3}".
+std::string ParaListText(const NSXQ_script::MMLParaList& list);
 // The restored text of a stored text value under the script version's escaping scheme.
 std::string RestoredText(const std::string& stored, unsigned long scriptVersion);
 // `text` re-escaped by the writers' scheme after restoring it under `fromVersion`.

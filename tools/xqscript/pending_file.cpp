@@ -255,7 +255,8 @@ bool PendingFile::Commit() {
     if (m_bDirect) return true;
     SignalsHeld held;
     const std::string unchanged = "; " + m_strTarget + " is unchanged";
-    if (::fsync(m_nTempFd) != 0) return Fail("cannot sync the new content of " + m_strTarget + ": " + Reason(errno) + unchanged);
+    if (::fsync(m_nTempFd) != 0)
+        return Fail("cannot sync the new content of " + m_strTarget + ": " + Reason(errno) + unchanged);
     // The target as it is now: writing may have taken long.
     struct stat now {};
     if (::fstatat(m_nDirFd, m_strName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -305,7 +306,8 @@ bool PendingFile::GiveTargetsAttributes(bool& renameKeepsAll) {
 bool PendingFile::CopyInPlace() {
     const std::string why = " (it has other hard links, or an owner this process cannot give a new file)";
     int fd = ::openat(m_nDirFd, m_strName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail("cannot rewrite " + m_strTarget + " in place" + why + ": " + Reason(errno) + "; it is unchanged");
+    if (fd < 0)
+        return Fail("cannot rewrite " + m_strTarget + " in place" + why + ": " + Reason(errno) + "; it is unchanged");
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_dev != m_stTarget.st_dev || st.st_ino != m_stTarget.st_ino) {
         ::close(fd);

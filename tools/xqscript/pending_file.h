@@ -62,7 +62,7 @@ private:
 
     bool m_bOk = false;
     bool m_bDirect = false;
-    bool m_bExists = false;   // the target exists (as a regular file)
+    bool m_bExists = false;       // the target exists (as a regular file)
     bool m_bTempPending = false;  // the temporary file exists and goes unless put in place
     struct stat m_stTarget {};
     std::string m_strTarget;  // as the user gave it, for messages

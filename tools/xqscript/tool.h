@@ -31,6 +31,10 @@ void AddPasswordCommand(CLI::App& app, int& exitCode);
 void AddCheckCommand(CLI::App& app, int& exitCode);
 void AddDumpCommand(CLI::App& app, int& exitCode);
 void AddConvertCommands(CLI::App& app, int& exitCode);
+void AddBuildCommand(CLI::App& app, int& exitCode);
+void AddDiffCommand(CLI::App& app, int& exitCode);
+// The examples of the manual pages as the footers of --help (after every Add...Command).
+void AddHelpExamples(CLI::App& app);
 
 // Prints a diagnostic on standard error unless --quiet asks for errors only.
 void Info(const std::string& line);

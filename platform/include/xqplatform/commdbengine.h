@@ -52,6 +52,12 @@ struct XQ_API SubmapStruct {
     std::vector<std::string> m_vecParentIds;  // the maps containing it, outermost first
 };
 
+// One map of a chain of containing maps.
+struct XQ_API SubmapLink {
+    std::string m_strId;
+    SubmapStruct m_info;  // name and position; m_vecParentIds is left empty
+};
+
 class XQ_API CPaxCommDBEngine {
 public:
     virtual ~CPaxCommDBEngine() = default;
@@ -71,6 +77,12 @@ public:
     // The same for maps, keyed by map ID.
     virtual int GetBulkSubmapInfo(const std::vector<std::string>& ids,
                                   std::map<std::string, SubmapStruct>& submaps) = 0;
+    // The map `id` and the maps containing it, outermost first and `id` itself last, and
+    // 0; `chain` is empty when `id` has no row. Negative on failure, `chain` unchanged. The
+    // default asks GetBulkSubmapInfo for the map, then for the maps containing it; the default
+    // engine follows parent_id by key instead, so that the cost grows with the depth of the
+    // chain alone, whatever the number of other maps.
+    virtual int GetSubmapChain(const std::string& id, std::vector<SubmapLink>& chain);
 
 protected:
     CPaxCommDBEngine() = default;

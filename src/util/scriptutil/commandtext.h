@@ -58,6 +58,8 @@ struct WriteScratch {
     std::string number;     // the text form of a value that is not a text
     std::string quoted;     // a text put in double quotes
     std::string converted;  // a text in the file's encoding
+    std::string unmarked;   // a quoted text with its board-info markers broken
+    std::string shielded;   // a quoted text with its quotes after backslashes escaped
 };
 
 }  // namespace NSXQ_script

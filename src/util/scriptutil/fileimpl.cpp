@@ -69,6 +69,9 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_neIdList = other.m_neIdList;
     m_bAllInMemory = other.m_bAllInMemory;
     m_cmdAnalyzedResult = other.m_cmdAnalyzedResult;
+    m_limits = other.m_limits;
+    m_ulMemoryBudget = other.m_ulMemoryBudget;
+    m_ulMemoryHeld = other.m_ulMemoryHeld;
     m_headerFacts = other.m_headerFacts;
 }
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "cfgswitch.h"
+#include "scriptcutter.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptservices.h"
@@ -116,12 +119,18 @@ bool ReadNMVersion(char* buffer, unsigned long size) {
     return OrbGetRegString("VER", buffer, len, cfgFile.c_str()) != 0;
 }
 
-// The user's name as one line: a host name holding a line end must not add header lines.
+// The user's name as one line: a host name holding a line end must not add header lines, nor
+// one holding the board-info marker end the file's commands before the first.
 std::string HeaderUserName(int userId) {
     std::string name;
     OrbCommonDBUtility::OrbGetUserName(userId, name);
     size_t end = name.find_first_of("\r\n");
     if (end != std::string::npos) name.resize(end);
+    end = name.find(kBoardInfoMarker);
+    if (end != std::string::npos) {
+        XQTRACE("Script header: user name cut before the board-info marker \"%s\".", kBoardInfoMarker);
+        name.resize(end);
+    }
     return name;
 }
 
@@ -278,6 +287,11 @@ void ScriptHeadWriter::Build() {
 
 bool ScriptHeadWriter::Write() {
     if (!m_pFile) return false;
+    if (m_pTitle && std::strstr(m_pTitle, kBoardInfoMarker)) {
+        XQTRACE("Script header refused: the title \"%s\" holds the board-info marker, which would end the "
+                "commands.", m_pTitle);
+        return false;
+    }
     Build();
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
@@ -327,11 +341,25 @@ bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const cha
         XQ_ASSERT(false);
         return false;
     }
+    if (user && std::strstr(user, kBoardInfoMarker)) {
+        XQTRACE("Script header refused: the user \"%s\" holds the board-info marker, which would end the "
+                "commands.", user);
+        return false;
+    }
     std::string text = "// ";
     text += title;
     text += "\n// " + LocalTimeText() + " Created by " + (user ? user : "") + "\n";
     text += "// encoding=\"" + m_strEncoding + "\"\n\n";
     return WriteString(text.c_str());
+}
+
+unsigned long TScriptFileImpl::VersionAsRead() {
+    unsigned long version = kDefaultScriptVersion;
+    if (!m_pFile || std::fflush(m_pFile) != 0) return version;
+    char buffer[kHeadProbeSize] = {};
+    const ssize_t got = ::pread(fileno(m_pFile), buffer, sizeof buffer, 0);
+    if (got > 0) ScanVersionInProbe(std::string(buffer, ::strnlen(buffer, static_cast<size_t>(got))), version);
+    return version & 0xFFFFFFFFul;
 }
 
 void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {

@@ -13,9 +13,6 @@ namespace NSXQ_script {
 // Bytes of a file's start searched for header markers.
 constexpr size_t kHeadProbeSize = 512;
 
-// The title line text of a script type; null for a type without one.
-const char* ScriptTypeTitle(unsigned int scriptType);
-
 // "a.b.c.d" of a 32-bit version, most significant byte first.
 std::string FormatScriptVersion(unsigned long version);
 

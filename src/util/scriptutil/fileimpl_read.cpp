@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <iterator>
 #include <list>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "cmdstore.h"
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
+#include "mmlanalyse.h"
 #include "mmlparser_scratch.h"
 #include "placerecorder.h"
 #include "readbuffer.h"
@@ -191,6 +195,13 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_pFile = m_pAppFile->GetFile();
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_limits = ReadScriptLimits();
+    m_ulMemoryHeld = 0;
+    struct stat st {};
+    const uint64_t fileBytes = m_pFile && ::fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0
+                                   ? static_cast<uint64_t>(st.st_size)
+                                   : 0;
+    m_ulMemoryBudget = MemoryModeBudget(m_limits, fileBytes);
     if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
@@ -230,11 +241,12 @@ bool TScriptFileImpl::FileToBegin() {
     return rewound;
 }
 
-TScriptResult TScriptFileImpl::RefusedAt(unsigned long line) const {
+TScriptResult TScriptFileImpl::RefusedAt(unsigned long line, const char* reason) const {
     TScriptResult result;
     result.fileName = m_strFileName;
     result.lineNo = ResultLine(line);
     result.errorCode = kCmdRefusedError;
+    if (reason) result.description = reason;
     return result;
 }
 
@@ -243,14 +255,37 @@ TReadScratch& TScriptFileImpl::Scratch() {
     return *m_pScratch;
 }
 
+bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
+    const uint64_t bytes = CommandRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
+    if (bytes <= m_ulMemoryBudget - m_ulMemoryHeld) {
+        m_ulMemoryHeld += bytes;
+        return true;
+    }
+    reason = "records of the file beyond the memory budget of " + std::to_string(m_ulMemoryBudget) + " bytes";
+    XQTRACE("Script command refused, file %s, line %lu: %s (it needs %llu bytes, %llu held).", m_strFileName.c_str(),
+            line, reason.c_str(), static_cast<unsigned long long>(bytes),
+            static_cast<unsigned long long>(m_ulMemoryHeld));
+    return false;
+}
+
 TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
                                                                     TScriptCmd& cmd, std::string& name) {
+    name.clear();
     TReadScratch& scratch = Scratch();
     MMLCmdStruct& parsed = scratch.parsed;
     // The parse takes its list from `cmd` (whose records go back into the pool) and gives
     // `cmd` the parsed one: no list is made for a command that already had one.
     parsed.paraList.swap(cmd.m_paraList);
-    if (AnalyseOneCommandWith(text, parsed, scratch.parse) != 0 || !PostAnalyseOneCommand(parsed)) return kCmdRefused;
+    MMLParseError error;
+    if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues, &scratch.parse) != 0) {
+        // A bound leaves `expected` empty: its reason goes with the record.
+        if (error.expected.empty()) {
+            name = error.message;
+            XQTRACE("Script command refused, file %s, line %lu: %s.", m_strFileName.c_str(), line, name.c_str());
+        }
+        return kCmdRefused;
+    }
+    if (!PostAnalyseOneCommand(parsed)) return kCmdRefused;
     unsigned long code = 0;
     if (!CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code)) {
         name = parsed.cmdName.std();
@@ -285,7 +320,7 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
             m_bHasAhead = true;
             return true;
         case kCmdRefused:
-            m_cmdAnalyzedResult.push_back(RefusedAt(line));
+            m_cmdAnalyzedResult.push_back(RefusedAt(line, name.empty() ? nullptr : name.c_str()));
             TellObserver(text, CommandTextOutcome::kRefused);
             break;
         case kCmdUnknown:  // commands of other releases pass silently here
@@ -401,13 +436,18 @@ void TScriptFileImpl::StoreCommand(const TScriptCmd& cmd) {
 void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, std::vector<TScriptResult>& results) {
     TScriptCmd& cmd = Scratch().built;
     std::string name;
-    switch (AnalyseCommandText(text, static_cast<unsigned long>(static_cast<uint32_t>(line)), cmd, name)) {
+    const unsigned long at = static_cast<unsigned long>(static_cast<uint32_t>(line));
+    switch (AnalyseCommandText(text, at, cmd, name)) {
     case kCmdBuilt:
         TellObserver(text, CommandTextOutcome::kBuilt);
-        StoreCommand(cmd);
+        if (TakeIntoBudget(cmd, at, name)) {
+            StoreCommand(cmd);
+        } else {
+            results.push_back(RefusedAt(at, name.c_str()));
+        }
         break;
     case kCmdRefused:
-        results.push_back(RefusedAt(static_cast<unsigned long>(static_cast<uint32_t>(line))));
+        results.push_back(RefusedAt(at, name.empty() ? nullptr : name.c_str()));
         TellObserver(text, CommandTextOutcome::kRefused);
         break;
     case kCmdUnknown:

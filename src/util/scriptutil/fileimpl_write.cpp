@@ -4,10 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "commandtext.h"
 #include "fileimpl_encoding.h"
 #include "fileimpl_path.h"
+#include "scriptcutter.h"
+#include "scriptutil/scriptescape.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/convertdatastore.h"
@@ -166,6 +170,50 @@ namespace {
 
 void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
 
+// The old escaping scheme takes a backslash before a single quote for an escape, and then
+// leaves an odd run of backslashes before the quote whole: a text of two backslashes and a
+// quote, stored as four backslashes and the quote, would read back with three. One more
+// backslash before a quote that follows an escaped backslash reads back right under both
+// schemes.
+const std::string& ShieldQuotesAfterBackslashes(const std::string& quoted, std::string& out) {
+    if (quoted.find("\\'") == std::string::npos) return quoted;
+    out.clear();
+    bool afterEscape = false;  // the last character was one a backslash took
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        const char c = quoted[i];
+        if (c == '\\' && i + 1 < quoted.size()) {
+            out += c;
+            out += quoted[++i];
+            afterEscape = quoted[i] == '\\';
+            continue;
+        }
+        if (c == '\'' && afterEscape) out += '\\';
+        out += c;
+        afterEscape = false;
+    }
+    return out;
+}
+
+bool HoldsBoardInfoMarker(const char* text, size_t length) {
+    return std::string_view(text, length).find(kBoardInfoMarker) != std::string_view::npos;
+}
+
+// A quoted text with a backslash between "/" and "*" of every board-info marker, which the
+// current escaping scheme takes away again on reading ("\*" is "*"). The "*" of a marker is
+// never taken by a backslash before it (the "/" stands there), so the text stays one string.
+const std::string& BreakBoardInfoMarkers(const std::string& quoted, std::string& out) {
+    out.clear();
+    size_t from = 0;
+    for (size_t at = quoted.find(kBoardInfoMarker); at != std::string::npos;
+         at = quoted.find(kBoardInfoMarker, from)) {
+        out.append(quoted, from, at + 1 - from);
+        out += '\\';
+        from = at + 1;
+    }
+    out.append(quoted, from, std::string::npos);
+    return out;
+}
+
 }  // namespace
 
 size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch) {
@@ -174,11 +222,19 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
         out.Append(text);
         return text.size();
     }
-    const std::string& writable = IsOneQuotedString(text) ? text : QuotedText(text, scratch.quoted);
+    const std::string* writable = IsOneQuotedString(text) ? &text : &QuotedText(text, scratch.quoted);
+    writable = &ShieldQuotesAfterBackslashes(*writable, scratch.shielded);
+    if (HoldsBoardInfoMarker(writable->data(), writable->size())) {
+        if (VersionAsRead() >= kCurrentEscapeVersion) {
+            writable = &BreakBoardInfoMarkers(*writable, scratch.unmarked);
+        } else {
+            m_bMarkerRefused = true;  // the old scheme keeps any backslash before "*"
+        }
+    }
     scratch.converted.clear();
-    AppendForFile(scratch.converted, writable.data(), writable.size());
+    AppendForFile(scratch.converted, writable->data(), writable->size());
     out.Append(scratch.converted);
-    return writable.size();
+    return writable->size();
 }
 
 void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
@@ -190,13 +246,23 @@ void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t l
     }
     std::string in(text, length);
     std::string converted;
-    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_strEncoding.c_str(), in, converted) != 0 &&
-        OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_strEncoding), in, converted) != 0) {
+    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_strEncoding.c_str(), in, converted) == 0) {
+        out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
+        return;
+    }
+    // Stored files rely on the fallback; the caller learns of it (GetEncodingFallback).
+    if (!m_bEncodingFellBack) {
+        m_bEncodingFellBack = true;
+        m_strFallbackText = in;
+    }
+    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_strEncoding), in, converted) != 0) {
         XQTRACE("Script export write string failed! It will write originally str. %s to %s", in.c_str(),
                 m_strEncoding.c_str());
         out += in;
         return;
     }
+    XQTRACE("Script export string not in %s, written in %s: %s", m_strEncoding.c_str(), OtherEncoding(m_strEncoding),
+            in.c_str());
     out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
 }
 
@@ -375,7 +441,25 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
     }
 }
 
+bool TScriptFileImpl::GetEncodingFallback(std::string& text) const {
+    if (m_bEncodingFellBack) text = m_strFallbackText;
+    return m_bEncodingFellBack;
+}
+
+bool TScriptFileImpl::RefuseBoardInfoMarker(const std::string& name) {
+    const unsigned long version = VersionAsRead();
+    XQTRACE("Script export write command refused!filename:%s, cmd:%s: a text holds the board-info marker \"%s\", "
+            "which this file's escaping (script version %lu.%lu.%lu.%lu) cannot write so that it reads back.",
+            m_strFileName.c_str(), name.c_str(), kBoardInfoMarker, (version >> 24) & 0xFF, (version >> 16) & 0xFF,
+            (version >> 8) & 0xFF, version & 0xFF);
+    RecordWriteError();
+    return false;
+}
+
 bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
+    m_bEncodingFellBack = false;
+    m_strFallbackText.clear();
+    m_bMarkerRefused = false;
     if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     if (cmd.GetSize() == 0) return true;
@@ -392,6 +476,8 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
             cmd.GetPara(static_cast<unsigned int>(i), paraName, texts, 0);
             if (!texts.empty()) AppendForFile(out, texts.front().data(), texts.front().length());
         }
+        // A comment has no escapes: nothing can stand between "/" and "*".
+        if (HoldsBoardInfoMarker(out.data(), out.size())) return RefuseBoardInfoMarker("(comment)");
         out += '\n';
         written = WriteBytes(out.data(), out.size());
     } else {
@@ -403,6 +489,7 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
         out.Append(":{", 2);
         unsigned long column = name.size() + 3;
         WriteParaList(cmd.GetParaList(), column, out, scratch);
+        if (m_bMarkerRefused || HoldsBoardInfoMarker(name.data(), name.size())) return RefuseBoardInfoMarker(name);
         out.Append("};\n\n", 4);
         written = WriteBytes(out.Data(), out.Length());
     }
@@ -414,7 +501,13 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
 }
 
 void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
+    m_bEncodingFellBack = false;
+    m_strFallbackText.clear();
     if (!text || !m_pFile || m_nOpenMode != kOpenWriting) return;
+    if (std::strstr(text, kBoardInfoMarker)) {
+        RefuseBoardInfoMarker("(annotation)");
+        return;
+    }
     if (WriteString(text)) return;
     XQTRACE("Script export write annotation failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(),
             ScriptLastError());

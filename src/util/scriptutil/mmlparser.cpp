@@ -29,6 +29,7 @@
 #include <ace/OS_NS_stdio.h>
 
 #include "hexdigits.h"
+#include "mmlanalyse.h"
 #include "mmlparser_scratch.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
@@ -62,10 +63,10 @@ constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made a
 
 class TMMLParser {
 public:
-    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, TParseScratch& scratch)
+    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxValues, TParseScratch& scratch)
         : m_scanner(text), m_cmd(cmd), m_error(error), m_pendingNames(scratch.pendingNames),
           m_pendingValues(scratch.pendingValues), m_listStack(scratch.listStack), m_pPool(scratch.pool),
-          m_pCurrentList(&cmd.paraList) {}
+          m_pCurrentList(&cmd.paraList), m_ulMaxValues(maxValues) {}
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
@@ -94,7 +95,6 @@ private:
     // Makes the value in place from `args` (XQValue's constructor arguments).
     template <class... Args>
     bool AppendValue(std::vector<XQValue>& into, Args&&... args);
-    bool TooManyValues();
     bool AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to);
     bool NumberOrRange(std::vector<XQValue>& into);
     bool NameOrValue(std::vector<XQValue>& into);
@@ -113,6 +113,7 @@ private:
 
     bool Fail(const char* expected);
     bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
+    bool FailTooMany(size_t offset, size_t length);
 
     TMMLScanner m_scanner;
     TMMLToken m_tok;
@@ -125,7 +126,8 @@ private:
     TRecordPool* m_pPool;                   // lists for the record, or null
     MMLParaList* m_pCurrentList;            // where finished parameters go
     size_t m_ulOpenBraces = 0;             // grammar nesting; may exceed the record's
-    size_t m_ulValueCount = 0;             // names and values created, see kMaxCommandValues
+    size_t m_ulValueCount = 0;             // names and values created, at most m_ulMaxValues
+    const size_t m_ulMaxValues;            // kMaxCommandValues or the configured bound
     bool m_bAfterNumber = false;           // the last name or value was a single NUMBER
 };
 
@@ -177,14 +179,31 @@ bool TMMLParser::FailBound(MMLParseError::Kind kind, size_t offset, size_t lengt
     return false;
 }
 
-bool TMMLParser::TooManyValues() {
-    return FailBound(MMLParseError::Syntax, m_tok.m_ulOffset, m_tok.m_ulLength,
-                     "more than " + std::to_string(kMaxCommandValues) + " names and values");
+bool TMMLParser::FailTooMany(size_t offset, size_t length) {
+    return FailBound(MMLParseError::Syntax, offset, length,
+                     "more than " + std::to_string(m_ulMaxValues) + " names and values");
+}
+
+// Whether the NUMBER token at `text` (decimal with optional minus, or "0x" and hex digits)
+// stands for the number written, i.e. fits a signed 32-bit number; the scanner truncates as
+// atoi and "%x" do, which a range must not silently take.
+bool NumberFitsInt32(const char* text, size_t length) {
+    constexpr uint64_t kMaxMagnitude = uint64_t(1) << 31;
+    const bool hex = length > 2 && text[0] == '0' && text[1] == 'x';
+    const bool negative = !hex && text[0] == '-';
+    uint64_t magnitude = 0;
+    for (size_t i = hex ? 2 : (negative ? 1 : 0); i < length; ++i) {
+        const char c = text[i];
+        const unsigned digit = c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+        magnitude = magnitude * (hex ? 16 : 10) + digit;
+        if (magnitude > kMaxMagnitude) return false;
+    }
+    return negative ? magnitude <= kMaxMagnitude : magnitude < kMaxMagnitude;
 }
 
 template <class... Args>
 bool TMMLParser::AppendValue(std::vector<XQValue>& into, Args&&... args) {
-    if (m_ulValueCount >= kMaxCommandValues) return TooManyValues();
+    if (m_ulValueCount >= m_ulMaxValues) return FailTooMany(m_tok.m_ulOffset, m_tok.m_ulLength);
     ++m_ulValueCount;
     into.emplace_back(std::forward<Args>(args)...);
     return true;
@@ -192,19 +211,21 @@ bool TMMLParser::AppendValue(std::vector<XQValue>& into, Args&&... args) {
 
 // A range, of names or of values, is stored expanded, ascending; a&&b with a > b adds nothing.
 bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to) {
+    const size_t length = to.m_ulOffset + to.m_ulLength - from.m_ulOffset;
+    const char* text = m_scanner.Text();
+    if (!NumberFitsInt32(text + from.m_ulOffset, from.m_ulLength) ||
+        !NumberFitsInt32(text + to.m_ulOffset, to.m_ulLength)) {
+        return FailBound(MMLParseError::Syntax, from.m_ulOffset, length, "range bound out of the 32-bit range");
+    }
     const int64_t first = from.m_iNumber;
     const int64_t last = to.m_iNumber;
     if (first > last) return true;
     const uint64_t count = static_cast<uint64_t>(last - first) + 1;
-    const size_t length = to.m_ulOffset + to.m_ulLength - from.m_ulOffset;
     if (count > kMaxRangeValues) {
         return FailBound(MMLParseError::Syntax, from.m_ulOffset, length,
                          "range of more than " + std::to_string(kMaxRangeValues) + " values");
     }
-    if (count > kMaxCommandValues - m_ulValueCount) {
-        return FailBound(MMLParseError::Syntax, from.m_ulOffset, length,
-                         "more than " + std::to_string(kMaxCommandValues) + " names and values");
-    }
+    if (count > m_ulMaxValues - m_ulValueCount) return FailTooMany(from.m_ulOffset, length);
     m_ulValueCount += static_cast<size_t>(count);
     into.reserve(into.size() + static_cast<size_t>(count));
     for (int64_t v = first; v <= last; ++v) into.emplace_back(static_cast<int>(v));
@@ -282,8 +303,8 @@ bool TMMLParser::EndSimpleParam() {
     const size_t names = m_pendingNames.size();
     if (names > 1) {
         const size_t values = m_pendingValues.size();
-        const size_t room = kMaxCommandValues - m_ulValueCount;
-        if (values != 0 && names - 1 > room / values) return TooManyValues();
+        const size_t room = m_ulMaxValues - m_ulValueCount;
+        if (values != 0 && names - 1 > room / values) return FailTooMany(m_tok.m_ulOffset, m_tok.m_ulLength);
         m_ulValueCount += (names - 1) * values;
     }
     for (size_t i = 0; i < names; ++i) {
@@ -444,7 +465,8 @@ void SetPosition(const char* text, MMLParseError& error) {
 // call (or to the caller's scratch) and the tables are constant, so parses of different
 // threads share nothing and no lock is taken; each message is one printf, which stdio keeps
 // whole.
-int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, TParseScratch& scratch) {
+int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, size_t maxValues,
+            TParseScratch& scratch) {
     error = MMLParseError();
     cmd.cmdName = "";
     if (scratch.pool) scratch.pool->Reclaim(cmd.paraList);
@@ -454,7 +476,7 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
     scratch.listStack.clear();
     bool accepted = false;
     try {
-        TMMLParser parser(text.data(), cmd, error, scratch);
+        TMMLParser parser(text.data(), cmd, error, maxValues == 0 ? kMaxCommandValues : maxValues, scratch);
         accepted = parser.Run();
     } catch (const std::bad_alloc&) {
         error = MMLParseError();
@@ -484,17 +506,24 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
 int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd) {
     MMLParseError error;
     TParseScratch scratch;
-    return Analyse(text, cmd, error, true, scratch);
+    return Analyse(text, cmd, error, true, kMaxCommandValues, scratch);
 }
 
 int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error) {
     TParseScratch scratch;
-    return Analyse(text, cmd, error, false, scratch);
+    return Analyse(text, cmd, error, false, kMaxCommandValues, scratch);
 }
 
-int AnalyseOneCommandWith(const RWCString& text, MMLCmdStruct& cmd, TParseScratch& scratch) {
-    MMLParseError error;
-    return Analyse(text, cmd, error, true, scratch);
+int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues) {
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, false, maxCommandValues, scratch);
+}
+
+int AnalyseCommandWithin(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues,
+                         TParseScratch* scratch) {
+    if (scratch) return Analyse(text, cmd, error, true, maxCommandValues, *scratch);
+    TParseScratch own;
+    return Analyse(text, cmd, error, true, maxCommandValues, own);
 }
 
 }  // namespace NSXQ_script

@@ -1,6 +1,7 @@
-// The parser with its working lists kept by the caller: a reader that parses command after
-// command keeps them (and a record pool for the lists of the records) from one parse to the
-// next instead of allocating them for every text.
+// The parser's working lists kept by the caller (AnalyseCommandWithin, mmlanalyse.h): a reader
+// that parses command after command keeps them (and a record pool for the lists of the
+// records, into which the lists the record held go back first) from one parse to the next
+// instead of allocating them for every text.
 #pragma once
 
 #include <vector>
@@ -17,9 +18,5 @@ struct TParseScratch {
     std::vector<MMLParaList*> listStack;  // the enclosing lists of the one being filled
     TRecordPool* pool = nullptr;          // when set, the record's lists come from it
 };
-
-// AnalyseOneCommand with the working lists of `scratch`: the same result, record and message.
-// With a pool, the lists `cmd` held go back into it first.
-int AnalyseOneCommandWith(const RWCString& text, MMLCmdStruct& cmd, TParseScratch& scratch);
 
 }  // namespace NSXQ_script

@@ -40,9 +40,15 @@ private:
         TSourcePlace place;
         bool charStart;
     };
+    // True when byte `b` continues the character before it (a UTF-8 continuation byte, a GBK
+    // trail byte after a lead byte); `leadPending` follows the GBK pairs.
+    bool ContinuesChar(unsigned char b, bool& leadPending) const;
     // The place of byte `b` of the file and whether it starts a character; moves on.
     Delivered Advance(unsigned char b);
     void Keep(const Delivered& d);
+    // Bytes [from, to) of a run at `p` on one line (no line feed, not GBK); those before
+    // `kept` were kept.
+    void Line(const char* p, size_t from, size_t to, size_t kept);
     TSourcePlace PlaceOfChar(size_t charIndex) const;
 
     static constexpr size_t kRing = 4;

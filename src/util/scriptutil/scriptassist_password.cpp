@@ -1,11 +1,11 @@
 #include "scriptutil/scriptassist_password.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "hexdigits.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/orbaescipher.h"
 
@@ -56,18 +56,20 @@ bool ParsePad(const std::string& text, BlockKey& key) {
 #endif
 
 // Whether `key` is the block key that new installations ship, known by the SHA-256 of its
-// 16 upper-case digits.
+// 16 digits in small letters.
 bool IsShippedKey(const BlockKey& key) {
-    char text[2 * kPlainBlock + 1];
-    for (size_t i = 0; i < kPlainBlock; ++i)
-        std::snprintf(text + 2 * i, 3, "%02X", static_cast<unsigned int>(key.m_aKey[i]));
+    std::string text;
+    text.reserve(2 * kPlainBlock);
+    for (unsigned char byte : key.m_aKey) AppendHexByte(text, byte);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    bool done = EVP_Digest(text, 2 * kPlainBlock, digest, &size, EVP_sha256(), nullptr) == 1;
-    OPENSSL_cleanse(text, sizeof text);
-    char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
-    for (unsigned int i = 0; done && i < size; ++i) std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return done && std::strcmp(hex, XQ_SHIPPED_BLOCK_KEY_SHA256) == 0;
+    bool done = EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) == 1;
+    OPENSSL_cleanse(&text[0], text.size());
+    std::string hex;
+    for (unsigned int i = 0; done && i < size; ++i) AppendHexByte(hex, digest[i]);
+    bool shipped = done && hex == XQ_SHIPPED_BLOCK_KEY_SHA256;
+    OPENSSL_cleanse(digest, sizeof digest);
+    return shipped;
 }
 
 // Reads both settings; traces which one is unusable, never its value, and says so in

@@ -10,14 +10,24 @@ namespace {
 
 const char kRootMap[] = "S102";
 
-// The placement lies in the root view or in a map under it.
-bool UnderRoot(const std::map<std::string, SubmapStruct>& submaps, const NodeStruct& node) {
+// The placement's map and the maps containing it, as AddSubnetCmd takes them, when the
+// placement lies in the root view or in a map under it; false otherwise. `chain` is the
+// engine's answer for the placement's map (outermost first, the map itself last).
+bool MapsUnderRoot(const NodeStruct& node, const std::vector<SubmapLink>& chain,
+                   std::map<std::string, SubmapStruct>& submaps) {
     if (node.m_strSubmapId == kRootMap) return true;
-    auto it = submaps.find(node.m_strSubmapId);
-    if (it == submaps.end()) return false;
-    for (const auto& id : it->second.m_vecParentIds)
-        if (id == kRootMap) return true;
-    return false;
+    if (chain.empty()) return false;
+    bool underRoot = false;
+    SubmapStruct own = chain.back().m_info;
+    own.m_vecParentIds.clear();
+    own.m_vecParentIds.reserve(chain.size() - 1);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        underRoot = underRoot || chain[i].m_strId == kRootMap;
+        own.m_vecParentIds.push_back(chain[i].m_strId);
+        submaps.emplace(chain[i].m_strId, chain[i].m_info);
+    }
+    submaps[node.m_strSubmapId] = std::move(own);
+    return underRoot;
 }
 
 void AppendGroup(std::string& text, const SubmapStruct& map) {
@@ -50,18 +60,27 @@ unsigned long AddDevTopoCmd(TScriptCmd& cmd, unsigned int devId) {
     if (!engine) return 0;
     std::map<unsigned int, stDevProperty> devices;
     int retval = engine->GetBulkDevInfo(std::vector<unsigned int>{devId}, devices);
-    auto dev = devices.find(devId);
-    if (retval < 0 || dev == devices.end()) return 0;
-    std::map<std::string, SubmapStruct> submaps;
-    retval = engine->GetBulkSubmapInfo(std::vector<std::string>(), submaps);
     if (retval < 0) {
-        XQ_ASSERT(retval >= 0);
-        return 0;
+        // A command written without its topology would be a silent gap in the export.
+        XQTRACE("AddDevTopoCmd: the topology of device %u cannot be read (device query failed).", devId);
+        return kTopoQueryFailed;
     }
+    auto dev = devices.find(devId);
+    if (dev == devices.end()) return 0;
+    // Only the maps holding a placement: the others, however many, are never read.
     for (const auto& node : dev->second.m_vecNodes) {
-        if (!UnderRoot(submaps, node)) continue;
-        AddSubnetCmd(cmd, submaps, node);
-        break;
+        std::vector<SubmapLink> chain;
+        if (node.m_strSubmapId != kRootMap) {
+            retval = engine->GetSubmapChain(node.m_strSubmapId, chain);
+            if (retval < 0) {
+                XQ_ASSERT(retval >= 0);
+                XQTRACE("AddDevTopoCmd: the topology of device %u cannot be read (map query failed).", devId);
+                return kTopoQueryFailed;
+            }
+        }
+        std::map<std::string, SubmapStruct> submaps;
+        if (!MapsUnderRoot(node, chain, submaps)) continue;
+        return AddSubnetCmd(cmd, submaps, node);
     }
     return 0;
 }
@@ -79,7 +98,12 @@ unsigned long AddSubnetCmd(TScriptCmd& cmd, std::map<std::string, SubmapStruct>&
         AppendGroup(text, parent != submaps.end() ? parent->second : SubmapStruct());
     }
     AppendGroup(text, own);
-    cmd.AddPara("subnet", text.c_str(), true, false);
+    if (!cmd.AddPara("subnet", text.c_str(), true, false)) {
+        // A chain so deep that its text could not be read back as one value.
+        XQTRACE("AddSubnetCmd: the subnet text of map %s (%zu bytes) cannot be added.", node.m_strSubmapId.c_str(),
+                text.size());
+        return kTopoNotAdded;
+    }
     return 0;
 }
 

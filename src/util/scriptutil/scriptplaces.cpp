@@ -2,6 +2,7 @@
 #include "scriptutil/scriptplaces.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "placerecorder.h"
 #include "scriptcutter.h"
@@ -73,6 +74,14 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_places = TCommandTextPlaces();
 }
 
+bool TPlaceRecorder::ContinuesChar(unsigned char b, bool& leadPending) const {
+    if (m_bUtf8) return IsUtf8Continuation(b);
+    if (!m_bGbk) return false;
+    const bool continues = leadPending && IsGBKTrailByte(b);
+    leadPending = !continues && IsGBKLeadByte(b);
+    return continues;
+}
+
 TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
     Delivered d{{m_ulLine, m_ulNextColumn}, true};
     if (b == '\n') {
@@ -81,14 +90,7 @@ TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
         m_bLeadPending = false;
         return d;
     }
-    bool continues = false;
-    if (m_bUtf8) {
-        continues = IsUtf8Continuation(b);
-    } else if (m_bGbk) {
-        continues = m_bLeadPending && IsGBKTrailByte(b);
-        m_bLeadPending = !continues && IsGBKLeadByte(b);
-    }
-    if (continues) return {{m_ulLine, m_ulCharColumn}, false};
+    if (ContinuesChar(b, m_bLeadPending)) return {{m_ulLine, m_ulCharColumn}, false};
     m_ulCharColumn = m_ulNextColumn++;
     return d;
 }
@@ -110,12 +112,49 @@ void TPlaceRecorder::Deliver(char c) {
 void TPlaceRecorder::Run(const char* p, size_t n) {
     // The run's kept bytes were appended just before it was taken (after the Sync of the
     // window's call).
-    size_t kept = m_pRaw->size() > m_nSynced ? m_pRaw->size() - m_nSynced : 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Delivered d = Advance(static_cast<unsigned char>(p[i]));
-        if (i < kept) Keep(d);
-    }
+    const size_t kept = m_pRaw->size() > m_nSynced ? std::min(m_pRaw->size() - m_nSynced, n) : 0;
     m_nSynced = m_pRaw->size();
+    if (m_bGbk) {
+        for (size_t i = 0; i < n; ++i) {
+            const Delivered d = Advance(static_cast<unsigned char>(p[i]));
+            if (i < kept) Keep(d);
+        }
+        return;
+    }
+    // Line by line: within a line the characters stand side by side.
+    for (size_t i = 0; i < n;) {
+        const void* feed = std::memchr(p + i, '\n', n - i);
+        const size_t end = feed ? static_cast<size_t>(static_cast<const char*>(feed) - p) : n;
+        Line(p, i, end, kept);
+        if (end == n) break;
+        const Delivered d = Advance('\n');
+        if (end < kept) Keep(d);
+        i = end + 1;
+    }
+}
+
+void TPlaceRecorder::Line(const char* p, size_t from, size_t to, size_t kept) {
+    auto countChars = [&](size_t a, size_t b) {
+        if (!m_bUtf8) return static_cast<unsigned long>(b - a);
+        unsigned long chars = 0;
+        for (size_t i = a; i < b; ++i) chars += !IsUtf8Continuation(static_cast<unsigned char>(p[i]));
+        return chars;
+    };
+    size_t i = from;
+    if (i < to && i < kept) {
+        // The first kept character may start an entry of the map; the others follow it.
+        Keep(Advance(static_cast<unsigned char>(p[i])));
+        const size_t keptEnd = std::min(to, kept);
+        const unsigned long chars = countChars(i + 1, keptEnd);
+        m_nChars += chars;
+        m_lastKept.column += chars;
+        if (chars > 0) m_ulCharColumn = m_lastKept.column;
+        m_ulNextColumn += chars;
+        i = keptEnd;
+    }
+    const unsigned long chars = countChars(i, to);
+    if (chars > 0) m_ulCharColumn = m_ulNextColumn + chars - 1;
+    m_ulNextColumn += chars;
 }
 
 void TPlaceRecorder::Sync() {
@@ -145,17 +184,7 @@ void TPlaceRecorder::NoteRawText(const std::string& raw) {
     // Characters of the raw text before the first invalid byte, by the same rules as Advance.
     size_t chars = 0;
     bool lead = false;
-    for (size_t i = 0; i < valid; ++i) {
-        const unsigned char b = s[i];
-        bool continues = false;
-        if (m_bUtf8) {
-            continues = IsUtf8Continuation(b);
-        } else if (m_bGbk) {
-            continues = lead && IsGBKTrailByte(b);
-            lead = !continues && IsGBKLeadByte(b);
-        }
-        chars += !continues;
-    }
+    for (size_t i = 0; i < valid; ++i) chars += !ContinuesChar(s[i], lead);
     m_bInvalid = true;
     m_nInvalidChar = chars;
 }

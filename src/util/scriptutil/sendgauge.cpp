@@ -3,7 +3,9 @@
 #include <ace/Guard_T.h>
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Static_Object_Lock.h>
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "singleton.h"
@@ -23,17 +25,36 @@ namespace NSXQ_script {
 
 namespace {
 
+// The count gauge serves one task at a time, yet the script files of other threads hand their
+// description texts to it (SendDetail) while it runs: every field is an atomic of its own, so
+// that no read or write is a data race, and the gauge stays free of locks.
 struct CountGauge {
-    uint32_t ulTotalCount = 0;
-    uint32_t ulSentCount = 0;
-    float fCurPercent = 0;
-    float fBeginPercent = 0;
-    float fEndPercent = 100;
-    int8_t cLastSent = -1;
-    bool bCanceled = false;
+    std::atomic<uint32_t> ulTotalCount{0};
+    std::atomic<uint32_t> ulSentCount{0};
+    std::atomic<float> fCurPercent{0};
+    std::atomic<float> fBeginPercent{0};
+    std::atomic<float> fEndPercent{100};
+    std::atomic<int8_t> cLastSent{-1};
+    std::atomic<bool> bCanceled{false};
+
+    void Reset() {
+        ulTotalCount.store(0, kOrder);
+        ulSentCount.store(0, kOrder);
+        fCurPercent.store(0, kOrder);
+        fBeginPercent.store(0, kOrder);
+        fEndPercent.store(100, kOrder);
+        cLastSent.store(-1, kOrder);
+        bCanceled.store(false, kOrder);
+    }
+    // Each field is a value of its own: no field publishes another.
+    static constexpr std::memory_order kOrder = std::memory_order_relaxed;
 };
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+                  std::atomic<int8_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the count gauge takes no lock");
 
 CountGauge g_gauge;  // constant-initialised: valid before any caller runs
+constexpr std::memory_order kOrder = CountGauge::kOrder;
 
 void ReportToHost(int percent, const char* detail) {
     NSXQ_util::ProgressMgr* mgr = NSXQ_util::ProgressMgr::Instance();
@@ -51,7 +72,7 @@ bool AskCanceled() {
 void Report(int percent, const char* detail) {
     // -1 only carries a detail text before anything was sent; as a position it would start the
     // next span below 0, so that the gauge could never reach 100.
-    if (percent >= 0) g_gauge.fCurPercent = static_cast<float>(percent);
+    if (percent >= 0) g_gauge.fCurPercent.store(static_cast<float>(percent), kOrder);
     ReportToHost(percent, detail);
 }
 
@@ -65,56 +86,65 @@ int TruncToInt(double value) {
 
 }  // namespace
 
-void ResetGaugeData() { g_gauge = CountGauge(); }
+void ResetGaugeData() { g_gauge.Reset(); }
 
 bool ResetTotalCount(unsigned long ulTotal, float percent) {
     if (percent == 0) return true;
     uint32_t total = static_cast<uint32_t>(ulTotal & 0xFFFFFFFFul);
     XQ_CHECK_TEXT(total != 0, "ulTotal != 0");
-    g_gauge.ulTotalCount = total;
-    float& fCurPercent = g_gauge.fCurPercent;
-    if (fCurPercent >= 100) fCurPercent = 0;  // a full gauge starts over
+    g_gauge.ulTotalCount.store(total, kOrder);
+    float fCurPercent = g_gauge.fCurPercent.load(kOrder);
+    if (fCurPercent >= 100) {  // a full gauge starts over
+        fCurPercent = 0;
+        g_gauge.fCurPercent.store(fCurPercent, kOrder);
+    }
     XQ_ASSERT(percent + fCurPercent <= 100);
-    g_gauge.fBeginPercent = fCurPercent;
-    g_gauge.fEndPercent = fCurPercent + percent;
-    g_gauge.ulSentCount = 0;
+    g_gauge.fBeginPercent.store(fCurPercent, kOrder);
+    g_gauge.fEndPercent.store(fCurPercent + percent, kOrder);
+    g_gauge.ulSentCount.store(0, kOrder);
     return total != 0;
 }
 
 bool SendIncreaseGauge(unsigned long ulWillSend, const char* detail) {
     CountGauge& g = g_gauge;
-    if (g.ulTotalCount == 0) return g.bCanceled;
-    if (g.fCurPercent >= g.fEndPercent || g.fCurPercent < g.fBeginPercent) {
-        g.fCurPercent = g.fBeginPercent;
-        g.ulSentCount = 0;
+    const uint32_t total = g.ulTotalCount.load(kOrder);
+    if (total == 0) return g.bCanceled.load(kOrder);
+    const float begin = g.fBeginPercent.load(kOrder);
+    const float end = g.fEndPercent.load(kOrder);
+    float current = g.fCurPercent.load(kOrder);
+    uint32_t sent = g.ulSentCount.load(kOrder);
+    if (current >= end || current < begin) {
+        current = begin;
+        sent = 0;
     }
-    uint32_t n = g.ulSentCount + static_cast<uint32_t>(ulWillSend & 0xFFFFFFFFul);
-    XQ_CHECK_TEXT(n <= g.ulTotalCount, "ulTotalCount >= ulWillSend");
-    double target = static_cast<double>(g.fBeginPercent) +
-                    (static_cast<double>(g.fEndPercent) - static_cast<double>(g.fBeginPercent)) *
-                        static_cast<double>(static_cast<float>(n)) / static_cast<double>(g.ulTotalCount);
-    XQ_CHECK_TEXT(target >= g.fCurPercent,
+    uint32_t n = sent + static_cast<uint32_t>(ulWillSend & 0xFFFFFFFFul);
+    XQ_CHECK_TEXT(n <= total, "ulTotalCount >= ulWillSend");
+    double target = static_cast<double>(begin) + (static_cast<double>(end) - static_cast<double>(begin)) *
+                                                     static_cast<double>(static_cast<float>(n)) /
+                                                     static_cast<double>(total);
+    XQ_CHECK_TEXT(target >= current,
                   "fCurPercent <= fBeginPercent + ulWillSend * (fEndPercent - fBeginPercent) / ulTotalCount");
-    g.ulSentCount = n;
-    g.fCurPercent = static_cast<float>(target);
-    return SendGuageAndGetCancelOperation(g.fCurPercent, detail);
+    g.ulSentCount.store(n, kOrder);
+    g.fCurPercent.store(static_cast<float>(target), kOrder);
+    return SendGuageAndGetCancelOperation(static_cast<float>(target), detail);
 }
 
 bool SendGuageAndGetCancelOperation(float percent, const char* detail) {
     CountGauge& g = g_gauge;
     if (AskCanceled()) {
-        g.bCanceled = true;
+        g.bCanceled.store(true, kOrder);
         return true;
     }
     // Written so that a NaN never counts as grown.
-    if (!(percent >= static_cast<float>(g.cLastSent) + 1)) return g.bCanceled;
+    if (!(percent >= static_cast<float>(g.cLastSent.load(kOrder)) + 1)) return g.bCanceled.load(kOrder);
     if (percent > 100) percent = 100;  // keeps the whole percentage inside the 8-bit field
-    g.cLastSent = static_cast<int8_t>(percent);
-    Report(g.cLastSent, detail);
-    return g.bCanceled;
+    const int8_t sent = static_cast<int8_t>(percent);
+    g.cLastSent.store(sent, kOrder);
+    Report(sent, detail);
+    return g.bCanceled.load(kOrder);
 }
 
-void SendDetail(const char* detail) { Report(g_gauge.cLastSent, detail); }
+void SendDetail(const char* detail) { Report(g_gauge.cLastSent.load(kOrder), detail); }
 
 std::atomic<XQSCGuageMgr*> XQSCGuageMgr::m_pInstance{nullptr};
 

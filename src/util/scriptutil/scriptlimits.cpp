@@ -1,0 +1,74 @@
+#include "scriptutil/scriptlimits.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "xqplatform/hostapi.h"
+
+namespace NSXQ_script {
+
+namespace {
+
+const char kMaxValuesKey[] = "ScriptMaxCommandValues";
+const char kBudgetKey[] = "ScriptMemoryBudgetMB";
+
+// The positive whole number configured under `key` in "TRANS", or false (with a trace when a
+// value is there but is not one).
+bool ReadPositive(const char* key, uint64_t& value) {
+    std::string text;
+    if (FrameUtil::GetUserCfgInfo("TRANS", key, text) != 0 || text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || n == 0 || text[0] == '-') {
+        XQTRACE("TRANS/%s is not a positive whole number (%s); the default applies.", key, text.c_str());
+        return false;
+    }
+    value = n;
+    return true;
+}
+
+// Heap bytes of a text kept in a value, beyond the value itself (short texts live inside it).
+uint64_t TextBytes(const XQValue& value) {
+    const std::string& text = value.text();
+    return text.size() < sizeof(std::string) ? 0 : text.capacity() + 1;
+}
+
+}  // namespace
+
+XQScriptLimits ReadScriptLimits() {
+    XQScriptLimits limits;
+    uint64_t n = 0;
+    if (ReadPositive(kMaxValuesKey, n))
+        limits.maxCommandValues = n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max()
+                                                                          : static_cast<size_t>(n);
+    constexpr uint64_t kMiB = uint64_t(1) << 20;
+    if (ReadPositive(kBudgetKey, n))
+        limits.memoryBudget = n > std::numeric_limits<uint64_t>::max() / kMiB ? std::numeric_limits<uint64_t>::max()
+                                                                              : n * kMiB;
+    return limits;
+}
+
+uint64_t MemoryModeBudget(const XQScriptLimits& limits, uint64_t fileBytes) {
+    if (limits.memoryBudget != 0) return limits.memoryBudget;
+    if (fileBytes > std::numeric_limits<uint64_t>::max() / kMemoryBudgetPerFileByte)
+        return std::numeric_limits<uint64_t>::max();
+    const uint64_t proportional = fileBytes * kMemoryBudgetPerFileByte;
+    return proportional < kMemoryBudgetFloor ? kMemoryBudgetFloor : proportional;
+}
+
+uint64_t CommandRecordBytes(const MMLParaList& paraList) {
+    uint64_t bytes = paraList.capacity() * sizeof(MMLParaStruct);
+    for (const MMLParaStruct& para : paraList) {
+        bytes += TextBytes(para.paraName);
+        bytes += para.paraValues.capacity() * sizeof(XQValue);
+        for (const XQValue& value : para.paraValues) bytes += TextBytes(value);
+        bytes += para.objectGroups.capacity() * sizeof(MMLParaList);
+        for (const MMLParaList& group : para.objectGroups) bytes += CommandRecordBytes(group);
+    }
+    return bytes;
+}
+
+}  // namespace NSXQ_script

@@ -1,0 +1,244 @@
+// xqscript build: dump's JSON back into scripts; what build refuses, and that it then leaves
+// no file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "script_gen.h"
+#include "tool_runner.h"
+
+using nlohmann::json;
+using xqtool::Example;
+using xqtool::ReadFile;
+using xqtool::RunTool;
+using xqtool::ScratchDir;
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The commands of a dump document without what is not part of a command (line and code).
+json Commands(const std::string& dumpOutput) {
+    json commands = json::parse(dumpOutput)["commands"];
+    for (auto& c : commands) {
+        c.erase("line");
+        c.erase("code");
+    }
+    return commands;
+}
+
+struct Source {
+    const char* name;
+    std::string file;
+    std::vector<std::string> root;  // {"--root", dir} or nothing
+};
+
+enum class Form { kJsonLinesFile, kDocumentFile, kJsonLinesStdin };
+const char* FormName(Form f) {
+    return f == Form::kJsonLinesFile ? "jsonl_file" : f == Form::kDocumentFile ? "document_file" : "jsonl_stdin";
+}
+
+std::vector<std::string> With(std::vector<std::string> root, std::vector<std::string> args) {
+    root.insert(root.end(), args.begin(), args.end());
+    return root;
+}
+
+// dump, then build from each form, then dump again: the same commands.
+void ExpectRoundTrip(const Source& s, Form form, const std::vector<std::string>& buildOptions) {
+    SCOPED_TRACE(std::string(s.name) + " " + FormName(form));
+    ScratchDir dir;
+    auto first = RunTool(With(s.root, {"dump", s.file}));
+    ASSERT_LE(first.rc, 1) << first.err;  // 1: the damaged example's refused commands
+    std::string out = dir.Path() + "/out.txt";
+    xqtool::Run built;
+    if (form == Form::kDocumentFile) {
+        built = RunTool(With(s.root, With({"build", dir.Write("in.json", first.out), "-o", out}, buildOptions)));
+    } else {
+        auto lines = RunTool(With(s.root, {"dump", "--jsonl", s.file}));
+        if (form == Form::kJsonLinesFile)
+            built = RunTool(With(s.root, With({"build", dir.Write("in.jsonl", lines.out), "-o", out}, buildOptions)));
+        else
+            built = RunTool(With(s.root, With({"build", "-", "-o", out}, buildOptions)), lines.out);
+    }
+    ASSERT_EQ(built.rc, 0) << built.err;
+    EXPECT_EQ(built.out, "");
+    auto again = RunTool(With(s.root, {"dump", out}));
+    ASSERT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(Commands(again.out), Commands(first.out));
+}
+
+TEST(ToolBuild, DumpThenBuildGivesTheSameCommands) {
+    ScratchDir scratch;
+    const std::string root = xqtool::RootWithGeneratedNames(scratch);
+    std::vector<Source> sources = {
+        {"shanghai", Example("NEData_65537_ne-shanghai-01.txt"), {}},
+        {"beijing_gbk", Example("NEData_65538_ne-beijing-02.txt"), {}},
+        {"damaged", Example("NEData_65539_ne-damaged-03.txt"), {}},
+        {"ports", Example("NEPort_65537_ne-shanghai-01.txt"), {}},
+        {"network", Example("NWCfg_nms-east.txt"), {}},
+        {"generated", scratch.Write("generated.txt", xqgen::MakeScript(19, 40000)), {"--root", root}},
+    };
+    for (const auto& s : sources)
+        for (Form form : {Form::kJsonLinesFile, Form::kDocumentFile, Form::kJsonLinesStdin}) ExpectRoundTrip(s, form, {});
+}
+
+// The generated script's texts (quotes, backslashes, Chinese) in every encoding that holds them.
+TEST(ToolBuild, RoundTripInOtherEncodings) {
+    ScratchDir scratch;
+    const std::string root = xqtool::RootWithGeneratedNames(scratch);
+    const Source generated{"generated", scratch.Write("generated.txt", xqgen::MakeScript(7, 20000)), {"--root", root}};
+    for (const char* encoding : {"GBK", "UTF-8"}) {
+        SCOPED_TRACE(encoding);
+        ExpectRoundTrip(generated, Form::kJsonLinesFile, {"--encoding", encoding});
+    }
+    ScratchDir dir;
+    auto lines = RunTool({"dump", "--jsonl", Example("NEData_65537_ne-shanghai-01.txt")});
+    std::string out = dir.Path() + "/NEData_65537_x.txt";
+    ASSERT_EQ(RunTool({"build", dir.Write("in.jsonl", lines.out), "-o", out, "--encoding", "ISO8859-1"}).rc, 0);
+    EXPECT_EQ(json::parse(RunTool({"dump", out}).out)["encoding"], "ISO8859-1");
+    EXPECT_NE(ReadFile(out).find("// encoding=\"ISO8859-1\"\n"), std::string::npos);
+}
+
+TEST(ToolBuild, HeaderTypeAndSeal) {
+    ScratchDir dir;
+    std::string in = dir.Write("in.jsonl", RunTool({"dump", "--jsonl", Example("NWCfg_nms-east.txt")}).out);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out;
+        const char* title;
+    } cases[] = {
+        {"type_from_the_name", {}, "NWCfg_west.txt", "// Network Config Script\n"},
+        {"type_given", {"--type", "2"}, "NWCfg_west.txt", "// NE Port Name Script\n"},
+        {"not_a_script_name", {}, "plain.txt", "// NE Configuration Data Script\n"},
+        {"sealed", {"--seal"}, "sealed.txt", "// NE Configuration Data Script\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = dir.Path() + "/" + c.out;
+        std::vector<std::string> args = {"build", in, "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto run = RunTool(args);
+        ASSERT_EQ(run.rc, 0) << run.err;
+        EXPECT_NE(ReadFile(out).find(c.title), std::string::npos) << ReadFile(out);
+        auto verify = RunTool({"verify", out});
+        EXPECT_EQ(verify.rc, c.options == std::vector<std::string>{"--seal"} ? 0 : 1) << verify.out;
+    }
+}
+
+// The line and pointer of each fault; exit 1 and no output file, an existing one unchanged.
+TEST(ToolBuild, RefusedInputLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> args;  // before "- -o OUT"; "build" when empty
+        std::string error;
+    } cases[] = {
+        {"malformed_line",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]}]}\n\n{\"name\":\"cfg-board\",\n",
+         {},
+         "<stdin>:3:21: error: malformed JSON: syntax error while parsing object key - unexpected end of input; "
+         "expected string literal\n"},
+        {"malformed_document", "{\"commands\": [\n  {\"name\": \"cfg-board\",\n   \"parameters\": [1,]}]}",
+         {},
+         "<stdin>:3:21: error: malformed JSON: syntax error while parsing value - unexpected ']'; expected '[', "
+         "'{', or a literal\n"},
+        {"not_a_value", "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1,true]}]}\n",
+         {},
+         "<stdin>:1: error: /parameters/0/values/1: expected a number or a text, got boolean\n"},
+        {"in_a_document",
+         "{\"commands\":[{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"g\",\"groups\":[[{\"name\":\"x\","
+         "\"values\":[null]}]]}]}]}",
+         {},
+         "<stdin>: error: /commands/0/parameters/0/groups/0/0/values/0: expected a number or a text, got null\n"},
+        {"number_out_of_range", "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[2147483648]}]}",
+         {},
+         "<stdin>:1: error: /parameters/0/values/0: number out of range (scripts hold signed 32-bit whole numbers)\n"},
+        {"no_parameters", "{\"name\":\"cfg-board\",\"parameters\":[]}", {},
+         "<stdin>:1: error: /parameters: a command needs parameters (one without is never written)\n"},
+        {"unknown_strict", "{\"name\":\"cfg-widget\",\"code\":7,\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}",
+         {"--strict", "build"}, "<stdin>:1: error: /name: command \"cfg-widget\" is not in the catalogue\n"},
+        {"encoding_cannot_hold_it",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]}]}\n"
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]},{\"name\":\"t\",\"values\":[\"caf\\u00e9 "
+         "\\u4f60\\u597d\"]}]}\n",
+         {"build", "--encoding", "ISO8859-1"},
+         "<stdin>:2: error: /parameters/1/values/0: the written command does not read back as given (its encoding or "
+         "the script form cannot carry this value)\n"},
+        {"not_commands", "{\"file\": \"x\"}", {},
+         "<stdin>: error: /commands: expected a document with an array \"commands\" or JSON Lines of commands\n"},
+    };
+    ScratchDir dir;
+    const std::string existing = dir.Write("existing.txt", "old content\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& out : {dir.Path() + "/new.txt", existing}) {
+            std::vector<std::string> args = c.args.empty() ? std::vector<std::string>{"build"} : c.args;
+            args.insert(args.end(), {"-", "-o", out});
+            auto run = RunTool(args, c.input);
+            EXPECT_EQ(run.rc, 1);
+            EXPECT_EQ(run.err, c.error);
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_FALSE(Exists(dir.Path() + "/new.txt"));
+        EXPECT_EQ(ReadFile(existing), "old content\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary file left
+    }
+}
+
+TEST(ToolBuild, ArgumentErrors) {
+    ScratchDir dir;
+    std::string in = dir.Write("in.jsonl", RunTool({"dump", "--jsonl", Example("NWCfg_nms-east.txt")}).out);
+    std::string out = dir.Path() + "/out.txt";
+    xqtool::ExpectRuns({
+        {"no_output", {"build", in}, 2, ""},
+        {"missing_input", {"build", dir.Path() + "/none.json", "-o", out}, 2, ""},
+        {"unknown_encoding", {"build", in, "-o", out, "--encoding", "EBCDIC"}, 2, ""},
+        {"type_without_title", {"build", in, "-o", out, "--type", "8"}, 2, ""},
+        {"seal_needs_type_1", {"build", in, "-o", out, "--type", "3", "--seal"}, 2, ""},
+    });
+    EXPECT_FALSE(Exists(out));
+}
+
+// A command missing from the catalogue is written with a warning, as it reads back under a
+// code of the reserved range; with --strict it is refused.
+TEST(ToolBuild, CommandMissingFromTheCatalogue) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/widget.txt";
+    auto run = RunTool({"build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}\n");
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_EQ(run.err, "<stdin>:1: warning: /name: command \"cfg-widget\" is not in the catalogue\n");
+    EXPECT_NE(ReadFile(out).find("\n:cfg-widget:{x=2};\n"), std::string::npos);
+    EXPECT_EQ(RunTool({"--quiet", "build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[3]}]}").err, "");
+}
+
+// The README's pipeline: a command filtered out between dump and build.
+TEST(ToolBuild, FilteredJsonLinesFromStandardInput) {
+    ScratchDir dir;
+    auto lines = RunTool({"dump", "--jsonl", Example("NEData_65537_ne-shanghai-01.txt")});
+    std::string kept;
+    size_t start = 0;
+    while (start < lines.out.size()) {
+        size_t end = lines.out.find('\n', start) + 1;
+        std::string line = lines.out.substr(start, end - start);
+        if (json::parse(line)["name"] != "cfg-board") kept += line;
+        start = end;
+    }
+    std::string out = dir.Path() + "/b.txt";
+    ASSERT_EQ(RunTool({"build", "-", "-o", out}, kept).rc, 0);
+    auto names = json::parse(RunTool({"dump", out}).out)["commands"];
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0]["name"], "cfg-nepara");
+    EXPECT_EQ(names[1]["name"], "cfg-port");
+    EXPECT_EQ(names[2]["name"], "cfg-service");
+}
+
+}  // namespace
