@@ -226,6 +226,17 @@ TEST_F(ReadRecycling, HugeCommandBetweenSmallOnes) {
     EXPECT_EQ(CheckFile(bytes, kScriptEncodingUTF8), 6u);
 }
 
+// The memory budget counts each command as its records are, not the room its recycled lists
+// kept from a wider command before it: a budget that holds the small commands holds them all.
+TEST_F(ReadRecycling, MemoryBudgetCountsRecordsNotRecycledRoom) {
+    std::string bytes = ":cfg-board-1:{";
+    for (int i = 0; i < 250; ++i) bytes += (i ? ",i" : "i") + std::to_string(i) + "=1";
+    bytes += "};\n";
+    for (int i = 0; i < 2000; ++i) bytes += ":cfg-board-1:{i0=" + std::to_string(i) + ", w1=x};\n";
+    m_host.SetUserConfig("TRANS", "ScriptMemoryBudgetMB", "1");
+    EXPECT_EQ(CheckFile(bytes, kScriptEncodingUTF8), 2001u);
+}
+
 }  // namespace
 
 namespace {

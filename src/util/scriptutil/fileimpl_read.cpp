@@ -18,6 +18,7 @@
 #include "mmlparser_scratch.h"
 #include "placerecorder.h"
 #include "readbuffer.h"
+#include "recordbytes.h"
 #include "readscratch.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
@@ -256,7 +257,7 @@ TReadScratch& TScriptFileImpl::Scratch() {
 }
 
 bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
-    const uint64_t bytes = CommandRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
+    const uint64_t bytes = ExactRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
     if (bytes <= m_ulMemoryBudget - m_ulMemoryHeld) {
         m_ulMemoryHeld += bytes;
         return true;
