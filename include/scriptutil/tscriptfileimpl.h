@@ -168,9 +168,11 @@ public:
     // too long, nesting too deep) carries the reason in the record's description, and so does
     // a command that GetAllCommands or GetMatchCommands refuse because the records held for the
     // file would pass the memory budget (MemoryModeBudget of ReadScriptLimits at OpenForRead,
-    // counted by CommandRecordBytes); reading goes on with the next command either way. A command whose name is not
-    // registered with CmdNameConvert is skipped (with a trace in the last two). Commands of a
-    // file that takes part in the slot conversion pass ConvertCmdSlot.
+    // counted by CommandRecordBytes for the records with every list at its size, whatever room
+    // the store's compact form actually takes); reading goes on with the next command either
+    // way. A command whose name is not registered with CmdNameConvert is skipped (with a trace
+    // in the last two). Commands of a file that takes part in the slot conversion pass
+    // ConvertCmdSlot.
 
     // Opens dir/fileName (fileName alone when dir is null or empty) for reading: takes the NE
     // ID from the name, probes the encoding, slot flags and version, publishes the version as
