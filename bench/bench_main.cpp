@@ -8,6 +8,7 @@
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
 //   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
 //                                      one probe run on them)
+//   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -264,10 +265,29 @@ int MakeScripts(const std::string& dir) {
             const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, mix);
             const std::string bytes = xqbench::ReadFile(path);
             FILE* fp = std::fopen((dir + "/" + path.substr(path.rfind('/') + 1)).c_str(), "wb");
-            if (!fp || std::fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size() || std::fclose(fp) != 0) return 1;
+            if (!fp) return 1;
+            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+            if (std::fclose(fp) != 0 || !written) return 1;
         }
     }
     return 0;
+}
+
+// Copies the generated 10 MB UTF-8 script (the one Read/UTF-8/10MB reads) into `dir` as
+// script.txt, with its command names as "name = code" lines in names.txt, for benchmarks of
+// other callers (bench_python.py) on the same bytes.
+int Export(const std::string& dir) {
+    xqbench::Dir();
+    const std::string bytes = xqbench::ReadFile(xqbench::ScriptPath("UTF-8", 10));
+    FILE* script = std::fopen((dir + "/script.txt").c_str(), "wb");
+    FILE* names = std::fopen((dir + "/names.txt").c_str(), "w");
+    bool ok = script && names && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), script) == bytes.size();
+    for (int i = 0; ok && i < xqgen::kScriptCmdNames; ++i)
+        ok = std::fprintf(names, "%s = %lu\n", xqgen::ScriptCmdName(i).c_str(),
+                          xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) > 0;
+    if (script && std::fclose(script) != 0) ok = false;
+    if (names && std::fclose(names) != 0) ok = false;
+    return ok ? 0 : 1;
 }
 
 int main(int argc, char** argv) {
@@ -276,6 +296,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
         if (std::strncmp(argv[i], "--xq_make_scripts=", 18) == 0) return MakeScripts(argv[i] + 18);
+        if (std::strncmp(argv[i], "--xq_export=", 12) == 0) return Export(argv[i] + 12);
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {

@@ -2,6 +2,7 @@
 // a text, strings that never close and bytes not valid in the declared encoding.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,15 @@ TEST_F(SourcePlaces, BytesNotValidInTheDeclaredEncoding) {
         EXPECT_EQ(told[0].places.InvalidBytes(), c.invalid);
         EXPECT_EQ(PlaceText(told[0].places.FirstInvalid()), c.place);
     }
+    // A GBK text read as ISO8859-1 has a character for each byte; the places stay those of
+    // the file's characters.
+    const std::vector<Told> told = Read("// encoding=\"GBK\"\n:cfg-a:{p=\"\xB1\xB1\xB1\xB1\xB1\", q=1};\n");
+    ASSERT_EQ(told.size(), 1u);
+    const std::string& text = told[0].text;
+    EXPECT_TRUE(told[0].places.InvalidBytes());
+    EXPECT_EQ(PlaceText(told[0].places.FirstInvalid()), "2:14");
+    EXPECT_EQ(PlaceText(told[0].places.Locate(text, text.find('q'))), "2:18");
+    EXPECT_EQ(PlaceText(told[0].places.Locate(text, text.size())), "2:23");
 }
 
 // Memory mode, a rewind and a second pass give the same places; a reader without observer
@@ -173,6 +183,23 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
     }
     EXPECT_TRUE(seen.told.empty());
 
+    // Observers are not copied.
+    file.SetReadObserver(&seen);
+    seen.told.clear();
+    TScriptFileImpl copy(file);
+    TScriptFileImpl assigned;
+    Collector other;
+    assigned.SetReadObserver(&other);
+    assigned = file;
+    for (TScriptFileImpl* object : {&copy, &assigned}) {
+        ASSERT_TRUE(object->OpenForRead(8, nullptr, path.c_str()));
+        object->GoToFirstCommand();
+        while (object->GetOneCommand(cmd)) {
+        }
+    }
+    EXPECT_TRUE(seen.told.empty());
+    EXPECT_TRUE(other.told.empty());
+
     TScriptFileImpl memory;
     Collector all;
     memory.SetReadObserver(&all);
@@ -180,6 +207,85 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
     std::vector<TScriptResult> results;
     memory.GetAllCommands(results);
     EXPECT_EQ(places(all.told), expected);
+}
+
+// Every character of every text, in random scripts of comments, strings, escapes, line ends and
+// multi-byte characters, is found at its place in the file: the same character there (a letter
+// outside a string maybe in capitals), places in file order. In GBK, characters whose second
+// byte looks like a backslash or a capital count once; there only ASCII characters of the text
+// are compared (the text is in UTF-8).
+TEST_F(SourcePlaces, EveryCharacterIsWhereTheMapSays) {
+    const std::vector<std::string> common = {
+        ":cfg-a:{p=1};", ":CFG-B:{Q=x&y, r=\"a;b\"};", "\n", "\r\n", "  ", "\t", "/* block\n; */", "x=\"esc\\\"aped\"",
+        "a/b", ";", ",", "{", "}", "\"\n\"", "**", "/", "9",
+    };
+    struct Kind {
+        const char* head;
+        bool gbk;
+        std::vector<std::string> own;
+    } kinds[] = {
+        {"// encoding=\"UTF-8\"\n", false,
+         {"// comment; \xE5\x8C\x97\n", "p=\"\xE5\x8C\x97\xE4\xBA\xAC\"", "caf\xC3\xA9"}},
+        {"// encoding=\"GBK\"\n", true, {"// \xB1\xB1; \n", "p=\"\xB1\xB1\x81\x5C\"", "\x81\x41x", "\xB1\xB1"}},
+    };
+    std::mt19937 random(20261224);
+    for (const Kind& kind : kinds) {
+        std::vector<std::string> pieces = common;
+        pieces.insert(pieces.end(), kind.own.begin(), kind.own.end());
+        for (int round = 0; round < 200; ++round) {
+            std::string bytes = kind.head;
+            const int count = 1 + static_cast<int>(random() % 40);
+            for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
+            SCOPED_TRACE(bytes);
+            // The file's lines, each as its characters.
+            std::vector<std::vector<std::string>> lines(1);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                const unsigned char b = static_cast<unsigned char>(bytes[i]);
+                if (b == '\n') {
+                    lines.emplace_back();
+                } else if (kind.gbk && b >= 0x81 && b <= 0xFE && i + 1 < bytes.size()) {
+                    lines.back().push_back(bytes.substr(i, 2));
+                    ++i;
+                } else if (!kind.gbk && (b & 0xC0) == 0x80 && !lines.back().empty()) {
+                    lines.back().back() += bytes[i];
+                } else {
+                    lines.back().push_back(std::string(1, bytes[i]));
+                }
+            }
+            TSourcePlace previous{0, 0};
+            for (const Told& t : Read(bytes)) {
+                if (t.outcome == CommandTextOutcome::kTooLong) continue;
+                if (!t.text.empty()) {
+                    EXPECT_EQ(t.places.First(), t.places.Locate(t.text, 0));
+                }
+                for (size_t i = 0; i < t.text.size(); ++i) {
+                    const unsigned char c = static_cast<unsigned char>(t.text[i]);
+                    if ((c & 0xC0) == 0x80) continue;
+                    const TSourcePlace at = t.places.Locate(t.text, i);
+                    EXPECT_TRUE(at.line > previous.line || (at.line == previous.line && at.column >= previous.column))
+                        << PlaceText(at) << " after " << PlaceText(previous);
+                    previous = at;
+                    if (c == ' ' || (kind.gbk && c >= 0x80)) continue;  // a blank, a line end or a comment
+                    ASSERT_GE(at.line, 1u);
+                    ASSERT_LE(at.line, lines.size());
+                    const auto& line = lines[at.line - 1];
+                    if (c == '\n') {  // kept inside a string: the place of the line feed
+                        EXPECT_EQ(at.column, line.size() + 1);
+                        continue;
+                    }
+                    ASSERT_GE(at.column, 1u);
+                    ASSERT_LE(at.column, line.size()) << t.text << " @" << i;
+                    std::string want = line[at.column - 1];
+                    std::string got = t.text.substr(i, want.size());
+                    if (want.size() == 1 && want[0] >= 'A' && want[0] <= 'Z') {
+                        want[0] = static_cast<char>(want[0] - 'A' + 'a');
+                        if (!got.empty() && got[0] >= 'A' && got[0] <= 'Z') got[0] = static_cast<char>(got[0] - 'A' + 'a');
+                    }
+                    EXPECT_EQ(got, want) << t.text << " @" << i << " " << PlaceText(at);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -60,7 +60,14 @@ private:
         size_t charIndex;  // characters of the cut text (before the blanks were stripped) before it
         TSourcePlace place;
     };
+    // The character of the cut text that character `index` of the given text stands for: the
+    // same one, unless the text was read in another encoding than the file's (see m_remap).
+    size_t CutIndex(size_t index) const;
+
     std::vector<Anchor> m_anchors;
+    // Only for a text read in another encoding than the file's, whose characters are not those
+    // the cut counted: for each character of the text, the cut's character it came from.
+    std::vector<size_t> m_remap;
     size_t m_nLeadingBlanks = 0;
     TSourcePlace m_first;
     unsigned long m_ulEndLine = 0;

@@ -15,9 +15,10 @@
 // at a time; errors it records go to the calling thread's own accumulator.
 //
 // Copying: a copy (construction or assignment) takes the type, stream state, encoding, commands,
-// position, names, mode, version, NE IDs, flags and analysis results, but never the
-// open file: the copy has no file (GetFileHandle() is null) and the original keeps and alone
-// closes its own. An object assigned to closes the file it had before.
+// position, names, mode, version, NE IDs, flags, header facts and analysis results, but
+// never the open file nor a read observer: the copy has no file (GetFileHandle() is null) and
+// the original keeps and alone closes its own. An object assigned to closes the file it had
+// before and drops its observer.
 #pragma once
 
 #include <cstddef>
@@ -148,7 +149,8 @@ public:
     std::vector<TScriptResult> GetCmdAnalyzedResult() const { return m_cmdAnalyzedResult; }
     // Reader option: tells `observer` (borrowed; null: nobody) of every command text read from
     // now on, with its source places (scriptplaces.h). Places start over at each rewind. An
-    // object without observer keeps no places. A copy of the object has no observer.
+    // object without observer keeps no places. A copy of the object, and an object assigned
+    // to, has no observer.
     void SetReadObserver(TScriptReadObserver* observer);
     // What the header of the file last opened for reading said, as the reader uses it; all
     // empty (version 0) before a successful OpenForRead.

@@ -2,11 +2,6 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -47,22 +42,23 @@ ModuleHost& Host() {
     return *s_host;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// Names met without a code get one from a range of their own, so that no command the parser
+// accepts is lost; the counter is shared by threads parsing at the same time.
+constexpr unsigned long kUnseenNameCodeBase = 0xFFF00000ul;
+std::atomic<unsigned long> g_nextUnseenCode{kUnseenNameCodeBase};
+
+bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
+    unsigned long code = 0;
+    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
+        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(cmd.cmdName.data(), g_nextUnseenCode++);
+    return true;
 }
 
 }  // namespace
 
-void InstallHost(const std::string& modulePath) {
-    // An installed module finds the default root of its own prefix beside it.
-    const size_t slash = modulePath.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string beside = modulePath.substr(0, slash + 1) + XQ_PY_ROOT_BESIDE_MODULE;
-        char resolved[PATH_MAX];
-        if (IsDirectory(beside + "conf") && ::realpath(beside.c_str(), resolved)) Host().SetRoot(resolved);
-    }
+void InstallHost() {
     NSXQ_util::SetHost(&Host());
+    static NSXQ_script::AutoRegisterPostAnalyseFunc s_unseen(RegisterUnseenName);
 }
 
 std::string Root() { return NSXQ_util::GetORBRootPath(); }

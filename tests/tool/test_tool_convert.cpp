@@ -199,6 +199,12 @@ TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
     EXPECT_EQ(verify.out, zero + ": check code matches\n");
     auto check = RunTool({"check", zero});
     EXPECT_EQ(check.rc, 1);
+    // Its column counts characters, also after multi-byte ones.
+    std::string wide = dir.Write("NEData_65537_w.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{name=\"\xE5\x8C\x97") +
+                                                          '\0' + "\", slot=1};\n");
+    auto wideCheck = RunTool({"check", wide});
+    EXPECT_EQ(wideCheck.rc, 1);
+    EXPECT_NE(wideCheck.out.find(wide + ":2:20: error: zero byte in the script\n"), std::string::npos) << wideCheck.out;
     // The reader stops the command text at the zero byte: the command after it is refused too.
     EXPECT_NE(check.out.find(zero + ":3:1: error: zero byte in the script\n"), std::string::npos) << check.out;
 
@@ -208,17 +214,20 @@ TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
         const char* name;
         std::string path;
         std::string reason;
+        bool verifyReads;  // verify reads pipes and FIFOs to their end (see test_tool_input)
     } cases[] = {
-        {"endless_device", "/dev/zero", "not a regular file"},
-        {"directory", dir.Path(), "is a directory"},
-        {"fifo_without_writer", fifo, "not a regular file"},
-        {"missing", dir.Path() + "/none.txt", "No such file or directory"},
+        {"endless_device", "/dev/zero", "not a regular file", false},
+        {"directory", dir.Path(), "is a directory", false},
+        {"fifo_without_writer", fifo, "not a regular file", true},
+        {"missing", dir.Path() + "/none.txt", "No such file or directory", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = RunTool({"verify", c.path});
-        EXPECT_EQ(v.rc, 2);
-        EXPECT_EQ(v.err, "xqscript: cannot verify " + c.path + ": " + c.reason + "\n");
+        if (!c.verifyReads) {
+            auto v = RunTool({"verify", c.path});
+            EXPECT_EQ(v.rc, 2);
+            EXPECT_EQ(v.err, "xqscript: cannot verify " + c.path + ": " + c.reason + "\n");
+        }
         auto s = RunTool({"seal", c.path});
         EXPECT_EQ(s.rc, 2);
         EXPECT_EQ(s.err, "xqscript: cannot seal " + c.path + ": " + c.reason + "\n");

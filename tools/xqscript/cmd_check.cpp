@@ -5,14 +5,13 @@
 #include <scriptutil/scriptutil.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
+#include "input_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "seal_words.h"
@@ -36,15 +35,14 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 }
 
 // 0, 1 or 2 for one file.
-int CheckFile(const std::string& path, const CheckArgs& args, float share, ProgressBar& bar) {
+int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
+    InputFile input;
     ImportReader reader;
-    if (!reader.Open(path)) {
-        Error("cannot open " + path);
-        return kExitError;
-    }
+    if (!input.Open(arg, "check") || !reader.Open(input)) return kExitError;
+    const std::string& path = input.Name();
     NSXQ_script::TCheckCodeReport code;
     std::string why;
-    if (!NSXQ_script::CheckScriptFile(path, code, why)) {
+    if (!NSXQ_script::CheckScriptFile(input.Path(), code, why)) {
         Error("cannot read " + path + ": " + why);
         return kExitError;
     }
@@ -68,6 +66,9 @@ int CheckFile(const std::string& path, const CheckArgs& args, float share, Progr
         print(std::move(findings));
     }
     print(reader.TakeFindings());
+    // The reader knows the column of a zero byte inside a command in characters.
+    NSXQ_script::TSourcePlace zero;
+    if (code.zeroByte && reader.FirstZeroByte(zero) && zero.line == code.zeroLine) code.zeroColumn = zero.column;
     std::vector<Finding> sealing;
     for (const auto& f : CheckCodeFindings(code)) sealing.push_back({{f.line, f.column}, f.error, f.text});
     print(std::move(sealing));

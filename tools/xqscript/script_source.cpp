@@ -60,6 +60,12 @@ bool ParseVersionText(const std::string& text, unsigned long& version) {
     return NSXQ_script::ParseScriptVersionText(text, version);
 }
 
+bool ImportReader::Open(const InputFile& input) {
+    if (Open(input.Path())) return true;
+    Error(CannotOpen(input.Name()));
+    return false;
+}
+
 bool ImportReader::Open(const std::string& path) {
     std::string dir, name;
     SplitPath(path, dir, name);
@@ -104,6 +110,8 @@ std::vector<Finding> ImportReader::TakeFindings() {
 void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                  NSXQ_script::CommandTextOutcome outcome) {
     using NSXQ_script::CommandTextOutcome;
+    const size_t zero = text.std().find('\0');
+    if (zero != std::string::npos && m_zeroByte.line == 0) m_zeroByte = places.Locate(text.std(), zero);
     if (places.InvalidBytes())
         m_findings.push_back({places.FirstInvalid(), Options().strict,
                               "bytes not valid in the declared encoding " + m_file->GetEncoding() +

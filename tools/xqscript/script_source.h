@@ -4,12 +4,13 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "input_file.h"
 
 namespace xqscript {
 
@@ -34,12 +35,20 @@ class ImportReader : private NSXQ_script::TScriptReadObserver {
 public:
     // False when the file cannot be opened.
     bool Open(const std::string& path);
+    // Opens what `input` made readable; false, with "cannot open NAME: reason" said, when the
+    // reader cannot open it.
+    bool Open(const InputFile& input);
     // The next command the import would get and the place of its first character; false at
     // the end. Reports progress by bytes read.
     bool Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place);
     // What the reader refused so far (with the parser's reason), strings that never closed and
     // bytes not valid in the declared encoding (errors with --strict); emptied by the call.
     std::vector<Finding> TakeFindings();
+    // The place of the first zero byte in a command text read so far; false when none.
+    bool FirstZeroByte(NSXQ_script::TSourcePlace& place) const {
+        place = m_zeroByte;
+        return m_zeroByte.line != 0;
+    }
     // What the reader took from the header.
     const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
@@ -53,6 +62,7 @@ private:
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     std::deque<NSXQ_script::TSourcePlace> m_built;  // places of commands read ahead
     std::vector<Finding> m_findings;
+    NSXQ_script::TSourcePlace m_zeroByte;
     long m_lSize = 0;
     long m_lReported = 0;  // bytes reported to the gauge
     bool m_bStarted = false;

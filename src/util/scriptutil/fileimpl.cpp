@@ -73,6 +73,9 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_ulMemoryBudget = other.m_ulMemoryBudget;
     m_ulMemoryHeld = other.m_ulMemoryHeld;
     m_headerFacts = other.m_headerFacts;
+    // Observers are never copied: a copy (or an object assigned to) tells nobody.
+    m_pObserver = nullptr;
+    m_pPlaceRecorder.reset();
 }
 
 void TScriptFileImpl::CloseFile() {

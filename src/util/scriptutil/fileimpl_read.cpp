@@ -47,17 +47,22 @@ constexpr size_t kMaxTracedText = 4096;
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
-// kept as its raw bytes after a trace: stored files rely on that.
-void ConvertToUTF8(std::string& raw, const std::string& encoding) {
-    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return;
+// kept as its raw bytes after a trace: stored files rely on that. False when the text was not
+// valid in the file's own encoding.
+bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
+    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return true;
     std::string converted;
-    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0 ||
-        OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
+    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
         raw.swap(converted);
-        return;
+        return true;
+    }
+    if (OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
+        raw.swap(converted);
+        return false;
     }
     std::string shown = raw.size() > kMaxTracedText ? raw.substr(0, kMaxTracedText) + "..." : raw;
     XQTRACE("Script Import string convert falied\xA3\xA1 %s, %s.", shown.c_str(), encoding.c_str());
+    return false;
 }
 
 // Blanks off both ends, in place.
@@ -93,6 +98,7 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
     if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
+    if (places) places->Sync();  // the last bytes kept, before the text changes
     if (end == CutEnd::kNone) return 0;
     // Input that ends inside a string gives the text up to there.
     const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
@@ -100,11 +106,11 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
         tooLong = true;
         XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
                 TracedSourceName().c_str(), m_ulLineNum);
-        if (places) places->End(raw, m_ulLineNum, false);
+        if (places) places->End(raw, m_ulLineNum, false, false);
     } else {
         if (places) places->NoteRawText(raw);
-        ConvertToUTF8(raw, m_strEncoding);
-        if (places) places->End(raw, m_ulLineNum, inString);
+        const bool declared = ConvertToUTF8(raw, m_strEncoding);
+        if (places) places->End(raw, m_ulLineNum, inString, !declared);
         StripBlanks(raw);
     }
     // The text's old room becomes the room of the next cut.

@@ -25,13 +25,15 @@ public:
     void Deliver(char c);
     // The cutter took the `n` bytes at `p` from the window (the kept ones are appended).
     void Run(const char* p, size_t n);
-    // Gives the bytes appended since the last call their places.
+    // Gives the bytes appended since the last call their places; called once more when the
+    // cut is over, before the text is converted.
     void Sync();
-    // The cut `raw` before its conversion: notes the first byte not valid in the encoding.
+    // The cut `raw` before its conversion: notes where a conversion would fail first.
     void NoteRawText(const std::string& raw);
     // The cut is over: `text` is the converted text before its blanks were stripped, the
-    // reader is in `state` on line `line`; `inString` when it ended inside a string.
-    void End(const std::string& text, unsigned long line, bool inString);
+    // reader is on line `line`; `inString` when it ended inside a string, `invalid` when the
+    // text was not valid in the declared encoding.
+    void End(const std::string& text, unsigned long line, bool inString, bool invalid);
 
     const TCommandTextPlaces& Places() const { return m_places; }
 
@@ -50,6 +52,8 @@ private:
     // `kept` were kept.
     void Line(const char* p, size_t from, size_t to, size_t kept);
     TSourcePlace PlaceOfChar(size_t charIndex) const;
+    // The map from the characters of a GBK text read otherwise (`text`) to the cut's.
+    void Remap(const std::string& text);
 
     static constexpr size_t kRing = 4;
     unsigned long m_ulLine = 1, m_ulNextColumn = 1, m_ulCharColumn = 1;
@@ -64,7 +68,7 @@ private:
     size_t m_nChars = 0;      // characters kept so far
     TSourcePlace m_lastKept;
     size_t m_nInvalidChar = 0;
-    bool m_bInvalid = false;
+    std::string m_raw;  // a GBK text beyond ASCII before its conversion
     TCommandTextPlaces m_places;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileimpl_encoding.h"
 #include "placerecorder.h"
 #include "scriptcutter.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -42,9 +43,15 @@ size_t GbkValidLength(const unsigned char* s, size_t n) {
 
 TScriptReadObserver::~TScriptReadObserver() = default;
 
+size_t TCommandTextPlaces::CutIndex(size_t index) const {
+    if (m_remap.empty()) return index;
+    if (index < m_remap.size()) return m_remap[index];
+    return m_remap.back() + 1 + (index - m_remap.size());  // just after the last one
+}
+
 TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) const {
     if (m_anchors.empty()) return m_first;
-    const size_t index = m_nLeadingBlanks + Utf8CharsBefore(text, offset);
+    const size_t index = CutIndex(m_nLeadingBlanks + Utf8CharsBefore(text, offset));
     auto after = std::upper_bound(m_anchors.begin(), m_anchors.end(), index,
                                   [](size_t i, const Anchor& a) { return i < a.charIndex; });
     if (after == m_anchors.begin()) return m_first;
@@ -70,7 +77,6 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_nSynced = 0;
     m_nDelivered = 0;
     m_nChars = 0;
-    m_bInvalid = false;
     m_places = TCommandTextPlaces();
 }
 
@@ -105,6 +111,11 @@ void TPlaceRecorder::Keep(const Delivered& d) {
 }
 
 void TPlaceRecorder::Deliver(char c) {
+    // The cutter skips carriage returns: no kept byte stands for one.
+    if (c == '\r') {
+        Advance('\r');
+        return;
+    }
     if (m_nDelivered == kRing) std::move(m_ring + 1, m_ring + kRing, m_ring), --m_nDelivered;
     m_ring[m_nDelivered++] = Advance(static_cast<unsigned char>(c));
 }
@@ -141,11 +152,17 @@ void TPlaceRecorder::Line(const char* p, size_t from, size_t to, size_t kept) {
         return chars;
     };
     size_t i = from;
-    if (i < to && i < kept) {
-        // The first kept character may start an entry of the map; the others follow it.
-        Keep(Advance(static_cast<unsigned char>(p[i])));
-        const size_t keptEnd = std::min(to, kept);
-        const unsigned long chars = countChars(i + 1, keptEnd);
+    const size_t keptEnd = std::min(to, kept);
+    // Byte by byte up to the first character kept (a damaged file may continue one before),
+    // which may start an entry of the map; the others follow it.
+    bool started = false;
+    while (i < keptEnd && !started) {
+        const Delivered d = Advance(static_cast<unsigned char>(p[i++]));
+        Keep(d);
+        started = d.charStart;
+    }
+    if (i < keptEnd) {
+        const unsigned long chars = countChars(i, keptEnd);
         m_nChars += chars;
         m_lastKept.column += chars;
         if (chars > 0) m_ulCharColumn = m_lastKept.column;
@@ -176,16 +193,23 @@ void TPlaceRecorder::Sync() {
 }
 
 void TPlaceRecorder::NoteRawText(const std::string& raw) {
+    m_raw.clear();
+    if (IsAscii(raw)) return;  // the same in every encoding
+    if (m_bGbk) m_raw = raw;  // a GBK text read otherwise has other characters
     const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
     size_t valid = raw.size();
     if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());
     if (m_bGbk) valid = GbkValidLength(s, raw.size());
-    if (valid == raw.size()) return;
-    // Characters of the raw text before the first invalid byte, by the same rules as Advance.
+    // Well-formed, yet refused by the conversion (a code without a character): the first
+    // byte beyond ASCII is the one to look at.
+    if (valid == raw.size()) {
+        valid = 0;
+        while (valid < raw.size() && s[valid] < 0x80) ++valid;
+    }
+    // Characters of the raw text before that byte, by the same rules as Advance.
     size_t chars = 0;
     bool lead = false;
     for (size_t i = 0; i < valid; ++i) chars += !ContinuesChar(s[i], lead);
-    m_bInvalid = true;
     m_nInvalidChar = chars;
 }
 
@@ -199,17 +223,34 @@ TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
     return place;
 }
 
-void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString) {
-    Sync();
+void TPlaceRecorder::Remap(const std::string& text) {
+    // The cut's character of each raw byte, by the file's own rules.
+    std::vector<size_t> cutChar(m_raw.size());
+    size_t chars = 0;
+    bool lead = false;
+    for (size_t i = 0; i < m_raw.size(); ++i) {
+        if (!ContinuesChar(static_cast<unsigned char>(m_raw[i]), lead)) ++chars;
+        cutChar[i] = chars - 1;
+    }
+    // Read as ISO8859-1 each raw byte is one character; kept as raw bytes, the text's
+    // characters start where UTF-8 would start them.
+    const bool kept = text == m_raw;
+    for (size_t i = 0; i < m_raw.size(); ++i)
+        if (!kept || !IsUtf8Continuation(static_cast<unsigned char>(m_raw[i]))) m_places.m_remap.push_back(cutChar[i]);
+}
+
+void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString, bool invalid) {
+    if (invalid && !m_raw.empty()) Remap(text);
+    m_raw.clear();
     const size_t lead = text.find_first_not_of(' ');
     m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
-    m_places.m_first = PlaceOfChar(m_places.m_nLeadingBlanks);
+    m_places.m_first = PlaceOfChar(m_places.CutIndex(m_places.m_nLeadingBlanks));
     if (m_places.m_first.line == 0 && !m_places.m_anchors.empty()) m_places.m_first = m_places.m_anchors.front().place;
     m_places.m_ulEndLine = line;
     m_places.m_bEndedInString = inString;
     if (!inString) m_places.m_stringOpened = TSourcePlace();
-    m_places.m_bInvalidBytes = m_bInvalid;
-    if (m_bInvalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
+    m_places.m_bInvalidBytes = invalid;
+    if (invalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
     m_pRaw = nullptr;
     m_pState = nullptr;
 }
