@@ -116,7 +116,7 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
     }
     MMLParaStruct& para = AppendPara(list);
     para.paraName = XQValue(name, std::strlen(name), false);
-    para.paraValues = ThreadRecordPool().TakeValues();
+    if (TRecordPool* pool = ThreadRecordPool()) para.paraValues = pool->TakeValues();
     para.paraValues.emplace_back(std::move(text), false);
     return true;
 }
@@ -193,7 +193,9 @@ bool TScriptCmdRef::UpdatePara(unsigned int index, MMLParaStruct& para) {
 
 void TScriptCmdRef::DeleteAllPara() {
     // The lists go back to the thread's pool for the parameters added next.
-    if (m_pParaList) ThreadRecordPool().Reclaim(*m_pParaList);
+    if (!m_pParaList) return;
+    if (TRecordPool* pool = ThreadRecordPool()) pool->Reclaim(*m_pParaList);
+    else m_pParaList->clear();
 }
 
 TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
@@ -203,7 +205,8 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
         para = &AppendPara(m_pParaList);
         para->paraName = XQValue(std::string(name), false);
     }
-    para->objectGroups.emplace_back(ThreadRecordPool().TakeList());
+    TRecordPool* pool = ThreadRecordPool();
+    para->objectGroups.emplace_back(pool ? pool->TakeList() : MMLParaList());
     return TScriptCmdRef(m_ulCmdCode, &para->objectGroups.back(), m_ulLineNO);
 }
 

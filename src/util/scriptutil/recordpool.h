@@ -47,7 +47,8 @@ private:
 
 // The calling thread's pool for records built by hand: DeleteAllPara gives the lists of a
 // command back to it and the parameter writers take theirs from it, so a caller that clears
-// one TScriptCmd and fills it again for every command allocates little.
-TRecordPool& ThreadRecordPool();
+// one TScriptCmd and fills it again for every command allocates little. Null while the thread
+// ends (after its pool is gone): the lists are then made and freed as usual.
+TRecordPool* ThreadRecordPool();
 
 }  // namespace NSXQ_script
