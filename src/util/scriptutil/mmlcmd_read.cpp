@@ -1,5 +1,6 @@
 // Typed reading of command parameters.
 #include <charconv>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -22,9 +23,9 @@ public:
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (!NameMatches(it->paraName, name)) continue;
             if (erase) {
-                m_taken = std::move(*it);
+                m_taken.emplace(std::move(*it));
                 list->erase(it);
-                m_pPara = &m_taken;
+                m_pPara = &*m_taken;
             } else {
                 m_pPara = &*it;
             }
@@ -41,14 +42,14 @@ public:
     const MMLParaStruct* operator->() const { return m_pPara; }
     // Hands the parameter to `out`: moved when it was taken out of the list, else copied.
     void GiveTo(MMLParaStruct& out) {
-        if (m_pPara == &m_taken)
-            out = std::move(m_taken);
+        if (m_taken && m_pPara == &*m_taken)
+            out = std::move(*m_taken);
         else
             out = *m_pPara;
     }
 
 private:
-    MMLParaStruct m_taken;
+    std::optional<MMLParaStruct> m_taken;  // made only when a reader erases
     const MMLParaStruct* m_pPara = nullptr;
 };
 
