@@ -88,6 +88,7 @@ private:
     };
 
     bool Advance();
+    [[gnu::noinline]] bool FailTokenTooLong();
     int Code() const { return m_tok.m_iCode; }
     bool IsNameStart() const { return Code() == kTokIdent || Code() == kTokStr || Code() == kTokNumber; }
     bool IsValueStart() const { return IsNameStart() || Code() == kTokFloat; }
@@ -156,6 +157,11 @@ std::string Quote(const char* text, size_t length) {
 
 bool TMMLParser::Advance() {
     if (m_scanner.Next(m_tok) != kTokTooLong) return true;
+    return FailTokenTooLong();
+}
+
+// Apart from Advance, which then stays small enough to be inlined at every token.
+bool TMMLParser::FailTokenTooLong() {
     return FailBound(MMLParseError::TokenTooLong, m_tok.m_ulOffset, 0,
                      "Input string too long, limit " + std::to_string(kMaxTokenLength));
 }
