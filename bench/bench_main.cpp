@@ -129,10 +129,10 @@ void Row(const std::string& what, double value, const char* target, bool met) {
     if (value <= 0) return;
     std::printf("| %-58s | %6.2f | %-16s | %-4s |\n", what.c_str(), value, target, met ? "met" : "MISS");
 }
-void Info(const std::string& what, double value, const char* format = "%6.2f") {
+void Info(const std::string& what, double value, int decimals = 2) {
     if (value <= 0) return;
     char shown[32];
-    std::snprintf(shown, sizeof shown, format, value);
+    std::snprintf(shown, sizeof shown, "%6.*f", decimals, value);
     std::printf("| %-58s | %6s | %-16s | %-4s |\n", what.c_str(), shown, "", "");
 }
 
@@ -152,12 +152,12 @@ void PrintFileRatios(const CollectingReporter& r, size_t mb, const Kind& k) {
     auto rate = [&](const std::string& n) { return r.Rate(n + t + m); };
     const std::string s = std::to_string(mb) + " MB " + k.label + ": ";
     const double read = rate("Read"), getc = rate("Base/CutCmds/getc");
-    Info(s + "read path, MB/s", read / 1048576, "%6.0f");
+    Info(s + "read path, MB/s", read / 1048576, 0);
     Row(s + "read / cut_cmds getc", Div(read, getc), ">= 0.5 (aim 0.6)", Div(read, getc) >= 0.5);
     Info(s + "read / cut_cmds unlocked", Div(read, rate("Base/CutCmds/unlocked")));
     Info(s + "cutter (GetCmdCount) / cut_cmds getc", Div(rate("Cut"), getc));
     const double write = rate("Write");
-    Info(s + "write path, MB/s", write / 1048576, "%6.0f");
+    Info(s + "write path, MB/s", write / 1048576, 0);
     Row(s + "write / write_pieces lines", Div(write, rate("Base/WritePieces/lines")), ">= 0.25",
         Div(write, rate("Base/WritePieces/lines")) >= 0.25);
     Row(s + "write / write_pieces pieces", Div(write, rate("Base/WritePieces/pieces")), ">= 0.5",
@@ -260,7 +260,7 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
 // Copies the generated 1 and 10 MB scripts (both mixes, UTF-8) into `dir`, for profiling one
 // probe run on them.
 int MakeScripts(const std::string& dir) {
-    for (size_t mb : {1, 10}) {
+    for (size_t mb : {size_t(1), size_t(10)}) {
         for (xqgen::ScriptMix mix : {xqgen::ScriptMix::kHeavy, xqgen::ScriptMix::kLight}) {
             const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, mix);
             const std::string bytes = xqbench::ReadFile(path);
