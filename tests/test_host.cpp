@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "recording_host.h"
+#include "rootpath.h"
+#include "scriptutil/libversion.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
@@ -277,6 +281,76 @@ TEST(HostTime, FixedClockAndSeededRandom) {
     EXPECT_LE(a, 32767);
     XQSleepMs(5000);
     EXPECT_EQ(host.SleptMs(), 5000u);
+}
+
+}  // namespace
+
+namespace {
+
+struct RootsCase {
+    const char* name;
+    const char* libraryFile;
+    const char* libdirToRoot;
+    std::vector<std::string> roots;
+};
+
+class RootsBesideLibraryTest : public testing::TestWithParam<RootsCase> {};
+
+TEST_P(RootsBesideLibraryTest, ListsTheShareDirectoryOfThePrefix) {
+    const RootsCase& c = GetParam();
+    EXPECT_EQ(NSXQ_util::detail::RootsBesideLibrary(c.libraryFile, c.libdirToRoot), c.roots);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RootsBesideLibraryTest,
+    testing::ValuesIn(std::vector<RootsCase>{
+        {"lib", "/opt/xq/lib/libxq_scriptutil.so.1", "../share/xq_scriptutil", {"/opt/xq/share/xq_scriptutil/"}},
+        {"multiarch", "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1", "../../share/xq_scriptutil",
+         {"/opt/xq/share/xq_scriptutil/", "/opt/xq/lib/share/xq_scriptutil/"}},
+        {"multiarch_unknown_to_the_build", "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1", "",
+         {"/opt/xq/lib/share/xq_scriptutil/", "/opt/xq/share/xq_scriptutil/"}},
+        {"lib64", "/usr/lib64/libxq_scriptutil.so", "../share/xq_scriptutil", {"/usr/share/xq_scriptutil/"}},
+        {"absolute_datadir", "/opt/xq/lib/libxq_scriptutil.so", "/srv/xq/root", {"/srv/xq/root/", "/opt/xq/share/xq_scriptutil/"}},
+        {"no_directory", "libxq_scriptutil.so", "../share/xq_scriptutil", {}},
+    }),
+    [](const testing::TestParamInfo<RootsCase>& param) { return std::string(param.param.name); });
+
+TEST(DefaultRoot, FirstPlaceHoldingTheTablesWins) {
+    xqtest::TempDir empty, installed;
+    installed.Write(std::string(NSXQ_util::kRootTablesDir) + "script_enum.xml", "<r/>");
+    xqtest::RecordingHost host;
+    NSXQ_util::XQScopedHost scope(&host);
+    std::atomic<bool> traced{false};
+    EXPECT_EQ(NSXQ_util::detail::ChooseRoot({empty.Path(), installed.Path(), "/usr/local/share/x/"}, traced),
+              installed.Path());
+    EXPECT_FALSE(traced);
+    EXPECT_TRUE(host.Traces().empty());
+}
+
+TEST(DefaultRoot, NoPlaceHoldingTheTablesIsTracedOnceWithEveryPlace) {
+    xqtest::TempDir first, second;
+    xqtest::RecordingHost host;
+    NSXQ_util::XQScopedHost scope(&host);
+    std::atomic<bool> traced{false};
+    const std::vector<std::string> places = {first.Path(), second.Path(), "/no/such/root/"};
+    EXPECT_EQ(NSXQ_util::detail::ChooseRoot(places, traced), "/no/such/root/");  // the configured one
+    EXPECT_EQ(NSXQ_util::detail::ChooseRoot(places, traced), "/no/such/root/");
+    ASSERT_EQ(host.Traces().size(), 1u);
+    const std::string line = host.Traces()[0];
+    for (const auto& place : places) EXPECT_NE(line.find(place), std::string::npos) << line;
+    EXPECT_NE(line.find(NSXQ_util::kRootTablesDir), std::string::npos) << line;
+    EXPECT_NE(line.find("rootpath.cpp:"), std::string::npos) << line;
+}
+
+TEST(LibraryVersion, IsThePackageVersion) {
+    EXPECT_STREQ(NSXQ_script::GetLibraryVersion(), XQ_EXPECTED_LIBRARY_VERSION);
+}
+
+TEST(DefaultRoot, CandidatesEndWithTheConfiguredRoot) {
+    std::vector<std::string> roots = NSXQ_util::GetDefaultRootCandidates();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots.back(), XQ_DEFAULT_ROOT);
+    for (const auto& root : roots) EXPECT_EQ(root.back(), '/') << root;
 }
 
 }  // namespace

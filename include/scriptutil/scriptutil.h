@@ -5,6 +5,7 @@
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/datamap.h"
 #include "scriptutil/expatimpl.h"
+#include "scriptutil/libversion.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
 #include "scriptutil/scriptassist_password.h"

@@ -117,4 +117,9 @@ enum : unsigned int {
     SCRIPT_TYPE_USER_CFG_PARAM = 40,
 };
 
+// What a script type is, as the title line of its headers says ("NE Configuration Data
+// Script" for 1). Null for a type without a title (8 and numbers not in the table above). The
+// text belongs to the library. Any thread.
+XQ_API const char* ScriptTypeTitle(unsigned int scriptType);
+
 }  // namespace NSXQ_script

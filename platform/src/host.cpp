@@ -15,10 +15,7 @@
 #include "xqplatform/xqconfig.h"
 #include "xqplatform/xqdbutil.h"
 #include "xqplatform/xqprogress.h"
-
-#ifndef XQ_DEFAULT_ROOT
-#define XQ_DEFAULT_ROOT "/usr/local/share/xq_scriptutil/"
-#endif
+#include "rootpath.h"
 
 namespace NSXQ_util {
 namespace detail {
@@ -96,7 +93,7 @@ public:
         std::lock_guard<std::mutex> guard(m_ioLock);
         std::fputs(text.c_str(), stderr);
     }
-    std::string RootPath() override { return XQ_DEFAULT_ROOT; }
+    std::string RootPath() override { return detail::ChooseRoot(GetDefaultRootCandidates(), m_bRootTraced); }
     bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
                      std::string& value) override {
         return ReadConfigValue(file, section, key, value);
@@ -161,6 +158,7 @@ public:
 private:
     std::mutex m_ioLock;
     std::mutex m_randLock;
+    std::atomic<bool> m_bRootTraced{false};  // the places tried for the root were traced
     std::minstd_rand m_rand{1};
 };
 

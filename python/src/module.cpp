@@ -1,8 +1,6 @@
 // The Python module xq_scriptutil: the library's script reading and writing and its services.
 #include <pybind11/pybind11.h>
 
-#include <dlfcn.h>
-
 #include <string>
 
 #include "module_host.h"
@@ -15,24 +13,13 @@ void BindWriter(py::module_& m);
 void BindServices(py::module_& m);
 }  // namespace xqpy
 
-namespace {
-
-// The file the module was loaded from, to find the installation beside it.
-std::string ModulePath() {
-    Dl_info info {};
-    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || !info.dli_fname) return "";
-    return info.dli_fname;
-}
-
-}  // namespace
-
 PYBIND11_MODULE(xq_scriptutil, m) {
     m.doc() =
         "Reading and writing MML configuration scripts through libxq_scriptutil: open() and create() "
         "for script files, analyse() for one command text, command names, enumerations, script file "
         "names, check codes and passwords.";
     m.attr("__version__") = XQ_PY_VERSION;
-    xqpy::InstallHost(ModulePath());
+    xqpy::InstallHost();
     xqpy::BindParameterType(m);
     xqpy::BindCommand(m);
     xqpy::BindReader(m);

@@ -2,11 +2,6 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -47,23 +42,9 @@ ModuleHost& Host() {
     return *s_host;
 }
 
-bool IsDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
-void InstallHost(const std::string& modulePath) {
-    // An installed module finds the default root of its own prefix beside it.
-    const size_t slash = modulePath.rfind('/');
-    if (slash != std::string::npos) {
-        const std::string beside = modulePath.substr(0, slash + 1) + XQ_PY_ROOT_BESIDE_MODULE;
-        char resolved[PATH_MAX];
-        if (IsDirectory(beside + "conf") && ::realpath(beside.c_str(), resolved)) Host().SetRoot(resolved);
-    }
-    NSXQ_util::SetHost(&Host());
-}
+void InstallHost() { NSXQ_util::SetHost(&Host()); }
 
 std::string Root() { return NSXQ_util::GetORBRootPath(); }
 

@@ -8,8 +8,10 @@
 
 namespace xqpy {
 
-// Installs the module's host over the library's default one (once, at import).
-void InstallHost(const std::string& modulePath);
+// Installs the module's host over the library's default one (once, at import). Until SetRoot
+// names one, the root is the library's: an installed module's library finds the root of its
+// own prefix.
+void InstallHost();
 
 // The root the module uses (ends in "/"); XQ_ROOT in the environment wins over it, as
 // everywhere in the library.

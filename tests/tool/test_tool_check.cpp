@@ -98,16 +98,32 @@ TEST(ToolCheck, UnknownCommands) {
 }
 
 // Without a catalogue every command is read, each new name under a reserved code.
+// A root the user names must be whole; an installation that lost its catalogue still reads
+// every command, says so, and refuses --strict, which could not work without it.
 TEST(ToolCheck, WithoutCatalogueEveryCommandIsRead) {
     ScratchDir dir;
-    std::string root = dir.Path() + "/root";
-    std::filesystem::copy(xqtool::ToolRoot(), root, std::filesystem::copy_options::recursive);
-    std::filesystem::remove(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt");
+    const std::string prefix = xqtool::CopyInstallation(dir);
+    const std::string root = xqtool::CopiedRoot(prefix);
+    const std::string catalogue = root + "cbb/trans/core/conf/xml/script/command_catalogue.txt";
+    std::filesystem::remove(catalogue);
     std::string path = dir.Write("s.txt", kUtf8Head + ":cfg-bogus:{a=1};\n:cfg-other:{b=2};\n:cfg-bogus:{a=3};\n");
-    auto check = RunTool({"--root", root, "--strict", "check", path});
+    const std::string tool = xqtool::CopiedTool(prefix);
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--root", root, "check", path},
+                                                                  {"--root", root, "--strict", "check", path},
+                                                                  {"--root", root, "dump", path},
+                                                                  {"--strict", "check", path}}) {
+        SCOPED_TRACE(args[args.size() - 2]);
+        auto refused = xqtool::RunToolAt(tool, args);
+        EXPECT_EQ(refused.rc, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("no command catalogue " + catalogue), std::string::npos) << refused.err;
+    }
+    auto check = xqtool::RunToolAt(tool, {"check", path});
     EXPECT_EQ(check.rc, 0) << check.err;
     EXPECT_EQ(check.out, "");
-    auto dump = RunTool({"--root", root, "dump", "--jsonl", path});
+    EXPECT_EQ(check.err, "xqscript: warning: no command catalogue " + catalogue +
+                             ": No such file or directory; every command name is accepted\n");
+    auto dump = xqtool::RunToolAt(tool, {"dump", "--jsonl", path});
     ASSERT_EQ(dump.rc, 0) << dump.err;
     EXPECT_EQ(dump.out,
               "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":2,\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"

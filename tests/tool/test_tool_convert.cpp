@@ -214,17 +214,20 @@ TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
         const char* name;
         std::string path;
         std::string reason;
+        bool verifyReads;  // verify reads pipes and FIFOs to their end (see test_tool_input)
     } cases[] = {
-        {"endless_device", "/dev/zero", "not a regular file"},
-        {"directory", dir.Path(), "is a directory"},
-        {"fifo_without_writer", fifo, "not a regular file"},
-        {"missing", dir.Path() + "/none.txt", "No such file or directory"},
+        {"endless_device", "/dev/zero", "not a regular file", false},
+        {"directory", dir.Path(), "is a directory", false},
+        {"fifo_without_writer", fifo, "not a regular file", true},
+        {"missing", dir.Path() + "/none.txt", "No such file or directory", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto v = RunTool({"verify", c.path});
-        EXPECT_EQ(v.rc, 2);
-        EXPECT_EQ(v.err, "xqscript: cannot verify " + c.path + ": " + c.reason + "\n");
+        if (!c.verifyReads) {
+            auto v = RunTool({"verify", c.path});
+            EXPECT_EQ(v.rc, 2);
+            EXPECT_EQ(v.err, "xqscript: cannot verify " + c.path + ": " + c.reason + "\n");
+        }
         auto s = RunTool({"seal", c.path});
         EXPECT_EQ(s.rc, 2);
         EXPECT_EQ(s.err, "xqscript: cannot seal " + c.path + ": " + c.reason + "\n");

@@ -33,9 +33,8 @@ std::string ReadAll(int fd) {
 
 }  // namespace
 
-[[noreturn]] void ExecTool(const std::vector<std::string>& args) {
+[[noreturn]] void ExecTool(const std::vector<std::string>& args, std::string bin) {
     std::vector<char*> argv;
-    std::string bin = XQ_TOOL_BIN;
     argv.push_back(&bin[0]);
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(&a[0]);
@@ -122,19 +121,38 @@ std::string RootWithGeneratedNames(const ScratchDir& dir) {
 }
 
 Run RunTool(const std::vector<std::string>& args, const std::string& input) {
+    return RunToolAt(XQ_TOOL_BIN, args, input);
+}
+
+std::string ToolPrefix() { return XQ_TOOL_PREFIX; }
+
+std::string CopyInstallation(const ScratchDir& dir) {
+    const std::string prefix = dir.Path() + "/moved";
+    std::filesystem::copy(ToolPrefix(), prefix,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+    return prefix;
+}
+
+std::string CopiedTool(const std::string& prefix) { return prefix + "/" XQ_TOOL_BINDIR "/xqscript"; }
+std::string CopiedRoot(const std::string& prefix) { return prefix + "/" XQ_TOOL_DATADIR "/xq_scriptutil/"; }
+
+Run RunToolAt(const std::string& bin, const std::vector<std::string>& args, const std::string& input) {
     char outName[] = "/tmp/xqtool-out.XXXXXX";
     char errName[] = "/tmp/xqtool-err.XXXXXX";
     int outFd = ::mkstemp(outName);
     int errFd = ::mkstemp(errName);
     int inPipe[2];
     if (outFd < 0 || errFd < 0 || ::pipe(inPipe) != 0) throw std::runtime_error("cannot set up the run");
+    // A tool that ends before reading its input must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(inPipe[0], 0);
         ::dup2(outFd, 1);
         ::dup2(errFd, 2);
         ::close(inPipe[1]);
-        ExecTool(args);
+        ExecTool(args, bin);
     }
     ::close(inPipe[0]);
     if (!input.empty()) {
@@ -163,10 +181,13 @@ Run RunTool(const std::vector<std::string>& args, const std::string& input) {
 void ExpectRuns(const std::vector<ToolCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run run = RunTool(c.args);
+        Run run = RunTool(c.args, c.input);
         EXPECT_EQ(run.rc, c.rc) << run.err;
         if (c.out != "*") {
             EXPECT_EQ(run.out, c.out);
+        }
+        if (c.errHas) {
+            EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
         }
     }
 }

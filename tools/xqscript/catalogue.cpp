@@ -70,6 +70,8 @@ void LoadCatalogue() {
 
 bool HaveCatalogue() { return g_bHaveCatalogue; }
 
+size_t CatalogueSize() { return g_known.size(); }
+
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
 bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out) {

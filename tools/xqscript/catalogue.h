@@ -6,6 +6,7 @@
 // read; without a catalogue nothing counts as unknown.
 #pragma once
 
+#include <cstddef>
 #include <scriptutil/scriptutil.h>
 
 #include <string>
@@ -27,6 +28,8 @@ unsigned long CodeOfName(const std::string& name);
 void LoadCatalogue();
 // True when a catalogue file was loaded.
 bool HaveCatalogue();
+// The number of command names the loaded catalogue holds (0 without one).
+size_t CatalogueSize();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
 

@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    // A parse error at byte `at` of `text`, whose first line is line `firstLine` of the input.
+    // A parse error in `text`, whose first line is line `firstLine` of the input, at its line and column.
     [[noreturn]] void ParseFault(const json::parse_error& e, const std::string& text, unsigned long firstLine) {
         unsigned long line = firstLine, column = 1;
         const size_t end = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;

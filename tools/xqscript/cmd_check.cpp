@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "input_file.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "seal_words.h"
@@ -34,15 +35,18 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 }
 
 // 0, 1 or 2 for one file.
-int CheckFile(const std::string& path, const CheckArgs& args, float share, ProgressBar& bar) {
+int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
+    InputFile input;
+    if (!input.Open(arg, "check")) return kExitError;
+    const std::string& path = input.Name();
     ImportReader reader;
-    if (!reader.Open(path)) {
-        Error("cannot open " + path);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(path));
         return kExitError;
     }
     NSXQ_script::TCheckCodeReport code;
     std::string why;
-    if (!NSXQ_script::CheckScriptFile(path, code, why)) {
+    if (!NSXQ_script::CheckScriptFile(input.Path(), code, why)) {
         Error("cannot read " + path + ": " + why);
         return kExitError;
     }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "pending_file.h"
 #include "progress_bar.h"
@@ -104,7 +105,13 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error("give the output with -o OUT, or --in-place");
         return kExitError;
     }
-    if (!a.inPlace && SameFile(a.in, a.out)) {
+    InputFile input;
+    if (!input.Open(a.in, slotConvert ? "slot-convert" : "convert")) return kExitError;
+    if (a.inPlace && input.Spooled()) {
+        Error("cannot rewrite " + input.Name() + " in place: it is no regular file");
+        return kExitError;
+    }
+    if (!a.inPlace && SameFile(input.Path(), a.out)) {
         Error(a.out + " is the input; use --in-place to rewrite it");
         return kExitError;
     }
@@ -114,12 +121,12 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     ImportReader reader;
-    if (!reader.Open(a.in)) {
-        Error("cannot open " + a.in);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(input.Name()));
         return kExitError;
     }
     const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
-    const bool seal = a.seal || (!a.noSeal && KeepsSeal(a.in));
+    const bool seal = a.seal || (!a.noSeal && KeepsSeal(input.Path()));
     if (slotConvert) {
         NSXQ_script::XQScriptEnumMgr::Loader tables;
         int on = 0;
@@ -138,7 +145,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     out.SetEncoding(a.encoding.empty() ? h.encoding : a.encoding);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     if (!out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true)) {
-        Error("cannot write " + pending.Path());
+        Error("cannot write " + pending.Path() + ": " + std::strerror(errno));
         return kExitError;
     }
     ProgressBar bar(!Options().noProgress);
@@ -153,12 +160,12 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         if (findings.empty()) return;
         bar.Finish();
         for (const auto& f : findings) strictRefused = strictRefused || (f.error && Options().strict);
-        error = PrintFindings(std::cerr, a.in, std::move(findings)) || error;
+        error = PrintFindings(std::cerr, input.Name(), std::move(findings)) || error;
     };
     std::string unheld;  // a text the output's encoding cannot hold: the library would write it otherwise
     bool unwritable = false;
     if (ok && out.GetEncodingFallback(unheld)) {
-        Error(a.in + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
+        Error(input.Name() + ": error: the header text " + unheld + " cannot be written in " + out.GetEncoding());
         ok = false;
         unwritable = true;
     }
@@ -194,15 +201,15 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     if (strictRefused) {
-        Error("--strict: " + a.in + " has errors; " + target + " is not written");
+        Error("--strict: " + input.Name() + " has errors; " + target + " is not written");
         return kExitFindings;
     }
     if (!pending.Commit()) {
         Error(pending.Error());
         return kExitError;
     }
-    if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + a.in + " was (--no-seal leaves it unsealed)");
-    if (error) Info("xqscript: the commands " + a.in + " refused are left out of " + target);
+    if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + input.Name() + " was (--no-seal leaves it unsealed)");
+    if (error) Info("xqscript: the commands " + input.Name() + " refused are left out of " + target);
     return error ? kExitFindings : kExitOk;
 }
 
@@ -214,9 +221,12 @@ bool ReadCheckCode(const std::string& file, const char* verb, NSXQ_script::TChec
     return false;
 }
 
-int RunVerify(const std::string& file) {
+int RunVerify(const std::string& arg) {
+    InputFile input;
+    if (!input.Open(arg, "verify")) return kExitError;
+    const std::string& file = input.Name();
     NSXQ_script::TCheckCodeReport code;
-    if (!ReadCheckCode(file, "verify", code)) return kExitError;
+    if (!ReadCheckCode(input.Path(), "verify", code)) return kExitError;
     bool ok = false;
     std::cout << file << ": " << VerifyVerdict(code, ok) << "\n";
     return ok ? kExitOk : kExitFindings;

@@ -105,33 +105,57 @@ bool ReadScript(const std::string& file, Script& out) {
     return true;
 }
 
+struct Pair {
+    size_t a, b;
+};
+
+// The n-th item of a key in `a` matched with the n-th of that key in `b`, in the order of `a`;
+// the items without partner, in their own order.
+struct Matching {
+    std::vector<Pair> pairs;
+    std::vector<size_t> onlyA, onlyB;
+};
+
+Matching MatchByKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    Matching out;
+    std::map<std::string, std::vector<size_t>> inB;
+    for (size_t i = 0; i < b.size(); ++i) inB[b[i]].push_back(i);
+    std::map<std::string, size_t> used;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto& partners = inB[a[i]];
+        size_t& n = used[a[i]];
+        if (n < partners.size()) out.pairs.push_back({i, partners[n]});
+        else out.onlyA.push_back(i);
+        ++n;
+    }
+    for (const auto& [key, partners] : inB)
+        for (size_t n = used[key]; n < partners.size(); ++n) out.onlyB.push_back(partners[n]);
+    std::sort(out.onlyB.begin(), out.onlyB.end());
+    return out;
+}
+
 // One parameter that differs in a changed command; a side without it is null.
 struct ParameterChange {
     const Parameter* a = nullptr;
     const Parameter* b = nullptr;
 };
 
-// Parameters matched by name (the n-th of a name with the n-th), whatever their order.
-std::vector<ParameterChange> ParameterChanges(const Command& a, const Command& b) {
-    std::vector<ParameterChange> out;
-    std::map<std::string, std::vector<const Parameter*>> inB;
-    for (const auto& p : b.parameters) inB[p.name].push_back(&p);
-    std::map<std::string, size_t> used;
-    for (const auto& p : a.parameters) {
-        auto& partners = inB[p.name];
-        size_t& n = used[p.name];
-        const Parameter* partner = n < partners.size() ? partners[n] : nullptr;
-        ++n;
-        if (!partner || partner->value != p.value) out.push_back({&p, partner});
-    }
-    for (const auto& [name, partners] : inB)
-        for (size_t n = used[name]; n < partners.size(); ++n) out.push_back({nullptr, partners[n]});
-    return out;
+std::vector<std::string> ParameterNames(const Command& c) {
+    std::vector<std::string> names;
+    for (const auto& p : c.parameters) names.push_back(p.name);
+    return names;
 }
 
-struct Pair {
-    size_t a, b;
-};
+// Parameters matched by name, whatever their order.
+std::vector<ParameterChange> ParameterChanges(const Command& a, const Command& b) {
+    Matching m = MatchByKey(ParameterNames(a), ParameterNames(b));
+    std::vector<ParameterChange> out;
+    for (const auto& p : m.pairs)
+        if (a.parameters[p.a].value != b.parameters[p.b].value) out.push_back({&a.parameters[p.a], &b.parameters[p.b]});
+    for (size_t i : m.onlyA) out.push_back({&a.parameters[i], nullptr});
+    for (size_t i : m.onlyB) out.push_back({nullptr, &b.parameters[i]});
+    return out;
+}
 
 struct Comparison {
     std::vector<size_t> removed, added;  // indexes into A and B
@@ -179,28 +203,20 @@ const HeaderFact kHeaderFacts[] = {
     {"check code", [](const Facts& h) { return std::string(h.closedByCheckCode ? "present" : "none"); }},
 };
 
+std::vector<std::string> Keys(const Script& s) {
+    std::vector<std::string> keys;
+    for (const auto& c : s.commands) keys.push_back(c.key);
+    return keys;
+}
+
 Comparison Compare(const Script& a, const Script& b, bool ignoreOrder, bool header) {
     Comparison out;
-    std::map<std::string, std::vector<size_t>> inB;
-    for (size_t i = 0; i < b.commands.size(); ++i) inB[b.commands[i].key].push_back(i);
-    std::map<std::string, size_t> used;
-    std::vector<Pair> pairs;
-    for (size_t i = 0; i < a.commands.size(); ++i) {
-        const std::string& key = a.commands[i].key;
-        auto& partners = inB[key];
-        size_t& n = used[key];
-        if (n < partners.size()) {
-            pairs.push_back({i, partners[n]});
-            if (!ParameterChanges(a.commands[i], b.commands[partners[n]]).empty()) out.changed.push_back(pairs.back());
-        } else {
-            out.removed.push_back(i);
-        }
-        ++n;
-    }
-    for (const auto& [key, partners] : inB)
-        for (size_t n = used[key]; n < partners.size(); ++n) out.added.push_back(partners[n]);
-    std::sort(out.added.begin(), out.added.end());
-    if (!ignoreOrder) out.moved = Moved(pairs);
+    Matching m = MatchByKey(Keys(a), Keys(b));
+    out.removed = m.onlyA;
+    out.added = m.onlyB;
+    for (const auto& p : m.pairs)
+        if (!ParameterChanges(a.commands[p.a], b.commands[p.b]).empty()) out.changed.push_back(p);
+    if (!ignoreOrder) out.moved = Moved(m.pairs);
     if (header)
         for (const auto& fact : kHeaderFacts)
             if (fact.of(a.header) != fact.of(b.header))

@@ -12,6 +12,7 @@
 
 #include "catalogue.h"
 #include "command_json.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "progress_bar.h"
 #include "script_source.h"
@@ -66,9 +67,11 @@ private:
 };
 
 int RunDump(const DumpArgs& args) {
+    InputFile input;
+    if (!input.Open(args.file, "dump")) return kExitError;
     ImportReader reader;
-    if (!reader.Open(args.file)) {
-        Error("cannot open " + args.file);
+    if (!reader.Open(input.Path())) {
+        Error(CannotOpen(input.Name()));
         return kExitError;
     }
     ProgressBar bar(!Options().noProgress);
@@ -78,7 +81,7 @@ int RunDump(const DumpArgs& args) {
     const bool document = args.format == "json" && !args.jsonl;
     // Interrupted, the document stays unfinished (and the exit code says so).
     StreamedDocument doc(std::cout);
-    if (document) doc.Begin(args.file, h);
+    if (document) doc.Begin(input.Name(), h);
     bool error = false;
     NSXQ_script::TScriptCmd cmd;
     NSXQ_script::TSourcePlace place;
@@ -89,7 +92,7 @@ int RunDump(const DumpArgs& args) {
         NoteUnknownCommand(name, place, findings);
         if (!findings.empty()) {
             std::cout.flush();
-            error = PrintFindings(std::cerr, args.file, std::move(findings)) || error;
+            error = PrintFindings(std::cerr, input.Name(), std::move(findings)) || error;
         }
         if (args.format == "mml") {
             NSXQ_script::MMLParaList list = cmd.GetParaList();
@@ -110,7 +113,7 @@ int RunDump(const DumpArgs& args) {
     }
     if (document) doc.End();
     std::cout.flush();
-    error = PrintFindings(std::cerr, args.file, reader.TakeFindings()) || error;
+    error = PrintFindings(std::cerr, input.Name(), reader.TakeFindings()) || error;
     return error ? kExitFindings : kExitOk;
 }
 

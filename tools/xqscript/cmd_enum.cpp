@@ -5,6 +5,7 @@
 #include <scriptutil/scriptutil.h>
 #include <string>
 
+#include "catalogue.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -15,15 +16,18 @@ struct EnumArgs {
 };
 
 int RunEnum(const EnumArgs& a) {
-    unsigned long cmdCode = 0;
-    if (!ResolveCommandCode(a.command, cmdCode)) {
-        Error("unknown command \"" + a.command + "\" (give a code, or a name of the catalogue)");
-        return kExitError;
-    }
+    // The installation first: a missing table or catalogue is no fault of the command given.
     NSXQ_script::XQScriptEnumMgr::Loader tables;
     if (tables.Result() != 0) {
-        Error(std::string("cannot load the enumeration table ") + NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile +
-              " below " + NSXQ_util::GetORBRootPath());
+        Error(std::string("cannot load the enumeration table ") + NSXQ_util::GetORBRootPath() +
+              NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile);
+        return kExitError;
+    }
+    unsigned long cmdCode = 0;
+    if (!ResolveCommandCode(a.command, cmdCode)) {
+        Error(HaveCatalogue() ? "unknown command \"" + a.command + "\" (give a code, or a name of the catalogue)"
+                              : "cannot look up the command name \"" + a.command + "\": no command catalogue " +
+                                    NSXQ_util::GetORBRootPath() + kCatalogueFile + " (give the command code)");
         return kExitError;
     }
     if (a.direction == "s2c") {

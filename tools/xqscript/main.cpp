@@ -3,15 +3,14 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "catalogue.h"
+#include "install_root.h"
+#include "subcommand_words.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -25,27 +24,55 @@ void Info(const std::string& line) {
     if (!Options().quiet) std::cerr << line << "\n";
 }
 
+void Warning(const std::string& line) {
+    if (!Options().quiet) std::cerr << "xqscript: warning: " << line << "\n";
+}
+
 void Error(const std::string& line) { std::cerr << "xqscript: " << line << "\n"; }
 
 namespace {
 
-// An installed tool finds the default root beside itself (<prefix>/share/xq_scriptutil), so
-// an installation works wherever it was put.
-void UseRootBesideTheTool() {
-    const char* set = std::getenv("XQ_ROOT");
-    if (set && *set) return;
-    char exe[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return;
-    std::string path(exe, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return;
-    std::string root = path.substr(0, slash) + "/../share/xq_scriptutil/";
-    struct stat st {};
-    if (::stat((root + "conf").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::setenv("XQ_ROOT", root.c_str(), 1);
+// The subcommands, each added by its own file.
+using AddSubcommand = void (*)(CLI::App& app, int& exitCode);
+const AddSubcommand kSubcommands[] = {
+    AddCheckCommand, AddDumpCommand,     AddConvertCommands, AddBuildCommand, AddDiffCommand,
+    AddEnumCommand,  AddNameCommand,     AddPasswordCommand, AddInfoCommand,
+};
+
+// What of the installation a subcommand needs before it runs (checked once the whole line is
+// parsed, so global options may stand anywhere). A nested subcommand is named with its parent
+// ("name make"). Subcommands not listed need nothing.
+struct SubcommandNeeds {
+    const char* name;
+    unsigned needs;  // kNeeds... bits
+};
+const SubcommandNeeds kNeeds[] = {
+    {"check", kNeedsCatalogue},
+    {"dump", kNeedsCatalogue},
+    {"convert", kNeedsCatalogue},
+    {"build", kNeedsCatalogue},
+    {"diff", kNeedsCatalogue},
+    {"slot-convert", kNeedsCatalogue | kNeedsTables},
+    {"enum", kNeedsCatalogue | kNeedsTables},
+    {"name make", kNeedsTables},
+};
+
+unsigned NeedsOf(CLI::App* sub) {
+    std::string name = sub->get_name();
+    while (!sub->get_subcommands().empty()) {
+        sub = sub->get_subcommands().front();
+        name += " " + sub->get_name();
+    }
+    for (const auto& entry : kNeeds)
+        if (name == entry.name) return entry.needs;
+    return 0;
 }
 
-}  // namespace
+void PrintVersion() {
+    std::cout << "xqscript " << XQSCRIPT_VERSION << "\n"
+              << "library xq_scriptutil " << NSXQ_script::GetLibraryVersion() << "\n"
+              << "root " << NSXQ_util::GetORBRootPath() << " (" << RootOrigin() << ")\n";
+}
 
 // The library's trace lines are for the server's log; the tool shows them only with --trace.
 class ToolHost : public NSXQ_util::XQHostWrapper {
@@ -59,6 +86,8 @@ public:
     }
 };
 
+}  // namespace
+
 }  // namespace xqscript
 
 int main(int argc, char** argv) {
@@ -67,10 +96,12 @@ int main(int argc, char** argv) {
     NSXQ_util::SetHost(&s_host);
     CLI::App app{"Check, inspect and repair MML configuration scripts."};
     app.name("xqscript");
-    app.set_version_flag("--version", std::string("xqscript ") + XQSCRIPT_VERSION);
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);  // none only with --version; said below in the tool's words
+    app.fallthrough();             // global options after the subcommand too
     app.option_defaults()->always_capture_default();
     GlobalOptions& opts = Options();
+    bool version = false;
+    app.add_flag("--version", version, "Print the versions of the tool and the library, and the root in use");
     app.add_option("--root", opts.root, "Installation root (overrides XQ_ROOT)")->check(CLI::ExistingDirectory);
     app.add_flag("-q,--quiet", opts.quiet, "Print errors only");
     app.add_flag("--no-progress", opts.noProgress, "Never draw a progress bar");
@@ -78,23 +109,28 @@ int main(int argc, char** argv) {
     app.add_flag("--strict", opts.strict, "Treat commands missing from the catalogue as errors");
 
     int exitCode = kExitOk;
-    AddCheckCommand(app, exitCode);
-    AddDumpCommand(app, exitCode);
-    AddConvertCommands(app, exitCode);
-    AddBuildCommand(app, exitCode);
-    AddDiffCommand(app, exitCode);
-    AddEnumCommand(app, exitCode);
-    AddNameCommand(app, exitCode);
-    AddPasswordCommand(app, exitCode);
-    AddHelpExamples(app);
+    for (AddSubcommand add : kSubcommands) add(app, exitCode);
+    AddHelpExamples(app);  // after every subcommand is added
 
-    app.parse_complete_callback([&opts] {
+    std::string unknown = UnknownSubcommand(app, argc, argv);
+    if (!unknown.empty()) {
+        Error(unknown);
+        return kExitError;
+    }
+
+    app.parse_complete_callback([&] {
         // The root decides every configuration file the library reads: set it before any use.
-        if (!opts.root.empty())
-            ::setenv("XQ_ROOT", opts.root.c_str(), 1);
-        else
-            UseRootBesideTheTool();
-        LoadCatalogue();
+        if (!opts.root.empty()) ::setenv("XQ_ROOT", opts.root.c_str(), 1);
+        if (version) {
+            PrintVersion();
+            throw CLI::Success();
+        }
+        if (app.get_subcommands().empty()) {
+            Error("a subcommand is required (see xqscript --help)");
+            throw CLI::RuntimeError(kExitError);
+        }
+        if (!PrepareInstallation(NeedsOf(app.get_subcommands().front())))
+            throw CLI::RuntimeError(kExitError);
     });
     try {
         app.parse(argc, argv);

@@ -35,9 +35,12 @@ void AddBuildCommand(CLI::App& app, int& exitCode);
 void AddDiffCommand(CLI::App& app, int& exitCode);
 // The examples of the manual pages as the footers of --help (after every Add...Command).
 void AddHelpExamples(CLI::App& app);
+void AddInfoCommand(CLI::App& app, int& exitCode);
 
-// Prints a diagnostic on standard error unless --quiet asks for errors only.
+// Prints a diagnostic on standard error unless --quiet asks for errors only; Warning prefixes
+// "xqscript: warning: ". Error always prints, prefixed "xqscript: ".
 void Info(const std::string& line);
+void Warning(const std::string& line);
 void Error(const std::string& line);
 
 // A command code from "65537", "0x10001" or a command name of the catalogue.

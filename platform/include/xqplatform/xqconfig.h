@@ -1,7 +1,11 @@
 // Locations and configuration of the installation.
 //
 // The root comes from the environment variable XQ_ROOT when it is set, else from the current
-// host (the default host answers the root that `cmake --install` lays out). It always ends in
+// host. The default host looks where an installation keeps the root beside the loaded library
+// file (<prefix>/share/xq_scriptutil/ from <prefix>/lib/ or <prefix>/lib/<multiarch>/), then
+// at the root configured when the library was built; it answers the first that holds the
+// tables directory (kRootTablesDir), else the configured one, and then traces once every
+// place it tried. So a package moved to any prefix finds its own tables. It always ends in
 // "/". Below it:
 //   conf/orb.cfg      main configuration, `key = value` lines ("VER")
 //   conf/ems.cfg      management-system configuration, `key = value` lines ("script_path")
@@ -11,12 +15,18 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "xqplatform/export.h"
 
 namespace NSXQ_util {
 
 XQ_API std::string GetORBRootPath();
+// The directory of the library's tables below the root, ending in "/".
+XQ_API extern const char* const kRootTablesDir;
+// The places the default host tries for the root, in order (each ending in "/"): beside the
+// library file, then the configured root. Never empty. The same list for the whole process.
+XQ_API std::vector<std::string> GetDefaultRootCandidates();
 XQ_API bool GetOrbCfgFile(std::string& path);
 XQ_API bool GetEmsCfgFile(std::string& path);
 

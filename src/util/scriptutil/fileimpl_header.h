@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scriptutil/scriptheader.h"
+#include "scriptutil/tfilename.h"  // ScriptTypeTitle
 
 namespace NSXQ_script {
 

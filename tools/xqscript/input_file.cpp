@@ -1,0 +1,133 @@
+#include "input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tool.h"
+
+namespace xqscript {
+
+namespace {
+
+const char kStdinArg[] = "-";
+const char kStdinName[] = "<stdin>";
+
+// Standard input can be read once; a second "-" would read as an empty script.
+bool g_bStdinTaken = false;
+
+std::string Reason(int error) { return error ? std::strerror(error) : "unknown error"; }
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return base.empty() || base == "." || base == ".." ? "input" : base;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CannotOpen(const std::string& name) { return "cannot open " + name + ": " + Reason(errno); }
+
+InputFile::~InputFile() {
+    if (m_spoolDir.empty()) return;
+    ::unlink(m_path.c_str());
+    ::rmdir(m_spoolDir.c_str());
+}
+
+void InputFile::Refuse(const std::string& reason) const { Error("cannot " + m_verb + " " + m_name + ": " + reason); }
+
+bool InputFile::Open(const std::string& arg, const std::string& verb) {
+    const bool isStdin = arg == kStdinArg;
+    m_name = isStdin ? kStdinName : arg;
+    m_verb = verb;
+    if (isStdin && g_bStdinTaken) {
+        Refuse("standard input (\"-\") can be read only once");
+        return false;
+    }
+    struct stat st {};
+    if ((isStdin ? ::fstat(STDIN_FILENO, &st) : ::stat(arg.c_str(), &st)) != 0) {
+        Refuse(Reason(errno));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Refuse("is a directory");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode)) {
+        Refuse("not a regular file");  // a device: it may never end
+        return false;
+    }
+    int fd = isStdin ? STDIN_FILENO : ::open(arg.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Refuse(Reason(errno));
+        return false;
+    }
+    if (isStdin) g_bStdinTaken = true;
+    bool ok = true;
+    if (S_ISREG(st.st_mode) && !isStdin) {
+        m_path = arg;
+    } else {
+        ok = Spool(fd, isStdin ? "stdin" : BaseName(arg));
+    }
+    if (!isStdin) ::close(fd);
+    return ok;
+}
+
+// The copy keeps the input's base name: the reader takes an NE ID from a script's file name.
+bool InputFile::Spool(int fd, const std::string& base) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-XXXXXX";
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (!::mkdtemp(dir.data())) {
+        Refuse("no temporary directory: " + Reason(errno));
+        return false;
+    }
+    m_spoolDir = dir.data();
+    m_path = m_spoolDir + "/" + base;
+    int out = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        Refuse("cannot store it in " + m_path + ": " + Reason(errno));
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Refuse(Reason(errno));
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
+            Refuse("cannot store it in " + m_path + ": " + Reason(errno));
+            ok = false;
+            break;
+        }
+    }
+    if (::close(out) != 0 && ok) {
+        Refuse("cannot store it in " + m_path + ": " + Reason(errno));
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace xqscript
