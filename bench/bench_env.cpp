@@ -50,7 +50,7 @@ std::mutex g_filesLock;
 
 uint64_t Mix(uint64_t sum, uint64_t v) { return (sum ^ v) * 0x100000001B3ull; }
 uint64_t Mix(uint64_t sum, const RWCString& text) {
-    for (unsigned char c : text.std()) sum = Mix(sum, c);
+    for (char c : text.std()) sum = Mix(sum, static_cast<unsigned char>(c));
     return sum;
 }
 

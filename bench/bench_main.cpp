@@ -6,6 +6,7 @@
 //   xq_bench --xq_large           and of 100 MB
 //   xq_bench --xq_sizes=1,100     files of the sizes given
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+//   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -121,10 +122,10 @@ void Row(const std::string& what, double value, const char* target, bool met) {
     if (value <= 0) return;
     std::printf("| %-58s | %6.2f | %-16s | %-4s |\n", what.c_str(), value, target, met ? "met" : "MISS");
 }
-void Info(const std::string& what, double value, const char* format = "%6.2f") {
+void Info(const std::string& what, double value, int decimals = 2) {
     if (value <= 0) return;
     char shown[32];
-    std::snprintf(shown, sizeof shown, format, value);
+    std::snprintf(shown, sizeof shown, "%6.*f", decimals, value);
     std::printf("| %-58s | %6s | %-16s | %-4s |\n", what.c_str(), shown, "", "");
 }
 
@@ -144,12 +145,12 @@ void PrintFileRatios(const CollectingReporter& r, size_t mb, const Kind& k) {
     auto rate = [&](const std::string& n) { return r.Rate(n + t + m); };
     const std::string s = std::to_string(mb) + " MB " + k.label + ": ";
     const double read = rate("Read"), getc = rate("Base/CutCmds/getc");
-    Info(s + "read path, MB/s", read / 1048576, "%6.0f");
+    Info(s + "read path, MB/s", read / 1048576, 0);
     Row(s + "read / cut_cmds getc", Div(read, getc), ">= 0.5 (aim 0.6)", Div(read, getc) >= 0.5);
     Info(s + "read / cut_cmds unlocked", Div(read, rate("Base/CutCmds/unlocked")));
     Info(s + "cutter (GetCmdCount) / cut_cmds getc", Div(rate("Cut"), getc));
     const double write = rate("Write");
-    Info(s + "write path, MB/s", write / 1048576, "%6.0f");
+    Info(s + "write path, MB/s", write / 1048576, 0);
     Row(s + "write / write_pieces lines", Div(write, rate("Base/WritePieces/lines")), ">= 0.25",
         Div(write, rate("Base/WritePieces/lines")) >= 0.25);
     Row(s + "write / write_pieces pieces", Div(write, rate("Base/WritePieces/pieces")), ">= 0.5",
@@ -249,11 +250,29 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
 
 }  // namespace
 
+// Copies the generated 10 MB UTF-8 script (the one Read/UTF-8/10MB reads) into `dir` as
+// script.txt, with its command names as "name = code" lines in names.txt, for benchmarks of
+// other callers (bench_python.py) on the same bytes.
+int Export(const std::string& dir) {
+    xqbench::Dir();
+    const std::string bytes = xqbench::ReadFile(xqbench::ScriptPath("UTF-8", 10));
+    FILE* script = std::fopen((dir + "/script.txt").c_str(), "wb");
+    FILE* names = std::fopen((dir + "/names.txt").c_str(), "w");
+    bool ok = script && names && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), script) == bytes.size();
+    for (int i = 0; ok && i < xqgen::kScriptCmdNames; ++i)
+        ok = std::fprintf(names, "%s = %lu\n", xqgen::ScriptCmdName(i).c_str(),
+                          xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) > 0;
+    if (script && std::fclose(script) != 0) ok = false;
+    if (names && std::fclose(names) != 0) ok = false;
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     std::vector<size_t> sizes = {1, 10};
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
+        if (std::strncmp(argv[i], "--xq_export=", 12) == 0) return Export(argv[i] + 12);
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {

@@ -2,44 +2,96 @@
 
 namespace xqpy {
 
+namespace {
+
+std::optional<std::string> Present(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+// The words of the check-code states, as the module gives them.
+struct StateWord {
+    NSXQ_script::CheckCodeState state;
+    const char* word;
+};
+const StateWord kStateWords[] = {
+    {NSXQ_script::CheckCodeState::kNone, "none"},
+    {NSXQ_script::CheckCodeState::kMatches, "matches"},
+    {NSXQ_script::CheckCodeState::kMismatch, "mismatch"},
+    {NSXQ_script::CheckCodeState::kMalformed, "malformed"},
+};
+
+const char* WordOf(NSXQ_script::CheckCodeState state) {
+    for (const auto& w : kStateWords)
+        if (w.state == state) return w.word;
+    return "malformed";
+}
+
+}  // namespace
+
 HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path) {
-    const NSXQ_script::TScriptHeaderFacts& read = file.GetHeaderFacts();
+    const NSXQ_script::TScriptHeaderFacts& h = file.GetHeaderFacts();
     HeaderFacts facts;
-    facts.encoding = file.GetEncoding();
-    facts.version = file.GetVersion() & 0xFFFFFFFFul;
-    if (read.hasSlotFlag) facts.slotFlag = read.slotFlag11 ? "1.1" : "1.0";
-    if (!read.declaredVersion.empty()) facts.declaredVersion = read.declaredVersion;
-    const size_t value = read.managementLine.find(" = ");
-    if (value != std::string::npos) facts.emsVersion = read.managementLine.substr(value + 3);
-    if (!read.title.empty()) facts.title = read.title;
-    const std::string state = CheckCodeState(path);
-    if (!state.empty()) facts.checkCode = state;
+    facts.encoding = h.encoding;
+    facts.version = h.version & 0xFFFFFFFFul;
+    if (h.hasSlotFlag) facts.slotFlag = h.slotFlag11 ? "1.1" : "1.0";
+    facts.declaredVersion = Present(h.declaredVersion);
+    static const char kManagementMarker[] = "// EMS version = ";
+    if (h.managementLine.rfind(kManagementMarker, 0) == 0)
+        facts.emsVersion = h.managementLine.substr(sizeof kManagementMarker - 1);
+    facts.title = Present(h.title);
+    // Only a file the reader found closed by a check code is digested.
+    facts.checkCode = h.closedByCheckCode ? CheckCodeState(path) : std::string("none");
+    if (facts.checkCode->empty()) facts.checkCode.reset();
     return facts;
 }
 
-std::string VersionText(unsigned long version) { return NSXQ_script::ScriptVersionText(version); }
-
-bool ParseVersionText(const std::string& text, unsigned long& version) {
-    return NSXQ_script::ParseScriptVersionText(text, version);
-}
-
-std::string CheckCodeState(const std::string& path) {
+std::string CheckCodeState(const std::string& path, std::string* reason) {
     NSXQ_script::TCheckCodeReport report;
     std::string error;
-    if (!NSXQ_script::CheckScriptFile(path, report, error)) return "";
-    switch (report.state) {
-    case NSXQ_script::CheckCodeState::kNone: return "none";
-    case NSXQ_script::CheckCodeState::kMatches: return "matches";
-    case NSXQ_script::CheckCodeState::kMismatch: return "mismatch";
-    case NSXQ_script::CheckCodeState::kMalformed: return "malformed";
+    if (!NSXQ_script::CheckScriptFile(path, report, error)) {
+        if (reason) *reason = error;
+        return "";
     }
-    return "";
+    if (reason) *reason = report.reason;
+    return WordOf(report.state);
 }
 
-std::vector<RefusedCommand> RefusedOf(const std::vector<NSXQ_script::TScriptResult>& results, const std::string&) {
+void RefusalNotes::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                                 NSXQ_script::CommandTextOutcome outcome) {
+    using NSXQ_script::CommandTextOutcome;
+    if (outcome != CommandTextOutcome::kRefused && outcome != CommandTextOutcome::kTooLong) return;
+    RefusedCommand note;
+    NSXQ_script::TSourcePlace place = places.First();
+    NSXQ_script::MMLCmdStruct cmd;
+    NSXQ_script::MMLParseError why;
+    if (outcome == CommandTextOutcome::kTooLong) {
+        note.reason = "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) + " bytes";
+    } else if (places.EndedInString()) {
+        place = places.StringOpened();
+        note.reason = "quoted text never closes: it runs to the end of the file";
+    } else if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+        place = places.Locate(text.std(), why.offset);
+        note.reason = why.message;
+    } else {
+        note.reason = "command \"" + cmd.cmdName.std() + "\" refused by a post-analysis check";
+    }
+    note.line = place.line;
+    note.column = place.column;
+    note.endLine = places.EndLine();
+    m_notes.push_back(std::move(note));
+}
+
+std::vector<RefusedCommand> RefusalNotes::Refused(const std::vector<NSXQ_script::TScriptResult>& results) const {
     std::vector<RefusedCommand> out;
-    for (const auto& r : results)
-        out.push_back({static_cast<unsigned long>(r.lineNo), 0, "command refused", r.errorCode});
+    for (size_t i = 0; i < results.size(); ++i) {
+        // Both list the refused texts in file order.
+        RefusedCommand r = i < m_notes.size() ? m_notes[i] : RefusedCommand{};
+        if (r.reason.empty()) r.reason = "command refused";
+        if (r.line == 0) r.line = static_cast<unsigned long>(results[i].lineNo);
+        r.endLine = static_cast<unsigned long>(results[i].lineNo);
+        r.errorCode = results[i].errorCode;
+        out.push_back(std::move(r));
+    }
     return out;
 }
 

@@ -24,25 +24,33 @@ struct HeaderFacts {
 // The header facts of a file just opened for reading by `file`.
 HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path);
 
-// "a.b.c.d" of a script version, and back (false for anything else; each part 0..255).
-std::string VersionText(unsigned long version);
-bool ParseVersionText(const std::string& text, unsigned long& version);
-
 // The check-code state of a file: "none" (no check-code line), "matches", "mismatch" or
-// "malformed"; empty when the file cannot be read.
-std::string CheckCodeState(const std::string& path);
+// "malformed"; empty when the file cannot be read. `reason` (may be null) gets why the code is
+// malformed, or why the file cannot be read.
+std::string CheckCodeState(const std::string& path, std::string* reason = nullptr);
 
-// A refused command: its line, the column of the offending token when known (0 otherwise)
-// and the reason.
+// A refused command: the place (line, column) of what made it fail, the line of its end as
+// the reader records it, the reason and the reader's error code.
 struct RefusedCommand {
     unsigned long line = 0;
     unsigned long column = 0;
+    unsigned long endLine = 0;
     std::string reason;
     unsigned long errorCode = 0;
 };
 
-// The refused commands of the reader's records, with their places in `path`.
-std::vector<RefusedCommand> RefusedOf(const std::vector<NSXQ_script::TScriptResult>& results,
-                                      const std::string& path);
+// Told by the reader of every command text it cuts, it notes where and why the refused ones
+// failed. Called on the reading thread; touches nothing of Python.
+class RefusalNotes : public NSXQ_script::TScriptReadObserver {
+public:
+    void OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                       NSXQ_script::CommandTextOutcome outcome) override;
+    // The refused commands: the reader's records (`results`, in file order) with the places and
+    // reasons noted for them.
+    std::vector<RefusedCommand> Refused(const std::vector<NSXQ_script::TScriptResult>& results) const;
+
+private:
+    std::vector<RefusedCommand> m_notes;
+};
 
 }  // namespace xqpy

@@ -42,9 +42,24 @@ ModuleHost& Host() {
     return *s_host;
 }
 
+// Names met without a code get one from a range of their own, so that no command the parser
+// accepts is lost; the counter is shared by threads parsing at the same time.
+constexpr unsigned long kUnseenNameCodeBase = 0xFFF00000ul;
+std::atomic<unsigned long> g_nextUnseenCode{kUnseenNameCodeBase};
+
+bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
+    unsigned long code = 0;
+    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
+        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(cmd.cmdName.data(), g_nextUnseenCode++);
+    return true;
+}
+
 }  // namespace
 
-void InstallHost() { NSXQ_util::SetHost(&Host()); }
+void InstallHost() {
+    NSXQ_util::SetHost(&Host());
+    static NSXQ_script::AutoRegisterPostAnalyseFunc s_unseen(RegisterUnseenName);
+}
 
 std::string Root() { return NSXQ_util::GetORBRootPath(); }
 

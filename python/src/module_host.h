@@ -8,7 +8,8 @@
 
 namespace xqpy {
 
-// Installs the module's host over the library's default one (once, at import). Until SetRoot
+// Installs the module's host over the library's default one and lets the readers read commands
+// of names without a code (under codes from 0xFFF00000 up); once, at import. Until SetRoot
 // names one, the root is the library's: an installed module's library finds the root of its
 // own prefix.
 void InstallHost();

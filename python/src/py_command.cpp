@@ -28,11 +28,21 @@ T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
                          ") cannot be read as " + what);
 }
 
+// The by-name readers of one value and of a value list (`count` values exactly, 0: any).
+template <typename T>
+T ReadOne(Command& c, const std::string& name, const char* what) {
+    return TypedRead<T>(c, name, what, [](auto& r, const char* n, T& out) { return r.GetPara(n, out); });
+}
+template <typename T>
+std::vector<T> ReadList(Command& c, const std::string& name, unsigned int count, const char* what) {
+    const std::string asked = count ? std::to_string(count) + " " + what : std::string(what);
+    return TypedRead<std::vector<T>>(c, name, asked.c_str(), [count](auto& r, const char* n, std::vector<T>& out) {
+        return r.GetPara(n, out, count);
+    });
+}
+
 py::object Parameters(Command& c) {
-    if (!c.parameters) {
-        VersionScope scope(c.version);
-        c.parameters = ParameterObjects(c.record.GetParaList());
-    }
+    if (!c.parameters) c.parameters = ParameterObjects(c.record.GetParaList(), c.version);
     return c.parameters;
 }
 
@@ -62,12 +72,11 @@ void BindCommand(py::module_& m) {
         .def(
             "to_dict",
             [](Command& c) {
-                VersionScope scope(c.version);
                 py::dict d;
                 d["name"] = TextObject(c.name);
                 d["code"] = c.record.GetCmdCode();
                 d["line"] = c.record.GetLineNO();
-                d["parameters"] = ParameterDicts(c.record.GetParaList());
+                d["parameters"] = ParameterDicts(c.record.GetParaList(), c.version);
                 return d;
             },
             "The command as a dict of name, code, line and parameters (each a dict of name, values when it "
@@ -81,46 +90,33 @@ void BindCommand(py::module_& m) {
             py::arg("name"), "True when the command has a parameter of that name.")
         .def(
             "get_int",
-            [](Command& c, const std::string& name) {
-                return TypedRead<int>(c, name, "a whole number",
-                                      [](auto& r, const char* n, int& out) { return r.GetPara(n, out); });
-            },
+            [](Command& c, const std::string& name) { return ReadOne<int>(c, name, "a whole number"); },
             py::arg("name"), (std::string("The first parameter of that name as a whole number (32-bit signed; an "
                                           "enumerated text gives its code). ") + kAccessorDoc).c_str())
         .def(
             "get_uint",
             [](Command& c, const std::string& name) {
-                return TypedRead<unsigned long>(
-                    c, name, "an unsigned whole number",
-                    [](auto& r, const char* n, unsigned long& out) { return r.GetPara(n, out); });
+                return ReadOne<unsigned long>(c, name, "an unsigned whole number");
             },
             py::arg("name"), (std::string("The parameter as an unsigned whole number (NE IDs, codes). ") +
                               kAccessorDoc).c_str())
         .def(
             "get_float",
-            [](Command& c, const std::string& name) {
-                return TypedRead<float>(c, name, "a number",
-                                        [](auto& r, const char* n, float& out) { return r.GetPara(n, out); });
-            },
+            [](Command& c, const std::string& name) { return ReadOne<float>(c, name, "a number"); },
             py::arg("name"), (std::string("The parameter as a number (single precision, as the library reads "
                                           "fractions). ") + kAccessorDoc).c_str())
         .def(
             "get_str",
             [](Command& c, const std::string& name) {
-                RWCString text = TypedRead<RWCString>(
-                    c, name, "a text", [](auto& r, const char* n, RWCString& out) { return r.GetPara(n, out); });
-                return TextObject(text.std());
+                return TextObject(ReadOne<RWCString>(c, name, "a text").std());
             },
             py::arg("name"), (std::string("The parameter's first value as a text, escapes restored. ") +
                               kAccessorDoc).c_str())
         .def(
             "get_list",
             [](Command& c, const std::string& name, unsigned int count) {
-                std::vector<RWCString> texts = TypedRead<std::vector<RWCString>>(
-                    c, name, count ? (std::to_string(count) + " texts").c_str() : "texts",
-                    [count](auto& r, const char* n, std::vector<RWCString>& out) { return r.GetPara(n, out, count); });
                 py::list out;
-                for (const auto& t : texts) out.append(TextObject(t.std()));
+                for (const auto& t : ReadList<RWCString>(c, name, count, "texts")) out.append(TextObject(t.std()));
                 return out;
             },
             py::arg("name"), py::arg("count") = 0,
@@ -129,9 +125,7 @@ void BindCommand(py::module_& m) {
         .def(
             "get_int_list",
             [](Command& c, const std::string& name, unsigned int count) {
-                return TypedRead<std::vector<int>>(
-                    c, name, "whole numbers",
-                    [count](auto& r, const char* n, std::vector<int>& out) { return r.GetPara(n, out, count); });
+                return ReadList<int>(c, name, count, "whole numbers");
             },
             py::arg("name"), py::arg("count") = 0,
             (std::string("The parameter's values as whole numbers (ranges expanded); `count` as for get_list. ") +
@@ -139,11 +133,7 @@ void BindCommand(py::module_& m) {
         .def(
             "get_uint_list",
             [](Command& c, const std::string& name, unsigned int count) {
-                return TypedRead<std::vector<unsigned long>>(
-                    c, name, "unsigned whole numbers",
-                    [count](auto& r, const char* n, std::vector<unsigned long>& out) {
-                        return r.GetPara(n, out, count);
-                    });
+                return ReadList<unsigned long>(c, name, count, "unsigned whole numbers");
             },
             py::arg("name"), py::arg("count") = 0,
             (std::string("The parameter's values as unsigned whole numbers; `count` as for get_list. ") +

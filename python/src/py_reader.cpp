@@ -24,6 +24,12 @@ namespace {
 // memory flat.
 constexpr size_t kBatch = 32;
 
+// Waits for `lock` without holding the GIL, so that a thread inside the reader can finish.
+std::unique_lock<std::mutex> Wait(std::mutex& lock) {
+    py::gil_scoped_release release;
+    return std::unique_lock<std::mutex>(lock);
+}
+
 struct ReadCommand {
     NSXQ_script::TScriptCmd record;
     std::string name;
@@ -46,6 +52,7 @@ public:
             if (file) any.release();
             opened = file != nullptr;
             if (opened) {
+                file->SetReadObserver(&m_notes);
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
                 file->GoToFirstCommand();
@@ -70,7 +77,7 @@ public:
     }
 
     void Close() {
-        std::lock_guard<std::mutex> busy(m_busy);
+        auto busy = Wait(m_busy);
         if (!m_file) return;
         m_refused = Results();
         m_file.reset();
@@ -82,8 +89,8 @@ public:
     const HeaderFacts& Header() const { return m_header; }
 
     std::vector<RefusedCommand> Errors() {
-        std::lock_guard<std::mutex> busy(m_busy);
-        return RefusedOf(m_file ? Results() : m_refused, m_path);
+        auto busy = Wait(m_busy);
+        return m_notes.Refused(m_file ? Results() : m_refused);
     }
 
 private:
@@ -105,6 +112,7 @@ private:
 
     std::string m_path;
     bool m_bMemory;
+    RefusalNotes m_notes;  // where and why the refused commands failed; outlives the file
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     HeaderFacts m_header;
     std::deque<ReadCommand> m_pending;
@@ -124,7 +132,7 @@ void BindReader(py::module_& m) {
     py::class_<HeaderFacts>(m, "Header", "What the header of a script says, as the library's reader found it.")
         .def_readonly("encoding", &HeaderFacts::encoding, "The encoding the file is read in: 'UTF-8', 'GBK' or "
                                                            "'ISO8859-1'.")
-        .def_property_readonly("version", [](const HeaderFacts& h) { return VersionText(h.version); },
+        .def_property_readonly("version", [](const HeaderFacts& h) { return NSXQ_script::ScriptVersionText(h.version); },
                                "The script version 'a.b.c.d' that decides how texts are restored.")
         .def_readonly("version_number", &HeaderFacts::version, "The script version as one number, a in the "
                                                                 "highest byte.")
@@ -139,20 +147,22 @@ void BindReader(py::module_& m) {
         .def_property_readonly("check_code", [](const HeaderFacts& h) { return OptionalText(h.checkCode); },
                                "'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
         .def("__repr__", [](const HeaderFacts& h) {
-            return "<Header encoding=" + h.encoding + " version=" + VersionText(h.version) + ">";
+            return "<Header encoding=" + h.encoding + " version=" + NSXQ_script::ScriptVersionText(h.version) + ">";
         });
 
     py::class_<RefusedCommand>(m, "RefusedCommand",
                                "A command the reader refused and skipped: where it stands and why.")
-        .def_readonly("line", &RefusedCommand::line, "The line of the refused command's end.")
+        .def_readonly("line", &RefusedCommand::line, "The line of what made the command fail (the "
+                                                      "offending token, the quote that never closed).")
         .def_property_readonly("column", [](const RefusedCommand& r) {
             return r.column ? py::object(py::int_(r.column)) : py::object(py::none());
-        }, "The column of the offending token; None when not known.")
+        }, "Its column, in characters of the file's encoding; None when not known.")
+        .def_readonly("end_line", &RefusedCommand::endLine, "The line of the command's end, as the reader "
+                                                             "records it.")
         .def_readonly("reason", &RefusedCommand::reason, "Why the command was refused.")
         .def_readonly("error_code", &RefusedCommand::errorCode, "The library's error code (0x41017307).")
         .def("__repr__", [](const RefusedCommand& r) {
-            return "<RefusedCommand line=" + std::to_string(r.line) + " column=" + std::to_string(r.column) + " " +
-                   r.reason + ">";
+            return "<RefusedCommand " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.reason + ">";
         });
 
     py::class_<Reader>(m, "ScriptReader",
@@ -184,8 +194,8 @@ void BindReader(py::module_& m) {
         py::arg("path"), py::kw_only(), py::arg("root") = py::none(), py::arg("mode") = "stream",
         "Opens a script for reading as an import reads it. `root` names the installation root (for the "
         "command catalogue and the tables) for this and later calls; XQ_ROOT in the environment wins "
-        "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. Only "
-        "commands whose names are registered (catalogue, register_commands) are given. Raises OSError "
+        "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. A command "
+        "whose name has no code yet is read under a code from 0xFFF00000 up. Raises OSError "
         "(FileNotFoundError, IsADirectoryError, ...) when the file cannot be opened.");
 }
 

@@ -12,6 +12,7 @@
 #include "library_facts.h"
 #include "module_host.h"
 #include "py_command.h"
+#include "py_paths.h"
 #include "py_values.h"
 
 namespace xqpy {
@@ -20,7 +21,11 @@ namespace {
 
 // A command code from a code or a registered name.
 unsigned long CodeOf(py::handle command) {
-    if (py::isinstance<py::int_>(command)) return command.cast<unsigned long>() & 0xFFFFFFFFul;
+    if (py::isinstance<py::int_>(command)) {
+        const unsigned long code = command.cast<unsigned long>();
+        if (code > 0xFFFFFFFFul) throw py::value_error("command code beyond 32 bits");
+        return code;
+    }
     const std::string name = command.cast<std::string>();
     unsigned long code = 0;
     if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) throw py::key_error(name);
@@ -73,7 +78,7 @@ void BindServices(py::module_& m) {
         "analyse",
         [](py::handle text, std::optional<std::string> version) {
             unsigned long v = NSXQ_script::kDefaultScriptVersion;
-            if (version && !ParseVersionText(*version, v))
+            if (version && !NSXQ_script::ParseScriptVersionText(*version, v))
                 throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             return Analyse(text, v);
         },
@@ -158,12 +163,13 @@ void BindServices(py::module_& m) {
         py::arg("script_type"), py::kw_only(), py::arg("ne_id") = 0, py::arg("ne_name") = "",
         py::arg("nm_name") = "",
         "The file name of a script of `script_type`: per NE (types 1, 2, 7) from `ne_id` and `ne_name`, "
-        "otherwise from the management system's `nm_name`. ValueError for a type without a name.");
+        "otherwise from the management system's `nm_name`, in the style of the name parsed last (current "
+        "style at start). ValueError for a type without a name.");
     m.def(
         "parse_name",
-        [](const std::string& fileName) -> py::object {
+        [](const std::string& fileName) {
             TFileName name;
-            if (!name.SetFileName(fileName.c_str())) return py::none();
+            name.SetFileName(fileName.c_str());
             py::dict out;
             out["type"] = name.GetScriptType();
             out["ne_id"] = name.GetNEId();
@@ -172,22 +178,24 @@ void BindServices(py::module_& m) {
             return out;
         },
         py::arg("name"),
-        "Takes a script file name apart: a dict of type, ne_id, ne_name and nm_name; None when the "
-        "name is no script name.");
+        "Takes a script file name apart: a dict of type (8, the general script, for a name of no other "
+        "type), ne_id, ne_name (with any encoding suffix, as built) and nm_name. As in the library, the "
+        "name's style (old 'NetCfg_', '0x' NE IDs, or current) becomes the style of names made next.");
 
     m.def(
         "verify",
         [](const std::string& path) {
-            std::string state;
+            std::string state, reason;
             {
                 py::gil_scoped_release release;
-                state = CheckCodeState(path);
+                state = CheckCodeState(path, &reason);
             }
-            if (state.empty()) throw py::value_error(path + ": the check code cannot be read");
+            if (state.empty()) RaiseOpenError(path, ("for its check code: " + reason).c_str());
             return state;
         },
         py::arg("path"),
-        "The check-code state of a script: 'none' (no check code), 'matches', 'mismatch' or 'malformed'.");
+        "The check-code state of a script: 'none' (no check code), 'matches', 'mismatch' or 'malformed'. "
+        "Raises OSError when the file cannot be read (IsADirectoryError for a directory).");
 
     m.def(
         "encrypt",

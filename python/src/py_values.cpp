@@ -22,27 +22,27 @@ PyStructSequence_Desc kParameterDesc = {
                       "(each a list of Parameter)."),
     kParameterFields, 3};
 
-py::object ValueObject(const XQValue& v) {
+py::object ValueObject(const XQValue& v, unsigned long version) {
     switch (v.type()) {
         case RWDBValue::Int:
             return py::int_(v.wholeNumber());
         case RWDBValue::Double:
             return py::float_(v.asDouble());
         case RWDBValue::String:
-            return RestoredTextObject(v.text());
+            return RestoredTextObject(v.text(), version);
         default:
             return py::none();
     }
 }
 
-py::object NameObject(const XQValue& name) {
-    return name.type() == RWDBValue::String ? py::object(RestoredTextObject(name.text()))
+py::object NameObject(const XQValue& name, unsigned long version) {
+    return name.type() == RWDBValue::String ? py::object(RestoredTextObject(name.text(), version))
                                             : py::object(TextObject(name.asString().std()));
 }
 
-py::list ValueObjects(const std::vector<XQValue>& values) {
+py::list ValueObjects(const std::vector<XQValue>& values, unsigned long version) {
     py::list out(values.size());
-    for (size_t i = 0; i < values.size(); ++i) out[i] = ValueObject(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) out[i] = ValueObject(values[i], version);
     return out;
 }
 
@@ -125,13 +125,13 @@ py::str TextObject(const std::string& text) {
     return py::reinterpret_steal<py::str>(s);
 }
 
-py::str RestoredTextObject(const std::string& stored) {
+py::str RestoredTextObject(const std::string& stored, unsigned long version) {
     std::string restored;
-    NSXQ_script::UnConvertSpecialCharInStr(restored, stored);
+    NSXQ_script::UnConvertSpecialCharInStrForVersion(restored, stored, version);
     return TextObject(restored);
 }
 
-py::list ParameterObjects(const NSXQ_script::MMLParaList& list) {
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version) {
     py::list out(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const NSXQ_script::MMLParaStruct& para = list[i];
@@ -139,24 +139,24 @@ py::list ParameterObjects(const NSXQ_script::MMLParaList& list) {
         if (!p) throw py::error_already_set();
         py::object item = py::reinterpret_steal<py::object>(p);
         py::list groups(para.objectGroups.size());
-        for (size_t g = 0; g < para.objectGroups.size(); ++g) groups[g] = ParameterObjects(para.objectGroups[g]);
-        PyStructSequence_SetItem(p, 0, NameObject(para.paraName).release().ptr());
-        PyStructSequence_SetItem(p, 1, ValueObjects(para.paraValues).release().ptr());
+        for (size_t g = 0; g < para.objectGroups.size(); ++g) groups[g] = ParameterObjects(para.objectGroups[g], version);
+        PyStructSequence_SetItem(p, 0, NameObject(para.paraName, version).release().ptr());
+        PyStructSequence_SetItem(p, 1, ValueObjects(para.paraValues, version).release().ptr());
         PyStructSequence_SetItem(p, 2, groups.release().ptr());
         out[i] = std::move(item);
     }
     return out;
 }
 
-py::list ParameterDicts(const NSXQ_script::MMLParaList& list) {
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version) {
     py::list out;
     for (const auto& para : list) {
         py::dict p;
-        p["name"] = NameObject(para.paraName);
-        if (!para.paraValues.empty()) p["values"] = ValueObjects(para.paraValues);
+        p["name"] = NameObject(para.paraName, version);
+        if (!para.paraValues.empty()) p["values"] = ValueObjects(para.paraValues, version);
         if (!para.objectGroups.empty()) {
             py::list groups;
-            for (const auto& group : para.objectGroups) groups.append(ParameterDicts(group));
+            for (const auto& group : para.objectGroups) groups.append(ParameterDicts(group, version));
             p["groups"] = groups;
         }
         out.append(std::move(p));

@@ -2,7 +2,7 @@
 //
 // Read: a parameter is a `Parameter` (a named tuple of name, values, groups); whole numbers
 // become int, fractions float, texts str restored from their escapes by the scheme of the
-// script version in force (VersionScope). Write: plain values, lists of them and dicts (one
+// script's version. Write: plain values, lists of them and dicts (one
 // object group each) become parameters through the library's writers (AddPara,
 // AddObjectPara), which escape, quote and convert enumerated codes.
 #pragma once
@@ -18,7 +18,7 @@ namespace xqpy {
 namespace py = pybind11;
 
 // Runs the calling thread as a task whose "Script_Version" is `version` for the scope, so
-// that the library restores texts by that version's scheme.
+// that the library's typed readers restore texts by that version's scheme.
 class VersionScope {
 public:
     explicit VersionScope(unsigned long version);
@@ -33,14 +33,14 @@ void BindParameterType(py::module_& m);
 // A text of the library (UTF-8, or raw bytes of a text no encoding took) as str; bytes that are
 // no UTF-8 become lone surrogates, so nothing is ever refused.
 py::str TextObject(const std::string& text);
-// The restored text of a stored text (inside a VersionScope).
-py::str RestoredTextObject(const std::string& stored);
+// The restored text of a stored text of a script of `version`.
+py::str RestoredTextObject(const std::string& stored, unsigned long version);
 
-// The parameters as a list of Parameter (inside a VersionScope).
-py::list ParameterObjects(const NSXQ_script::MMLParaList& list);
+// The parameters as a list of Parameter.
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version);
 // The parameters as a list of dicts {"name", "values" (when any), "groups" (when any)}, the
-// form of the tool's JSON dump (inside a VersionScope).
-py::list ParameterDicts(const NSXQ_script::MMLParaList& list);
+// form of the tool's JSON dump.
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version);
 
 // Adds `params` (a mapping of names to values, or an iterable of (name, value) pairs) to the
 // record. A value is an int, float or str, a list of them, a dict (one object group) or a list

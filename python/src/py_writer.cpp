@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -45,7 +46,8 @@ public:
             throw py::value_error("encoding must be 'UTF-8', 'GBK' or 'ISO8859-1', not '" + *encoding + "'");
         if (version) {
             unsigned long v = 0;
-            if (!ParseVersionText(*version, v)) throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
+            if (!NSXQ_script::ParseScriptVersionText(*version, v))
+                throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             file->SetWriteVersion(v);
         }
         std::vector<char> name(m_target.begin(), m_target.end());
@@ -70,10 +72,12 @@ public:
     }
 
     void Write(const std::string& name, std::optional<unsigned long> code, py::handle params) {
+        auto busy = Busy();
         Usable();
         unsigned long cmdCode = 0;
         if (code) {
-            cmdCode = *code & 0xFFFFFFFFul;
+            if (*code > 0xFFFFFFFFul) throw py::value_error("command code of '" + name + "' beyond 32 bits");
+            cmdCode = *code;
             std::string registered;
             if (NSXQ_script::CmdNameConvert::GetCorrespondCmdName(registered, cmdCode)) {
                 if (registered != name)
@@ -98,6 +102,7 @@ public:
     }
 
     void Comment(const std::string& text) {
+        auto busy = Busy();
         Usable();
         // Every line of the text stays a comment line: a line feed in it cannot end the comment.
         std::string lines;
@@ -114,6 +119,7 @@ public:
     }
 
     void Seal() {
+        auto busy = Busy();
         Usable();
         if (m_uiType != kSealedScriptType)
             throw py::value_error("only NE configuration data scripts (script type 1) are sealed");
@@ -128,6 +134,7 @@ public:
 
     // Finishes the file and puts it under the target's name.
     void Commit() {
+        auto busy = Busy();
         if (!m_file) return;
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         bool ok = std::fflush(m_file->GetFileHandle()) == 0;
@@ -160,10 +167,22 @@ public:
         m_temp.clear();
     }
 
+    // Discard for Python: not while another thread writes.
+    void DiscardNow() {
+        auto busy = Busy();
+        Discard();
+    }
+
     const std::string& Target() const { return m_target; }
     bool Sealed() const { return m_bSealed; }
 
 private:
+    // A writer is used by one thread at a time; the GIL is released while the library writes.
+    std::unique_lock<std::mutex> Busy() {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) throw py::value_error(m_target + ": written by another thread at the same time");
+        return busy;
+    }
     void Usable() const {
         if (!m_file) throw py::value_error(m_target + ": the writer is closed");
         if (m_bSealed) throw py::value_error(m_target + ": the script is sealed; nothing more can be written");
@@ -177,6 +196,7 @@ private:
     unsigned int m_uiType;
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     bool m_bSealed = false;
+    std::mutex m_busy;
 };
 
 }  // namespace
@@ -201,7 +221,7 @@ void BindWriter(py::module_& m) {
              "Closes an NE configuration data script (type 1) with its SHA-256 check code; nothing can "
              "be written after it.")
         .def("close", &Writer::Commit, "Finishes the file and renames it into place.")
-        .def("discard", &Writer::Discard, "Drops the unfinished file; nothing appears under the name.")
+        .def("discard", &Writer::DiscardNow, "Drops the unfinished file; nothing appears under the name.")
         .def("__enter__", [](py::object self) { return self; }, "The writer itself.")
         .def(
             "__exit__",
@@ -209,7 +229,7 @@ void BindWriter(py::module_& m) {
                 if (type.is_none())
                     w.Commit();
                 else
-                    w.Discard();
+                    w.DiscardNow();
                 return false;
             },
             "Finishes the file on a normal exit, discards it after an exception.");

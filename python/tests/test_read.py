@@ -37,20 +37,51 @@ def test_parameters_match_the_dicts(name):
 
 
 HEADERS = [
-    # file, encoding, version the reader uses
-    ("NEData_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2"),
-    ("NEData_65538_ne-beijing-02.txt", "GBK", "2.1.3.2"),
-    ("NEPort_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2"),
-    ("NWCfg_nms-east.txt", "UTF-8", "2.1.3.2"),
+    # file, encoding, version the reader uses, header's version text, title, check code
+    ("NEData_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2", "3.8.0.0", "NE Configuration Data Script", "matches"),
+    ("NEData_65538_ne-beijing-02.txt", "GBK", "2.1.3.2", "2.1.3.2", "NE Configuration Data Script", "none"),
+    ("NEPort_65537_ne-shanghai-01.txt", "UTF-8", "2.1.3.2", "2.1.3.2", "NE Port Name Script", "none"),
+    ("NWCfg_nms-east.txt", "UTF-8", "2.1.3.2", "2.1.3.2", "Network Config Script", "none"),
 ]
 
 
-@pytest.mark.parametrize("name,encoding,version", HEADERS)
-def test_header_facts(name, encoding, version):
+@pytest.mark.parametrize("name,encoding,version,declared,title,check_code", HEADERS)
+def test_header_facts(name, encoding, version, declared, title, check_code):
     with xq_scriptutil.open(example(name)) as script:
-        assert script.header.encoding == encoding
-        assert script.header.version == version
-        assert script.header.version_number == int.from_bytes(bytes(map(int, version.split("."))), "big")
+        h = script.header
+    assert (h.encoding, h.version, h.declared_version, h.title, h.check_code) == \
+        (encoding, version, declared, title, check_code)
+    assert h.version_number == int.from_bytes(bytes(map(int, version.split("."))), "big")
+    assert (h.slot_flag, h.ems_version) == ("1.1", "V200R001C01B010")
+    assert xq_scriptutil.verify(example(name)) == check_code
+
+
+def test_header_facts_of_a_file_without_header(tmp_path):
+    path = tmp_path / "NEData_9_bare.txt"
+    path.write_text(":cfg-board:{neid=1};\n")
+    with xq_scriptutil.open(str(path)) as script:
+        h = script.header
+    assert (h.slot_flag, h.declared_version, h.ems_version, h.title, h.check_code) == (None,) * 4 + ("none",)
+
+
+@pytest.mark.parametrize("tail,state", [
+    (b"\n// FileCheckCode = " + b"0" * 64, "mismatch"),
+    (b"\n// FileCheckCode = " + b"0" * 63, "malformed"),
+    (b"\n// FileCheckCode = " + b"G" * 64, "malformed"),
+    (b"", "none"),
+])
+def test_check_code_states(tmp_path, tail, state):
+    path = tmp_path / "NEData_9_c.txt"
+    path.write_bytes(b":cfg-board:{neid=1};\n" + tail)
+    assert xq_scriptutil.verify(str(path)) == state
+    with xq_scriptutil.open(str(path)) as script:
+        assert script.header.check_code == state
+
+
+@pytest.mark.parametrize("path,error", [("/no/such/file.txt", FileNotFoundError), (str(EXAMPLES), IsADirectoryError)])
+def test_verify_of_what_cannot_be_read(path, error):
+    with pytest.raises(error):
+        xq_scriptutil.verify(path)
 
 
 # The header lines and check code as the library reads them.
@@ -113,8 +144,17 @@ def test_typed_accessors(text, accessor, args, expected):
         assert read(*args) == expected
 
 
-# The damaged example's refused commands: the reader records the line of each command's end.
-DAMAGED = [10, 12, 15]
+# The damaged example's refused commands: the place and reason of each fault (as xqscript check
+# reports them) and the line of the command's end that the reader records.
+DAMAGED = [
+    (10, 24, 'unexpected "slot", expected "&", "&&", "," or "}"', 10),
+    (12, 32, 'unexpected "}", expected parameter name', 12),
+    (14, 39, 'unexpected end of text, expected ";"', 15),
+]
+
+
+def places(errors):
+    return [(e.line, e.column, e.reason, e.end_line) for e in errors]
 
 
 @pytest.mark.parametrize("mode", ["stream", "memory"])
@@ -123,18 +163,38 @@ def test_refused_commands_are_records_not_exceptions(mode):
         names = [cmd.name for cmd in script]
         errors = script.errors
     assert names == ["cfg-nepara"]
-    assert [e.line for e in errors] == DAMAGED
+    assert places(errors) == DAMAGED
     assert all(e.error_code == 0x41017307 for e in errors)
-    assert all(e.reason for e in errors)
 
 
 def test_errors_stay_after_close():
     script = xq_scriptutil.open(example("NEData_65539_ne-damaged-03.txt"))
     list(script)
     script.close()
-    assert [e.line for e in script.errors] == DAMAGED
+    assert places(script.errors) == DAMAGED
     with pytest.raises(ValueError):
         next(script)
+
+
+REFUSALS = [
+    # file content, (line, column, reason, end line) of each refused command
+    (':cfg-board:{neid=1};\n:cfg-board:{name="abc};\n:cfg-port:{neid=1};\n',
+     [(2, 18, "quoted text never closes: it runs to the end of the file", 4)]),
+    ('// a comment\n:cfg-board:{neid=1,\n   slot=2 bdtype=3};\n',
+     [(3, 11, 'unexpected "bdtype", expected "&", "&&", "," or "}"', 3)]),
+    (':cfg-board:{neid=1};\n:cfg-board:{name="\u5317\u4eac", x y};\n',
+     [(2, 26, 'unexpected "y", expected "&" or "="', 2)]),  # a name list a&b=... or a value
+]
+
+
+@pytest.mark.parametrize("content,expected", REFUSALS, ids=["open quote", "wrapped", "non-ASCII"])
+def test_places_of_refused_commands(tmp_path, content, expected):
+    path = tmp_path / "NEData_9_p.txt"
+    path.write_text('// encoding="UTF-8"\n' + content, encoding="utf-8")
+    with xq_scriptutil.open(str(path)) as script:
+        list(script)
+        got = places(script.errors)
+    assert got == [(line + 1, column, reason, end + 1) for line, column, reason, end in expected]
 
 
 @pytest.mark.parametrize("path,error", [
@@ -151,8 +211,28 @@ def test_bad_mode():
         xq_scriptutil.open(example("NWCfg_nms-east.txt"), mode="fast")
 
 
-def test_unregistered_commands_are_skipped(tmp_path):
+def test_commands_of_unregistered_names_are_read_under_codes_of_their_own(tmp_path):
     path = tmp_path / "NEData_9_unknown.txt"
     path.write_text(':cfg-board:{neid=1};\n:py-never-registered:{a=1};\n:cfg-port:{neid=1};\n')
     with xq_scriptutil.open(str(path)) as script:
-        assert [c.name for c in script] == ["cfg-board", "cfg-port"]
+        got = [(c.name, c.code) for c in script]
+    assert [name for name, _ in got] == ["cfg-board", "py-never-registered", "cfg-port"]
+    assert got[1][1] >= 0xFFF00000
+    assert xq_scriptutil.command_code("py-never-registered") == got[1][1]
+
+
+def test_root_given_to_open_brings_its_catalogue(tmp_path):
+    root = tmp_path / "root"
+    catalogue = root / "cbb/trans/core/conf/xml/script/command_catalogue.txt"
+    catalogue.parent.mkdir(parents=True)
+    catalogue.write_text("# a root of the test's own\npy-rooted = 0x7F300001\n")
+    script = tmp_path / "NEData_9_rooted.txt"
+    script.write_text(":py-rooted:{a=1};\n")
+    before = xq_scriptutil.root()
+    try:
+        with xq_scriptutil.open(str(script), root=str(root)) as reader:
+            assert [(c.name, c.code) for c in reader] == [("py-rooted", 0x7F300001)]
+        assert xq_scriptutil.root() == str(root) + "/"
+    finally:
+        xq_scriptutil.set_root(before)
+    assert xq_scriptutil.root() == before

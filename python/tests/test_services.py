@@ -142,3 +142,21 @@ def test_every_function_has_a_docstring():
         for name, member in vars(cls).items():
             if not name.startswith("_") and callable(member):
                 assert member.__doc__, f"{cls.__name__}.{name}"
+
+
+def test_stubs_name_what_the_module_has():
+    import ast
+    import pathlib
+    stub = pathlib.Path(xq_scriptutil.__file__).with_name("xq_scriptutil.pyi")
+    tree = ast.parse(stub.read_text())
+    declared = {n.name for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
+    public = {name for name in dir(xq_scriptutil) if not name.startswith("_")}
+    assert public - declared == set()
+    helpers = {"ScriptName"}  # types of the stubs only
+    assert declared - public == helpers
+    for cls in tree.body:
+        if isinstance(cls, ast.ClassDef) and cls.name in public and cls.name not in ("Parameter", "ParseError"):
+            members = {n.name for n in cls.body if isinstance(n, ast.FunctionDef)} | \
+                      {n.target.id for n in cls.body if isinstance(n, ast.AnnAssign)}
+            real = {m for m in dir(getattr(xq_scriptutil, cls.name)) if not m.startswith("_")}
+            assert real == {m for m in members if not m.startswith("_")}, cls.name

@@ -71,3 +71,52 @@ def test_one_reader_shared_by_two_threads_hands_out_each_command_once(scripts):
             t.join()
     assert sorted(seen) == sorted(set(seen)) and len(seen) == 3000
     assert all("another thread" in f for f in failures)
+
+
+def test_closing_while_another_thread_reads(scripts):
+    outcome = []
+    script = xq_scriptutil.open(str(scripts[1]))
+    started = threading.Event()
+
+    def run():
+        n = 0
+        try:
+            for _ in script:
+                n += 1
+                started.set()
+        except ValueError as e:  # closed under it, or inside at the same time
+            outcome.append(str(e))
+        outcome.append(n)
+
+    t = threading.Thread(target=run)
+    t.start()
+    started.wait(10)
+    script.close()
+    t.join(30)
+    assert not t.is_alive()
+    assert isinstance(outcome[-1], int) and outcome[-1] <= 3000
+    assert [e.line for e in script.errors] == []
+
+
+def test_one_writer_shared_by_two_threads(tmp_path):
+    path = tmp_path / "NEData_65601_w.txt"
+    written, refused = [], []
+    with xq_scriptutil.create(str(path), 1) as w:
+        def run(first):
+            for i in range(first, first + 500):
+                try:
+                    w.write("cfg-board", params={"neid": 65601, "slot": i})
+                    written.append(i)
+                except ValueError as e:
+                    assert "another thread" in str(e)
+                    refused.append(i)
+
+        threads = [threading.Thread(target=run, args=(n * 1000,)) for n in range(2)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    with xq_scriptutil.open(str(path)) as script:
+        slots = sorted(c.get_int("slot") for c in script)
+    assert slots == sorted(written)
+    assert len(written) + len(refused) == 1000

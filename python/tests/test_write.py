@@ -138,6 +138,7 @@ BAD_WRITES = [
     # name, code, params, exception, text in the message
     ("py-never-known", None, {"a": 1}, KeyError, "py-never-known"),
     ("cfg-board", 0x10001, {"a": 1}, ValueError, "cfg-nepara"),  # code belongs to another name
+    ("py-write-big", 2**32 + 5, {"a": 1}, ValueError, "32 bits"),
     ("cfg-board", None, {}, ValueError, "no parameters"),
     ("cfg-board", None, {"": 1}, ValueError, "name"),
     ("cfg-board", None, {"slot": []}, ValueError, "'slot'"),

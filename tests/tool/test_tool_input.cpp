@@ -38,6 +38,9 @@ TEST(ToolInput, StandardInputAndPipesReadToTheirEnd) {
         {"verify_dash", {"verify", "-"}, 1, "<stdin>: no check code\n", nullptr, clean},
         {"seal_dash", {"seal", "-"}, 2, "", "cannot seal -: ", clean},
         {"in_place_dash", {"convert", "-", "--in-place"}, 2, "", "cannot rewrite <stdin> in place", clean},
+        {"diff_dash_same", {"diff", Example("NWCfg_nms-east.txt"), "-"}, 0, "", nullptr, clean},
+        {"diff_dash_differs", {"diff", "-", Example("NWCfg_nms-east.txt")}, 1, "*", nullptr,
+         ReadFile(Example("NEPort_65537_ne-shanghai-01.txt"))},
     });
 }
 
@@ -93,6 +96,10 @@ TEST(ToolInput, DirectoriesDevicesAndMissingFilesRefused) {
         {"directory", {"check", dir.Path()}, 2, "", directory.c_str()},
         {"directory_dump", {"dump", dir.Path()}, 2, "", ": is a directory"},
         {"device", {"check", "/dev/null"}, 2, "", "xqscript: cannot check /dev/null: not a regular file\n"},
+        {"diff_directory", {"diff", Example("NWCfg_nms-east.txt"), dir.Path()}, 2, "", ": is a directory"},
+        {"build_directory", {"build", dir.Path(), "-o", dir.Path() + "/o.txt"}, 2, "", ": is a directory"},
+        {"build_missing", {"build", "/no/such/in.jsonl", "-o", dir.Path() + "/o.txt"}, 2, "",
+         "cannot build /no/such/in.jsonl: No such file or directory"},
         {"endless_device", {"dump", "/dev/zero"}, 2, "", "xqscript: cannot dump /dev/zero: not a regular file\n"},
         {"missing_check", {"check", "/no/such/NEData_1_x.txt"}, 2, "",
          "cannot check /no/such/NEData_1_x.txt: No such file or directory"},

@@ -21,6 +21,7 @@
 
 #include "catalogue.h"
 #include "command_json.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "pending_file.h"
 #include "progress_bar.h"
@@ -72,15 +73,13 @@ struct InputCommand {
 // "name" starts JSON Lines; anything else is the start of one document {"commands": [...]}.
 class JsonInput {
 public:
+    // False, with the reason said, when `path` cannot be read (a directory, a device).
     bool Open(const std::string& path) {
-        if (path == "-") {
-            m_in = &std::cin;
-            m_name = "<stdin>";
-            return true;
-        }
-        m_file.open(path, std::ios::binary);
+        if (!m_source.Open(path, "build")) return false;
+        m_name = m_source.Name();
+        m_file.open(m_source.Path(), std::ios::binary);
         m_in = &m_file;
-        m_name = path;
+        if (!m_file.is_open()) Error(CannotOpen(m_name));
         return m_file.is_open();
     }
     const std::string& Name() const { return m_name; }
@@ -167,6 +166,7 @@ private:
         m_document = std::move(doc["commands"].get_ref<json::array_t&>());
     }
 
+    InputFile m_source;  // standard input and pipes are read whole first, as every input
     std::ifstream m_file;
     std::istream* m_in = nullptr;
     std::string m_name, m_encoding;
@@ -350,10 +350,7 @@ int RunBuild(const BuildArgs& a) {
         return kExitError;
     }
     JsonInput input;
-    if (!input.Open(a.in)) {
-        Error("cannot open " + a.in);
-        return kExitError;
-    }
+    if (!input.Open(a.in)) return kExitError;
     ProgressBar bar(false);  // no bar, but Ctrl-C stops cleanly
     try {
         input.Start();

@@ -37,13 +37,9 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
 // 0, 1 or 2 for one file.
 int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
     InputFile input;
-    if (!input.Open(arg, "check")) return kExitError;
-    const std::string& path = input.Name();
     ImportReader reader;
-    if (!reader.Open(input.Path())) {
-        Error(CannotOpen(path));
-        return kExitError;
-    }
+    if (!input.Open(arg, "check") || !reader.Open(input)) return kExitError;
+    const std::string& path = input.Name();
     NSXQ_script::TCheckCodeReport code;
     std::string why;
     if (!NSXQ_script::CheckScriptFile(input.Path(), code, why)) {

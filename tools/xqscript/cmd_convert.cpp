@@ -121,10 +121,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         return kExitError;
     }
     ImportReader reader;
-    if (!reader.Open(input.Path())) {
-        Error(CannotOpen(input.Name()));
-        return kExitError;
-    }
+    if (!reader.Open(input)) return kExitError;
     const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
     const bool seal = a.seal || (!a.noSeal && KeepsSeal(input.Path()));
     if (slotConvert) {

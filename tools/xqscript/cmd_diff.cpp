@@ -19,6 +19,7 @@
 
 #include "catalogue.h"
 #include "command_json.h"
+#include "input_file.h"
 #include "mml_text.h"
 #include "script_source.h"
 #include "tool.h"
@@ -84,12 +85,11 @@ Command CommandOf(const NSXQ_script::TScriptCmd& cmd, unsigned long version) {
 // The findings of the reader (refused commands, bytes the encoding does not hold, commands
 // missing from the catalogue) go to standard error; an error among them means the script
 // cannot be compared whole.
-bool ReadScript(const std::string& file, Script& out) {
+bool ReadScript(const std::string& arg, Script& out) {
+    InputFile input;
     ImportReader reader;
-    if (!reader.Open(file)) {
-        Error("cannot open " + file);
-        return false;
-    }
+    if (!input.Open(arg, "diff") || !reader.Open(input)) return false;
+    const std::string& file = input.Name();
     out.file = file;
     out.header = reader.Header();
     NSXQ_script::TScriptCmd cmd;

@@ -68,12 +68,8 @@ private:
 
 int RunDump(const DumpArgs& args) {
     InputFile input;
-    if (!input.Open(args.file, "dump")) return kExitError;
     ImportReader reader;
-    if (!reader.Open(input.Path())) {
-        Error(CannotOpen(input.Name()));
-        return kExitError;
-    }
+    if (!input.Open(args.file, "dump") || !reader.Open(input)) return kExitError;
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);

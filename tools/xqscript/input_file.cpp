@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pending_file.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -27,17 +28,6 @@ std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     return base.empty() || base == "." || base == ".." ? "input" : base;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace

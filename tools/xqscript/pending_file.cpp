@@ -117,6 +117,8 @@ std::string TempPrefix(const std::string& name, size_t limit) {
     return name.substr(0, keep);
 }
 
+}  // namespace
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
@@ -127,8 +129,6 @@ bool WriteAll(int fd, const char* data, size_t size) {
     }
     return true;
 }
-
-}  // namespace
 
 extern "C" void LeaveOnSignal(int sig) {
     if (g_armed) {

@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace xqscript {
@@ -73,6 +74,9 @@ private:
     int m_nDirFd = -1;
     int m_nTempFd = -1;
 };
+
+// Writes all `size` bytes to `fd`, again after a signal; false (errno set) on a failure.
+bool WriteAll(int fd, const char* data, size_t size);
 
 // The SIGINT action for handlers of the tool that let go of the signal: removes a pending
 // temporary file and ends the process as SIGINT does.

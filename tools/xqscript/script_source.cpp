@@ -60,6 +60,12 @@ bool ParseVersionText(const std::string& text, unsigned long& version) {
     return NSXQ_script::ParseScriptVersionText(text, version);
 }
 
+bool ImportReader::Open(const InputFile& input) {
+    if (Open(input.Path())) return true;
+    Error(CannotOpen(input.Name()));
+    return false;
+}
+
 bool ImportReader::Open(const std::string& path) {
     std::string dir, name;
     SplitPath(path, dir, name);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
+
 namespace xqscript {
 
 std::string VersionText(unsigned long version);
@@ -33,6 +35,9 @@ class ImportReader : private NSXQ_script::TScriptReadObserver {
 public:
     // False when the file cannot be opened.
     bool Open(const std::string& path);
+    // Opens what `input` made readable; false, with "cannot open NAME: reason" said, when the
+    // reader cannot open it.
+    bool Open(const InputFile& input);
     // The next command the import would get and the place of its first character; false at
     // the end. Reports progress by bytes read.
     bool Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place);
