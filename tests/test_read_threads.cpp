@@ -9,6 +9,7 @@
 
 #include "host_fixture.h"
 #include "script_gen.h"
+#include "script_gen_records.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 
@@ -50,14 +51,8 @@ std::vector<std::string> ReadAll(const std::string& dir, const std::string& name
 
 class ReadThreads : public xqtest::HostFixture {
 protected:
-    void SetUp() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
-            CmdNameConvert::AddCmdNameIDMap(xqgen::ScriptCmdName(i).c_str(), xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i));
-    }
-    void TearDown() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
-            CmdNameConvert::RemoveCmdNameIDMap(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i));
-    }
+    xqtest::GeneratedCmdNames m_names;
+
     // File `i`: odd ones in GBK. The generator's commands go to `model`.
     std::string WriteFile(size_t i, std::vector<xqgen::ScriptCmd>* model) {
         const bool gbk = i % 2 == 1;
