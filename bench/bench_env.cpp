@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "quiet_host.h"
+#include "script_gen_records.h"
 #include "fileimpl_access.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -50,7 +51,7 @@ std::mutex g_filesLock;
 
 uint64_t Mix(uint64_t sum, uint64_t v) { return (sum ^ v) * 0x100000001B3ull; }
 uint64_t Mix(uint64_t sum, const RWCString& text) {
-    for (unsigned char c : text.std()) sum = Mix(sum, c);
+    for (char c : text.std()) sum = Mix(sum, static_cast<unsigned char>(c));
     return sum;
 }
 
@@ -104,25 +105,6 @@ void ReadParas(NSXQ_script::TScriptCmdRef cmd, ReadSummary& sum) {
         }
         }
         sum.checksum = Mix(sum.checksum, readName);
-    }
-}
-
-void AddParas(NSXQ_script::TScriptCmdRef cmd, const std::vector<xqgen::ScriptPara>& paras) {
-    for (const xqgen::ScriptPara& p : paras) {
-        const char* name = p.name.c_str();
-        switch (p.kind) {
-        case xqgen::kParaInt:
-        case xqgen::kParaNeg: cmd.AddPara(name, static_cast<int>(p.number)); break;
-        case xqgen::kParaList: cmd.AddPara(name, p.numbers); break;
-        case xqgen::kParaRange:
-            cmd.AddPara(name, (std::to_string(p.numbers[0]) + "&&" + std::to_string(p.numbers[1])).c_str());
-            break;
-        case xqgen::kParaText: cmd.AddPara(name, p.text.c_str(), true); break;
-        case xqgen::kParaGroup:
-            for (const auto& group : p.groups) AddParas(cmd.AddObjectPara(name), group);
-            break;
-        default: cmd.AddPara(name, p.text.c_str()); break;
-        }
     }
 }
 
@@ -222,13 +204,16 @@ bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding
     if (!file.OpenForWrite(1, dir.c_str(), name.c_str(), 1, true)) return false;
     bool ok = true;
     std::string annotation;
+    // One record cleared and filled again for every command, as an export task does.
+    NSXQ_script::TScriptCmd cmd;
     for (const xqgen::ScriptCmd& c : cmds) {
         for (const std::string& a : c.annotations) {
             annotation = "//" + a + "\n";
             file.WriteAnnotationCommand(annotation.c_str());
         }
-        NSXQ_script::TScriptCmd cmd(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(c.nameIndex));
-        AddParas(cmd, c.paras);
+        cmd.DeleteAllPara();
+        cmd.SetCmdCode(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(c.nameIndex));
+        xqtest::AddGeneratedParas(cmd, c.paras);
         ok = file.WriteCommand(cmd) && ok;
     }
     return file.AddSHA256CheckCode() && ok;

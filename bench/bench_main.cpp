@@ -6,9 +6,12 @@
 //   xq_bench --xq_large           and of 100 MB
 //   xq_bench --xq_sizes=1,100     files of the sizes given
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+//   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
+//                                      one probe run on them)
 //   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +96,8 @@ Probed RunProbe(const char* mode, const std::string& path) {
     return p;
 }
 
-// Keeps every run's rate for the table while the console shows them as usual.
+// Keeps every run's rate for the table while the console shows them as usual; with
+// --benchmark_repetitions the table takes the median of the repetitions.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -104,28 +108,31 @@ public:
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find("/min_time"));
             if (run.threads > 1 || name.rfind("ReadThreads", 0) == 0) name += "/t" + std::to_string(run.threads);
-            m_rates[name] = it->second.value;
+            m_rates[name].push_back(it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Bytes per second of `name`; 0 when it did not run.
+    // Bytes per second of `name` (the median of its repetitions); 0 when it did not run.
     double Rate(const std::string& name) const {
         auto it = m_rates.find(name);
-        return it == m_rates.end() ? 0 : it->second;
+        if (it == m_rates.end() || it->second.empty()) return 0;
+        std::vector<double> rates = it->second;
+        std::sort(rates.begin(), rates.end());
+        return rates[rates.size() / 2];
     }
 
 private:
-    std::map<std::string, double> m_rates;
+    std::map<std::string, std::vector<double>> m_rates;
 };
 
 void Row(const std::string& what, double value, const char* target, bool met) {
     if (value <= 0) return;
     std::printf("| %-58s | %6.2f | %-16s | %-4s |\n", what.c_str(), value, target, met ? "met" : "MISS");
 }
-void Info(const std::string& what, double value, const char* format = "%6.2f") {
+void Info(const std::string& what, double value, int decimals = 2) {
     if (value <= 0) return;
     char shown[32];
-    std::snprintf(shown, sizeof shown, format, value);
+    std::snprintf(shown, sizeof shown, "%6.*f", decimals, value);
     std::printf("| %-58s | %6s | %-16s | %-4s |\n", what.c_str(), shown, "", "");
 }
 
@@ -145,12 +152,12 @@ void PrintFileRatios(const CollectingReporter& r, size_t mb, const Kind& k) {
     auto rate = [&](const std::string& n) { return r.Rate(n + t + m); };
     const std::string s = std::to_string(mb) + " MB " + k.label + ": ";
     const double read = rate("Read"), getc = rate("Base/CutCmds/getc");
-    Info(s + "read path, MB/s", read / 1048576, "%6.0f");
+    Info(s + "read path, MB/s", read / 1048576, 0);
     Row(s + "read / cut_cmds getc", Div(read, getc), ">= 0.5 (aim 0.6)", Div(read, getc) >= 0.5);
     Info(s + "read / cut_cmds unlocked", Div(read, rate("Base/CutCmds/unlocked")));
     Info(s + "cutter (GetCmdCount) / cut_cmds getc", Div(rate("Cut"), getc));
     const double write = rate("Write");
-    Info(s + "write path, MB/s", write / 1048576, "%6.0f");
+    Info(s + "write path, MB/s", write / 1048576, 0);
     Row(s + "write / write_pieces lines", Div(write, rate("Base/WritePieces/lines")), ">= 0.25",
         Div(write, rate("Base/WritePieces/lines")) >= 0.25);
     Row(s + "write / write_pieces pieces", Div(write, rate("Base/WritePieces/pieces")), ">= 0.5",
@@ -237,9 +244,9 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
         for (const Kind& k : kKinds) PrintFileRatios(r, mb, k);
         PrintOwnBaselines(r, mb);
     }
-    const double one = r.Rate("ReadThreads/4MB/real_time/t1");
+    const double one = r.Rate("ReadThreads/4MB/t1");
     for (int t : {2, 4, 8}) {
-        const double x = Div(r.Rate("ReadThreads/4MB/real_time/t" + std::to_string(t)), one);
+        const double x = Div(r.Rate("ReadThreads/4MB/t" + std::to_string(t)), one);
         const std::string what = "read, " + std::to_string(t) + " threads / 1 thread (own 4 MB files)";
         if (t == 8) Row(what, x, ">= 6", x >= 6);
         else Info(what, x);
@@ -249,6 +256,22 @@ void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
 }
 
 }  // namespace
+
+// Copies the generated 1 and 10 MB scripts (both mixes, UTF-8) into `dir`, for profiling one
+// probe run on them.
+int MakeScripts(const std::string& dir) {
+    for (size_t mb : {size_t(1), size_t(10)}) {
+        for (xqgen::ScriptMix mix : {xqgen::ScriptMix::kHeavy, xqgen::ScriptMix::kLight}) {
+            const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, mix);
+            const std::string bytes = xqbench::ReadFile(path);
+            FILE* fp = std::fopen((dir + "/" + path.substr(path.rfind('/') + 1)).c_str(), "wb");
+            if (!fp) return 1;
+            const bool written = std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+            if (std::fclose(fp) != 0 || !written) return 1;
+        }
+    }
+    return 0;
+}
 
 // Copies the generated 10 MB UTF-8 script (the one Read/UTF-8/10MB reads) into `dir` as
 // script.txt, with its command names as "name = code" lines in names.txt, for benchmarks of
@@ -272,6 +295,7 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
+        if (std::strncmp(argv[i], "--xq_make_scripts=", 18) == 0) return MakeScripts(argv[i] + 18);
         if (std::strncmp(argv[i], "--xq_export=", 12) == 0) return Export(argv[i] + 12);
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);

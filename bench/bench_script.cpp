@@ -85,7 +85,7 @@ void BaseMemchr(benchmark::State& state, const std::string& path) {
         File fp = Open(path, "rb");
         size_t count = 0;
         for (size_t got; (got = std::fread(block, 1, sizeof block, fp.get())) > 0;) {
-            for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, ';', got - (p - block))));
+            for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, ';', got - static_cast<size_t>(p - block))));
                  ++p)
                 ++count;
         }

@@ -50,7 +50,8 @@ ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name);
 ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name);
 
 // Writes `cmds` into dir/name as a sealed NE configuration data script in `encoding`,
-// building each record with AddPara; false when a step failed.
+// building each record with AddPara into one TScriptCmd cleared with DeleteAllPara; false
+// when a step failed.
 bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
                  const std::string& name);
 

@@ -1,14 +1,10 @@
 # Warnings and sanitizer flags shared by every target of the project.
 add_library(xq_build_flags INTERFACE)
 target_compile_options(xq_build_flags INTERFACE -Wall -Wextra -Wnon-virtual-dtor
-  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
+  -Wconversion -Wsign-conversion -Wold-style-cast -Wformat=2 $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(XQ_WARNINGS_AS_ERRORS)
   target_compile_options(xq_build_flags INTERFACE -Werror)
 endif()
-# The shipped code (library, host layer, tool) is also held to no silent narrowing, no C casts
-# and checked printf formats.
-add_library(xq_strict_flags INTERFACE)
-target_compile_options(xq_strict_flags INTERFACE -Wconversion -Wsign-conversion -Wold-style-cast -Wformat=2)
 if(XQ_SANITIZE AND XQ_TSAN)
   message(FATAL_ERROR "XQ_SANITIZE and XQ_TSAN cannot be combined")
 endif()

@@ -54,7 +54,10 @@ inline std::vector<std::string> MakeCommands(uint32_t seed, size_t count, int ma
     Lcg rng(seed);
     std::vector<std::string> out;
     out.reserve(count);
-    for (size_t i = 0; i < count; ++i) out.push_back(MakeCommand(rng, 1 + static_cast<int>(rng.Below(maxParams)), badEvery));
+    for (size_t i = 0; i < count; ++i) {
+        const int params = 1 + static_cast<int>(rng.Below(static_cast<uint32_t>(maxParams)));
+        out.push_back(MakeCommand(rng, params, badEvery));
+    }
     return out;
 }
 

@@ -66,6 +66,19 @@ inline const char* const kChinese[] = {"\xe5\x8c\x97\xe4\xba\xac",  // 北京
                                        "\xe7\xab\xaf\xe5\x8f\xa3"};  // 端口
 inline const char* const kWords[] = {"enable", "disable", "auto", "master", "slave", "e1", "stm-1", "vc4_2"};
 
+// `count` numbers below `below`.
+inline std::vector<int> NumberList(Lcg& rng, uint32_t count, uint32_t below) {
+    std::vector<int> numbers;
+    for (uint32_t i = 0; i < count; ++i) numbers.push_back(static_cast<int>(rng.Below(below)));
+    return numbers;
+}
+
+// The ends of a range: the first below `firstBelow`, one to `lengthBelow` more after it.
+inline std::vector<int> RangeEnds(Lcg& rng, uint32_t firstBelow, uint32_t lengthBelow) {
+    const int first = static_cast<int>(rng.Below(firstBelow));
+    return {first, first + 1 + static_cast<int>(rng.Below(lengthBelow))};
+}
+
 inline ScriptPara MakePara(Lcg& rng, int index, int depth) {
     static const char kKinds[] = {kParaInt, kParaInt, kParaNeg, kParaList, kParaRange, kParaWord,
                                   kParaWord, kParaFloat, kParaText, kParaText, kParaGroup};
@@ -75,14 +88,8 @@ inline ScriptPara MakePara(Lcg& rng, int index, int depth) {
     switch (p.kind) {
     case kParaInt: p.number = static_cast<long>(rng.Below(100000)); break;
     case kParaNeg: p.number = -1 - static_cast<long>(rng.Below(1000)); break;
-    case kParaList:
-        for (uint32_t n = 2 + rng.Below(6), i = 0; i < n; ++i) p.numbers.push_back(static_cast<int>(rng.Below(64)));
-        break;
-    case kParaRange: {
-        int first = static_cast<int>(rng.Below(10));
-        p.numbers = {first, first + 1 + static_cast<int>(rng.Below(30))};
-        break;
-    }
+    case kParaList: p.numbers = NumberList(rng, 2 + rng.Below(6), 64); break;
+    case kParaRange: p.numbers = RangeEnds(rng, 10, 30); break;
     case kParaWord: p.text = kWords[rng.Below(8)]; break;
     case kParaFloat: p.text = std::to_string(rng.Below(1000)) + "." + std::to_string(10 + rng.Below(90)); break;
     case kParaText:
@@ -174,14 +181,8 @@ inline ScriptPara MakeLightPara(Lcg& rng, int index) {
     switch (p.kind) {
     case kParaInt: p.number = static_cast<long>(rng.Below(rng.Below(4) == 0 ? 100000 : 64)); break;
     case kParaNeg: p.number = -1 - static_cast<long>(rng.Below(100)); break;
-    case kParaList:
-        for (uint32_t n = 2 + rng.Below(3), i = 0; i < n; ++i) p.numbers.push_back(static_cast<int>(rng.Below(32)));
-        break;
-    case kParaRange: {
-        int first = static_cast<int>(rng.Below(8));
-        p.numbers = {first, first + 1 + static_cast<int>(rng.Below(8))};
-        break;
-    }
+    case kParaList: p.numbers = scriptgen_detail::NumberList(rng, 2 + rng.Below(3), 32); break;
+    case kParaRange: p.numbers = scriptgen_detail::RangeEnds(rng, 8, 8); break;
     case kParaWord: p.text = scriptgen_detail::kWords[rng.Below(8)]; break;
     default:
         p.text = rng.Below(2) == 0 ? "port " + std::to_string(rng.Below(64))

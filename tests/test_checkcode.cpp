@@ -149,7 +149,7 @@ TEST_F(CheckCode, LineThatCannotBeWrittenIsAFailure) {
             EXPECT_TRUE(host.Traced(c.trace));
             EXPECT_EQ(ErrorCode() == static_cast<long>(kScriptWriteErrorCode), c.recorded);
         }
-        EXPECT_EQ(xqtest::TempDir::Read(path), std::string("abc").substr(0, c.budget));
+        EXPECT_EQ(xqtest::TempDir::Read(path), std::string("abc").substr(0, static_cast<size_t>(c.budget)));
     }
 }
 

@@ -52,11 +52,11 @@ std::string Outcome(const RWCString& text, bool plain = false) {
 // thread started. Accepted texts go through both entry points in turn (the plain one prints
 // nothing for them).
 TEST(ParserThreads, EveryThreadMatchesASingleThreadRun) {
-    const int kThreads = 8;
+    const size_t kThreads = 8;
     const int kRounds = 20;
     std::vector<std::vector<RWCString>> texts(kThreads);
     std::vector<std::vector<std::string>> alone(kThreads), alonePlain(kThreads);
-    for (int t = 0; t < kThreads; ++t) {
+    for (size_t t = 0; t < kThreads; ++t) {
         for (const std::string& text : xqgen::MakeCommands(77u + static_cast<uint32_t>(t), 150, 12, 10)) {
             texts[t].emplace_back(text);
             alone[t].push_back(Outcome(texts[t].back()));
@@ -72,7 +72,7 @@ TEST(ParserThreads, EveryThreadMatchesASingleThreadRun) {
 
     std::vector<int> mismatches(kThreads, 0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
                 for (size_t i = 0; i < texts[t].size(); ++i) {
@@ -83,7 +83,7 @@ TEST(ParserThreads, EveryThreadMatchesASingleThreadRun) {
         });
     }
     for (std::thread& th : threads) th.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    for (size_t t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
 }  // namespace

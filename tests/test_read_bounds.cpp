@@ -55,10 +55,10 @@ protected:
 
     // Every command of the file, in memory mode (GetAllCommands) or in stream mode.
     Outcome Read(const std::string& name, bool memory) {
-        testing::internal::CaptureStdout();  // the parser's refusal lines
+        testing::internal::CaptureStdout();  // the parser's refusal lines; checks follow its end
         Outcome got;
         TScriptFileImpl file;
-        EXPECT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), name.c_str()));
+        const bool opened = file.OpenForRead(8, m_dir.Path().c_str(), name.c_str());
         file.GoToFirstCommand();
         std::vector<TScriptResult> results;
         if (memory) file.GetAllCommands(results);
@@ -68,6 +68,7 @@ protected:
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) got.lines.push_back(cmd.GetLineNO());
         testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(opened);
         return got;
     }
 };

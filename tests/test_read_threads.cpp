@@ -9,6 +9,7 @@
 
 #include "host_fixture.h"
 #include "script_gen.h"
+#include "script_gen_records.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 
@@ -16,7 +17,7 @@ using namespace NSXQ_script;
 
 namespace {
 
-constexpr int kThreads = 8;
+constexpr size_t kThreads = 8;
 constexpr size_t kFileBytes = 96 * 1024;
 
 void Print(std::ostream& out, const MMLParaList& list) {
@@ -50,15 +51,10 @@ std::vector<std::string> ReadAll(const std::string& dir, const std::string& name
 
 class ReadThreads : public xqtest::HostFixture {
 protected:
-    void SetUp() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
-            CmdNameConvert::AddCmdNameIDMap(xqgen::ScriptCmdName(i).c_str(), xqgen::kScriptCmdCodeBase + i);
-    }
-    void TearDown() override {
-        for (int i = 0; i < xqgen::kScriptCmdNames; ++i) CmdNameConvert::RemoveCmdNameIDMap(xqgen::kScriptCmdCodeBase + i);
-    }
+    xqtest::GeneratedCmdNames m_names;
+
     // File `i`: odd ones in GBK. The generator's commands go to `model`.
-    std::string WriteFile(int i, std::vector<xqgen::ScriptCmd>* model) {
+    std::string WriteFile(size_t i, std::vector<xqgen::ScriptCmd>* model) {
         const bool gbk = i % 2 == 1;
         std::string bytes = xqgen::MakeScript(50u + static_cast<uint32_t>(i), kFileBytes, model, gbk ? "GBK" : "UTF-8");
         if (gbk) bytes = xqgen::ToGBK(bytes);
@@ -71,7 +67,7 @@ protected:
 TEST_F(ReadThreads, EveryThreadMatchesASingleThreadRunAndTheGenerator) {
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> alone(kThreads);
-    for (int i = 0; i < kThreads; ++i) {
+    for (size_t i = 0; i < kThreads; ++i) {
         SCOPED_TRACE(i);
         std::vector<xqgen::ScriptCmd> model;
         names.push_back(WriteFile(i, &model));
@@ -117,10 +113,10 @@ TEST_F(ReadThreads, EveryThreadMatchesASingleThreadRunAndTheGenerator) {
     std::vector<std::vector<std::string>> together(kThreads);
     std::vector<size_t> refused(kThreads, 0);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
+    for (size_t i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] { together[i] = ReadAll(m_dir.Path(), names[i], refused[i]); });
     for (auto& t : threads) t.join();
-    for (int i = 0; i < kThreads; ++i) {
+    for (size_t i = 0; i < kThreads; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(refused[i], 0u);
         EXPECT_EQ(together[i], alone[i]);

@@ -100,14 +100,15 @@ TEST_F(ResultTest, EachThreadHasItsOwnAccumulator) {
         threads.emplace_back([i, &seen, &names] {
             for (int n = 0; n <= i; ++n) AddErrorResult(("t" + std::to_string(i)).c_str(), n, 0x41017307);
             XQScriptErrMgr* mine = XQScriptErrMgr::Instance();
-            seen[i] = static_cast<int>(mine->m_scriptResultList.size());
-            names[i] = mine->m_scriptResultList.back().fileName.std();
+            const size_t at = static_cast<size_t>(i);
+            seen[at] = static_cast<int>(mine->m_scriptResultList.size());
+            names[at] = mine->m_scriptResultList.back().fileName.std();
             XQScriptErrMgr::Destroy();
         });
     for (auto& t : threads) t.join();
     for (int i = 0; i < kThreads; ++i) {
-        EXPECT_EQ(seen[i], i + 1);
-        EXPECT_EQ(names[i], "t" + std::to_string(i));
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i + 1);
+        EXPECT_EQ(names[static_cast<size_t>(i)], "t" + std::to_string(i));
     }
     ASSERT_EQ(XQScriptErrMgr::Instance()->m_scriptResultList.size(), 1u);
     EXPECT_EQ(XQScriptErrMgr::Instance()->m_scriptResultList.front().fileName, "main.txt");

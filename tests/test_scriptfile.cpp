@@ -119,11 +119,13 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
             EXPECT_EQ(copyPeer.NEIdList(), ids);
             ASSERT_EQ(copy.GetCmdAnalyzedResult().size(), 1u);
             EXPECT_TRUE(copy.GetCmdAnalyzedResult()[0] == refused);
-            // The current position is the same element of the copy's own list.
-            ASSERT_EQ(copyPeer.Commands().size(), 3u);
+            // The current position is the same element of the copy's own commands.
+            ASSERT_EQ(copyPeer.CommandCount(), 3u);
             ASSERT_NE(copyPeer.Current(), nullptr);
             EXPECT_EQ(copyPeer.Current()->GetCmdCode(), 0x20ul);
-            EXPECT_NE(copyPeer.Current(), peer.Current());
+            EXPECT_TRUE(copy.PushOneCommand(TScriptCmd(0x40)));
+            EXPECT_EQ(copyPeer.CommandCount(), 4u);
+            EXPECT_EQ(peer.CommandCount(), 3u);
         }
         // The copy is gone; the original still writes into its file.
         ASSERT_NE(original.GetFileHandle(), nullptr);
@@ -131,7 +133,7 @@ TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
         peer.SetCommands({0x10}, 1);  // no current command
         TScriptFileImpl atEnd(original);
         EXPECT_EQ(TScriptFileImplAccess(atEnd).Current(), nullptr);
-        EXPECT_EQ(TScriptFileImplAccess(atEnd).Commands().size(), 1u);
+        EXPECT_EQ(TScriptFileImplAccess(atEnd).CommandCount(), 1u);
     }
     // Only the original closed the file, once (a second close would be caught by the
     // sanitizer build), and everything it wrote is there.

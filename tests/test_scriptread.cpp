@@ -103,7 +103,7 @@ protected:
             currentLines.push_back(file.GetCurrentLineNO());
             cmdLines.push_back(cmd.GetLineNO());
         }
-        const bool listEmpty = TScriptFileImplAccess(file).Commands().empty();
+        const bool listEmpty = TScriptFileImplAccess(file).CommandCount() == 0;
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
         testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened);

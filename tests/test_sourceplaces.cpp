@@ -150,6 +150,31 @@ TEST_F(SourcePlaces, BytesNotValidInTheDeclaredEncoding) {
     EXPECT_EQ(PlaceText(told[0].places.Locate(text, text.size())), "2:23");
 }
 
+// A text made only of bytes that continue no character (damaged UTF-8 at the end of a file)
+// still has its place: where its next character would stand, such a byte taking no column.
+TEST_F(SourcePlaces, TextOfStrayContinuationBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string place;
+    } cases[] = {
+        {"after the last command", kUtf8Head + ":cfg-a:{p=1};\xA3", "2:14"},
+        {"after a line feed", kUtf8Head + "\xA3", "2:1"},
+        {"after a comment line", kUtf8Head + "// note\n\xA3\xA3", "3:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Told> told = Read(c.bytes);
+        ASSERT_FALSE(told.empty());
+        const Told& last = told.back();
+        ASSERT_FALSE(last.text.empty());
+        EXPECT_EQ(PlaceText(last.places.First()), c.place);
+        EXPECT_EQ(PlaceText(last.places.Locate(last.text, 0)), c.place);
+        EXPECT_EQ(PlaceText(last.places.Locate(last.text, last.text.size())), c.place);
+        EXPECT_TRUE(last.places.InvalidBytes());
+    }
+}
+
 // Memory mode, a rewind and a second pass give the same places; a reader without observer
 // tells nobody.
 TEST_F(SourcePlaces, SamePlacesInEveryMode) {

@@ -101,6 +101,8 @@ public:
     bool UpdatePara(const char* name, std::vector<RWCString>& values);
     // Replaces the record at `index` by a copy of `para`.
     bool UpdatePara(unsigned int index, MMLParaStruct& para);
+    // Empties the list. Its storage stays with the calling thread (within a bound) for the
+    // parameters added next, so clearing one command and filling it again allocates little.
     void DeleteAllPara();
     // Opens a new object group of the parameter `name` (created when absent) and returns a
     // view of it. The view is valid until the enclosing list changes: fill the group first.

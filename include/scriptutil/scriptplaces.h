@@ -5,7 +5,8 @@
 // what became of the text. Without an observer the reader keeps no places at all, so imports
 // pay nothing for them. Lines and columns are 1-based; a column counts characters of the
 // file's encoding (a GBK double-byte character or a UTF-8 sequence is one column, a tab or a
-// carriage return one column too), comments included.
+// carriage return one column too), comments included; a byte that continues no character
+// (damaged UTF-8) takes no column of its own.
 #pragma once
 
 #include <cstddef>

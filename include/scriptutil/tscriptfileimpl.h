@@ -3,12 +3,19 @@
 //
 // TScriptFileImpl serves three uses: a file opened for reading, whose commands are fetched one
 // at a time (stream mode); a file opened for writing; and a list of commands held in memory
-// (memory mode, the state of a new object). It owns its lists and texts and the file it opened,
-// and closes that file when it is destroyed. An object holds no lock and is used by one thread
+// (memory mode, the state of a new object). It owns its commands and texts and the file it
+// opened, and closes that file when it is destroyed.
+//
+// Memory mode keeps its commands in a private compact store, each one serialised (code, line,
+// names, values and groups in contiguous chunks of bytes) and built again as a TScriptCmd when
+// GetOneCommand or RepeatGetOneCommand hands it out, so that a file held in memory takes about
+// its own size. Stream mode holds only the command read ahead. The lists of the TScriptCmd a
+// caller passes to GetOneCommand are taken back and reused for the next commands (within a
+// bound), so a caller that reads into the same TScriptCmd makes the reader allocate little. An object holds no lock and is used by one thread
 // at a time; errors it records go to the calling thread's own accumulator.
 //
-// Copying: a copy (construction or assignment) takes the type, stream state, encoding, command
-// list, position, names, mode, version, NE IDs, flags, header facts and analysis results, but
+// Copying: a copy (construction or assignment) takes the type, stream state, encoding, commands,
+// position, names, mode, version, NE IDs, flags, header facts and analysis results, but
 // never the open file nor a read observer: the copy has no file (GetFileHandle() is null) and
 // the original keeps and alone closes its own. An object assigned to closes the file it had
 // before and drops its observer.
@@ -37,6 +44,8 @@ namespace NSXQ_script {
 
 class CommandText;    // the writer's command text under construction (private)
 class TReadBuffer;    // the reader's block buffer over the open file (private)
+class TCmdStore;      // memory mode's compact command store (private)
+struct TReadScratch;  // the reader's reused parse scratch and record pool (private)
 struct WriteScratch;  // the writer's reused scratch texts (private)
 
 // The encodings a script file may be in; texts inside the library are UTF-8.
@@ -97,12 +106,11 @@ protected:
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
     std::string m_strEncoding;    // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
     size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have
+    std::string m_strRaw;  // the text being cut; its room is reused from one text to the next
 };
 
 class XQ_API TScriptFileImpl : public ScriptFile, public TScriptStream {
 public:
-    using CmdList = std::list<TScriptCmd>;
-
     // A closed object in memory mode with an empty list, version 2.1.3.2 and the configured
     // script encoding. `neIds` (may be null) is copied.
     explicit TScriptFileImpl(unsigned int scriptType = 8, const std::vector<unsigned long>* neIds = nullptr);
@@ -162,9 +170,11 @@ public:
     // too long, nesting too deep) carries the reason in the record's description, and so does
     // a command that GetAllCommands or GetMatchCommands refuse because the records held for the
     // file would pass the memory budget (MemoryModeBudget of ReadScriptLimits at OpenForRead,
-    // counted by CommandRecordBytes); reading goes on with the next command either way. A command whose name is not
-    // registered with CmdNameConvert is skipped (with a trace in the last two). Commands of a
-    // file that takes part in the slot conversion pass ConvertCmdSlot.
+    // counted by CommandRecordBytes for the records with every list at its size, whatever room
+    // the store's compact form actually takes); reading goes on with the next command either
+    // way. A command whose name is not registered with CmdNameConvert is skipped (with a trace
+    // in the last two). Commands of a file that takes part in the slot conversion pass
+    // ConvertCmdSlot.
 
     // Opens dir/fileName (fileName alone when dir is null or empty) for reading: takes the NE
     // ID from the name, probes the encoding, slot flags and version, publishes the version as
@@ -267,7 +277,20 @@ private:
     void ResetReadBuffer(uint64_t offset);
     bool FileToBegin();
     bool LoadNextCommandFromFile();
-    void PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results);
+    void PostAndAnalyseOneCommand(const RWCString& text, int line, std::vector<TScriptResult>& results);
+    // The reader's scratch, made on first use.
+    TReadScratch& Scratch();
+    // The one place where a command enters memory mode's store.
+    void StoreCommand(const TScriptCmd& cmd);
+    // The current command: the one read ahead in stream mode, else the store's element at the
+    // position. False when there is none.
+    bool HasCurrentCommand() const { return m_bHasAhead || m_nCurCmd != kNoCmd; }
+    unsigned long CurrentCode() const;
+    unsigned long CurrentLine() const;
+    // Builds a copy of the current command into `cmd`. REQUIRES: HasCurrentCommand().
+    void CopyCurrentCommand(TScriptCmd& cmd);
+    // Moves the position on to the store's next element (none after the last).
+    void StepToNextStored();
     std::string GetCmdName(RWCString& text);
     // Appends the parameter list in written form to `out`; `column` is shared with the caller
     // and nested lists and decides the line breaks.
@@ -340,9 +363,13 @@ private:
     void CloseFile();
     void CopyFrom(const TScriptFileImpl& other);
 
+    static constexpr size_t kNoCmd = ~size_t(0);
+
     unsigned int m_uiScriptType;
-    CmdList m_cmdList;
-    CmdList::iterator m_itCurCmd;
+    std::unique_ptr<TCmdStore> m_pStore;  // memory mode's commands; never null
+    size_t m_nCurCmd = kNoCmd;            // position in the store; kNoCmd: none
+    TScriptCmd m_aheadCmd;                // stream mode: the command read ahead ...
+    bool m_bHasAhead = false;             // ... when there is one
     FILE* m_pFile = nullptr;
     std::string m_strFileName;
     std::string m_strDir;
@@ -368,6 +395,7 @@ private:
     TScriptReadObserver* m_pObserver = nullptr;
     std::unique_ptr<TPlaceRecorder> m_pPlaceRecorder;  // with an observer only
     std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
+    std::unique_ptr<TReadScratch> m_pScratch;    // made at the first parse; never copied
     XQScriptLimits m_limits;       // read by OpenForRead
     uint64_t m_ulMemoryBudget = 0; // bytes of records memory mode may hold for the file
     uint64_t m_ulMemoryHeld = 0;   // bytes of the records it read from the file so far

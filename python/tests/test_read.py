@@ -84,6 +84,24 @@ def test_verify_of_what_cannot_be_read(path, error):
         xq_scriptutil.verify(path)
 
 
+# The header lines and check code as the library reads them.
+LINES = [
+    # file, slot flag, declared version, management-system version, title, check code
+    ("NEData_65537_ne-shanghai-01.txt", "1.1", "3.8.0.0", "V200R001C01B010", "NE Configuration Data Script", "matches"),
+    ("NEData_65538_ne-beijing-02.txt", "1.1", "2.1.3.2", "V200R001C01B010", "NE Configuration Data Script", "none"),
+]
+
+
+@pytest.mark.parametrize("name,slot,declared,ems,title,code", LINES)
+def test_header_lines_and_check_code(name, slot, declared, ems, title, code):
+    with xq_scriptutil.open(example(name)) as script:
+        assert script.header.slot_flag == slot
+        assert script.header.declared_version == declared
+        assert script.header.ems_version == ems
+        assert script.header.title == title
+        assert script.header.check_code == code
+
+
 def test_texts_are_restored_and_decoded():
     with xq_scriptutil.open(example("NEData_65538_ne-beijing-02.txt")) as script:
         first = next(script)

@@ -223,11 +223,9 @@ TEST(ToolCheck, QuotedTextThatNeverCloses) {
 TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
     ScratchDir dir;
     std::string path = dir.Write("e.txt", kUtf8Head + ":cfg-board:{slot=1, name=\"ab\xFF\xFEz\"};\n");
-    const std::string text = ":2:29: %s: bytes not valid in the declared encoding UTF-8 (read in another encoding or as they are)\n";
     auto place = [&](const char* kind) {
-        char buf[256];
-        std::snprintf(buf, sizeof buf, text.c_str(), kind);
-        return path + buf;
+        return path + ":2:29: " + kind +
+               ": bytes not valid in the declared encoding UTF-8 (read in another encoding or as they are)\n";
     };
     xqtool::ExpectRuns({
         {"warning", {"check", path}, 0, place("warning")},

@@ -9,12 +9,18 @@ bool LookupEnumCode(int& code, const std::string& text, unsigned long cmdCode, c
 
 bool LookupEnumText(std::string& text, int code, unsigned long cmdCode, const std::string& paraName) {
     XQScriptEnumMgr* mgr = XQScriptEnumMgr::Instance();
-    return mgr && mgr->ValueC2S(text, code, cmdCode, paraName, 0);
+    if (!mgr) return false;
+    // As for TEnumScope: the flag changes only under the write side, so false is what the
+    // lock would show now, and an empty table costs no lock.
+    if (!TEnumScope::AnyEntries()) return false;
+    return mgr->ValueC2S(text, code, cmdCode, paraName, 0);
 }
+
+bool TEnumScope::AnyEntries() { return XQScriptEnumMgr::m_bHasEntries.load(std::memory_order_acquire); }
 
 TEnumScope::TEnumScope(unsigned long cmdCode, const std::string& paraName) {
     // The flag changes only under the write side: false is what the lock would show now.
-    if (!XQScriptEnumMgr::m_bHasEntries.load(std::memory_order_acquire)) return;
+    if (!AnyEntries()) return;
     if (XQScriptEnumMgr::RWMutex().acquire_read() != 0) return;
     m_bLocked = true;
     m_pPairs = XQScriptEnumMgr::FindReaderPairs(cmdCode, paraName.data(), paraName.size());

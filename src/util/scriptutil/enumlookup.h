@@ -29,6 +29,10 @@ public:
     TEnumScope(const TEnumScope&) = delete;
     TEnumScope& operator=(const TEnumScope&) = delete;
 
+    // Whether the table holds any entry; false is what the read lock would show at this
+    // moment, since the flag changes only under the write side.
+    static bool AnyEntries();
+
     // No entry for this command and parameter: every lookup fails.
     bool Empty() const { return m_pPairs == nullptr; }
     // The code of `length` bytes of text; false when the enumeration has no such text.

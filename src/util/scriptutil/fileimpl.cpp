@@ -4,8 +4,10 @@
 #include <iterator>
 
 #include "fileimpl_path.h"
+#include "cmdstore.h"
 #include "placerecorder.h"
 #include "readbuffer.h"
+#include "readscratch.h"
 
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptservices.h"
@@ -19,14 +21,14 @@ ScriptFile::~ScriptFile() = default;
 TScriptStream::~TScriptStream() = default;
 
 TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsigned long>* neIds)
-    : m_uiScriptType(scriptType), m_itCurCmd(m_cmdList.end()), m_ulVersion(kDefaultScriptVersion) {
+    : m_uiScriptType(scriptType), m_pStore(new TCmdStore), m_ulVersion(kDefaultScriptVersion) {
     if (neIds) m_neIdList = *neIds;
     m_strEncoding = GetCfgEncoding();
 }
 
 TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)
     : ScriptFile(other), TScriptStream(other), m_uiScriptType(other.m_uiScriptType),
-      m_itCurCmd(m_cmdList.end()), m_ulVersion(other.m_ulVersion) {
+      m_pStore(new TCmdStore), m_ulVersion(other.m_ulVersion) {
     CopyFrom(other);
 }
 
@@ -43,10 +45,11 @@ TScriptFileImpl::~TScriptFileImpl() { CloseFile(); }
 
 void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_uiScriptType = other.m_uiScriptType;
-    m_cmdList = other.m_cmdList;
-    // The same position, in this object's own list.
-    m_itCurCmd = m_cmdList.begin();
-    std::advance(m_itCurCmd, std::distance(other.m_cmdList.begin(), CmdList::const_iterator(other.m_itCurCmd)));
+    // The same position, in this object's own commands.
+    *m_pStore = *other.m_pStore;
+    m_nCurCmd = other.m_nCurCmd;
+    m_aheadCmd = other.m_aheadCmd;
+    m_bHasAhead = other.m_bHasAhead;
     // The file stays with the original alone: two owners would close it twice.
     m_pFile = nullptr;
     m_pAppFile = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdstore.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/orbos.h"
 
@@ -58,18 +59,21 @@ public:
     const std::vector<unsigned long>& NEIdList() const { return m_file.m_neIdList; }
     bool HasAppFile() const { return m_file.m_pAppFile != nullptr; }
 
-    // Fills the command list and makes element `current` the current command (the list's
-    // size: none).
+    // Fills memory mode's store with commands of these codes (no parameters, line 0) and makes
+    // element `current` the current command (the number of codes: none).
     void SetCommands(const std::vector<unsigned long>& codes, size_t current) {
-        m_file.m_cmdList.clear();
-        for (unsigned long code : codes) m_file.m_cmdList.emplace_back(code);
-        m_file.m_itCurCmd = m_file.m_cmdList.begin();
-        for (size_t i = 0; i < current && m_file.m_itCurCmd != m_file.m_cmdList.end(); ++i) ++m_file.m_itCurCmd;
+        m_file.m_pStore->Clear();
+        for (unsigned long code : codes) m_file.StoreCommand(TScriptCmd(code));
+        m_file.m_bHasAhead = false;
+        m_file.m_nCurCmd = current < codes.size() ? current : TScriptFileImpl::kNoCmd;
     }
-    const TScriptFileImpl::CmdList& Commands() const { return m_file.m_cmdList; }
-    // The current command, or null when there is none.
-    const TScriptCmd* Current() const {
-        return m_file.m_itCurCmd == m_file.m_cmdList.end() ? nullptr : &*m_file.m_itCurCmd;
+    // The commands held: the one read ahead and those of the store.
+    size_t CommandCount() const { return m_file.m_pStore->Count() + (m_file.m_bHasAhead ? 1 : 0); }
+    // A copy of the current command, or null when there is none (valid until the next call).
+    const TScriptCmd* Current() {
+        if (!m_file.HasCurrentCommand()) return nullptr;
+        m_file.CopyCurrentCommand(m_current);
+        return &m_current;
     }
     void AddAnalysisResult(const TScriptResult& result) { m_file.m_cmdAnalyzedResult.push_back(result); }
 
@@ -79,6 +83,7 @@ private:
     }
 
     TScriptFileImpl& m_file;
+    TScriptCmd m_current;
 };
 
 }  // namespace NSXQ_script

@@ -11,11 +11,15 @@
 
 #include <sys/stat.h>
 
+#include "cmdstore.h"
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
 #include "mmlanalyse.h"
+#include "mmlparser_scratch.h"
 #include "placerecorder.h"
 #include "readbuffer.h"
+#include "recordbytes.h"
+#include "readscratch.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
@@ -40,16 +44,6 @@ constexpr unsigned short kScriptProcType = 3022;
 // A failed conversion traces the text; a damaged file must not flood the trace with
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
-
-// Memory mode keeps every record: no list keeps room it grew beyond its parameters.
-void ShrinkParaList(MMLParaList& list) {
-    if (list.capacity() > list.size()) MMLParaList(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end())).swap(list);
-    for (MMLParaStruct& para : list) {
-        if (para.objectGroups.capacity() > para.objectGroups.size()) para.objectGroups.shrink_to_fit();
-        for (MMLParaList& group : para.objectGroups) ShrinkParaList(group);
-    }
-}
-
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
 // and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
@@ -99,8 +93,8 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 template <class Source>
 unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
     tooLong = false;
-    std::string raw;
-    raw.reserve(kRawReserve);
+    std::string& raw = m_strRaw;
+    if (raw.capacity() < kRawReserve) raw.reserve(kRawReserve);
     if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
     const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
                                           m_nMaxCommandText, raw);
@@ -119,7 +113,8 @@ unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bo
         if (places) places->End(raw, m_ulLineNum, inString, !declared);
         StripBlanks(raw);
     }
-    text = RWCString(std::move(raw));
+    // The text's old room becomes the room of the next cut.
+    text.std().swap(raw);
     return m_ulLineNum;
 }
 
@@ -262,8 +257,13 @@ TScriptResult TScriptFileImpl::RefusedAt(unsigned long line, const char* reason)
     return result;
 }
 
+TReadScratch& TScriptFileImpl::Scratch() {
+    if (!m_pScratch) m_pScratch.reset(new TReadScratch);
+    return *m_pScratch;
+}
+
 bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
-    const uint64_t bytes = CommandRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
+    const uint64_t bytes = ExactRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
     if (bytes <= m_ulMemoryBudget - m_ulMemoryHeld) {
         m_ulMemoryHeld += bytes;
         return true;
@@ -278,9 +278,13 @@ bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, 
 TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
                                                                     TScriptCmd& cmd, std::string& name) {
     name.clear();
-    MMLCmdStruct parsed;
+    TReadScratch& scratch = Scratch();
+    MMLCmdStruct& parsed = scratch.parsed;
+    // The parse takes its list from `cmd` (whose records go back into the pool) and gives
+    // `cmd` the parsed one: no list is made for a command that already had one.
+    parsed.paraList.swap(cmd.m_paraList);
     MMLParseError error;
-    if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues) != 0) {
+    if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues, &scratch.parse) != 0) {
         // A bound leaves `expected` empty: its reason goes with the record.
         if (error.expected.empty()) {
             name = error.message;
@@ -294,15 +298,21 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
         name = parsed.cmdName.std();
         return kCmdUnknown;
     }
-    cmd = TScriptCmd(code, std::move(parsed.paraList), line);
+    cmd.m_paraList.swap(parsed.paraList);
+    cmd.m_pParaList = &cmd.m_paraList;
+    cmd.m_ulCmdCode = code;
+    cmd.m_ulLineNO = line;
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     return kCmdBuilt;
 }
 
 bool TScriptFileImpl::LoadNextCommandFromFile() {
-    m_cmdList.clear();
-    m_itCurCmd = m_cmdList.end();
-    RWCString text;
+    // Stream mode holds the command read ahead and nothing else: commands pushed meanwhile
+    // are dropped with it.
+    m_bHasAhead = false;
+    m_pStore->Clear();
+    m_nCurCmd = kNoCmd;
+    RWCString& text = Scratch().text;
     bool tooLong = false;
     std::string name;
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
@@ -311,12 +321,10 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
             TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
-        TScriptCmd cmd;
-        switch (AnalyseCommandText(text, line, cmd, name)) {
+        switch (AnalyseCommandText(text, line, m_aheadCmd, name)) {
         case kCmdBuilt:
             TellObserver(text, CommandTextOutcome::kBuilt);
-            m_cmdList.push_back(std::move(cmd));
-            m_itCurCmd = m_cmdList.begin();
+            m_bHasAhead = true;
             return true;
         case kCmdRefused:
             m_cmdAnalyzedResult.push_back(RefusedAt(line, name.empty() ? nullptr : name.c_str()));
@@ -330,11 +338,31 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     return false;
 }
 
+unsigned long TScriptFileImpl::CurrentCode() const {
+    return m_bHasAhead ? m_aheadCmd.GetCmdCode() : m_pStore->Code(m_nCurCmd);
+}
+
+unsigned long TScriptFileImpl::CurrentLine() const {
+    return m_bHasAhead ? m_aheadCmd.GetLineNO() : m_pStore->Line(m_nCurCmd);
+}
+
+void TScriptFileImpl::CopyCurrentCommand(TScriptCmd& cmd) {
+    if (m_bHasAhead) {
+        cmd = m_aheadCmd;
+    } else {
+        m_pStore->Load(m_nCurCmd, cmd, Scratch().pool);
+    }
+}
+
+void TScriptFileImpl::StepToNextStored() {
+    m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd;
+}
+
 bool TScriptFileImpl::GoToFirstCommand() {
     m_bCurCmdChecked = false;
     if (m_bAllInMemory) {
-        m_itCurCmd = m_cmdList.begin();
-        return !m_cmdList.empty();
+        m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
+        return m_nCurCmd != kNoCmd;
     }
     FileToBegin();
     LoadNextCommandFromFile();
@@ -342,32 +370,37 @@ bool TScriptFileImpl::GoToFirstCommand() {
 }
 
 bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    m_ulCurLineNO = CurrentLine();
     m_bCurCmdChecked = false;
-    if (m_bAllInMemory) {
-        cmd = *m_itCurCmd;
-        ++m_itCurCmd;
+    if (m_bHasAhead) {
+        // The command read ahead is dropped by the next read anyway: hand it over, and keep
+        // the caller's old lists for the next parse.
+        Scratch().pool.Reclaim(cmd.m_paraList);
+        cmd.m_paraList.swap(m_aheadCmd.m_paraList);
+        cmd.m_pParaList = &cmd.m_paraList;
+        cmd.m_ulCmdCode = m_aheadCmd.m_ulCmdCode;
+        cmd.m_ulLineNO = m_aheadCmd.m_ulLineNO;
     } else {
-        // The command read ahead is dropped by the next read anyway: hand it over.
-        cmd = std::move(*m_itCurCmd);
-        LoadNextCommandFromFile();
+        CopyCurrentCommand(cmd);
+        StepToNextStored();
     }
+    if (!m_bAllInMemory) LoadNextCommandFromFile();
     return true;
 }
 
 bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    cmd = *m_itCurCmd;
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    CopyCurrentCommand(cmd);
+    m_ulCurLineNO = CurrentLine();
     m_bCurCmdChecked = false;
     return true;
 }
 
 bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) {
-    if (m_itCurCmd == m_cmdList.end()) return false;
-    cmdCode = m_itCurCmd->GetCmdCode();
-    m_ulCurLineNO = m_itCurCmd->GetLineNO();
+    if (!HasCurrentCommand()) return false;
+    cmdCode = CurrentCode();
+    m_ulCurLineNO = CurrentLine();
     return true;
 }
 
@@ -403,16 +436,19 @@ unsigned long TScriptFileImpl::GetCmdCount() {
     return count;
 }
 
-void TScriptFileImpl::PostAndAnalyseOneCommand(RWCString text, int line, std::vector<TScriptResult>& results) {
-    TScriptCmd cmd;
+void TScriptFileImpl::StoreCommand(const TScriptCmd& cmd) {
+    m_pStore->Append(cmd.GetCmdCode(), cmd.GetLineNO(), cmd.GetParaList());
+}
+
+void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, std::vector<TScriptResult>& results) {
+    TScriptCmd& cmd = Scratch().built;
     std::string name;
     const unsigned long at = static_cast<unsigned long>(static_cast<uint32_t>(line));
     switch (AnalyseCommandText(text, at, cmd, name)) {
     case kCmdBuilt:
         TellObserver(text, CommandTextOutcome::kBuilt);
-        ShrinkParaList(cmd.m_paraList);
         if (TakeIntoBudget(cmd, at, name)) {
-            m_cmdList.push_back(std::move(cmd));
+            StoreCommand(cmd);
         } else {
             results.push_back(RefusedAt(at, name.c_str()));
         }
@@ -437,7 +473,16 @@ unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>& keys,
 }
 
 unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results) {
-    RWCString text;
+    if (m_bHasAhead) {
+        // The command read ahead comes first, before any pushed since.
+        TCmdStore pushed;
+        std::swap(pushed, *m_pStore);
+        StoreCommand(m_aheadCmd);
+        m_pStore->AppendAll(pushed);
+        m_bHasAhead = false;
+        Scratch().pool.Reclaim(m_aheadCmd.m_paraList);
+    }
+    RWCString& text = Scratch().text;
     bool tooLong = false;
     for (unsigned long line = ReadCommandText(text, tooLong); line != 0; line = ReadCommandText(text, tooLong)) {
         // An over-long text is a damaged file: reported whatever keys were asked for.
@@ -446,17 +491,17 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
             TellObserver(text, CommandTextOutcome::kTooLong);
             continue;
         }
-        if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(std::move(text), ResultLine(line), results);
+        if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(text, ResultLine(line), results);
     }
     m_ulCurLineNO = 0;
-    m_itCurCmd = m_cmdList.begin();
+    m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
     m_bCurCmdChecked = false;
     m_bAllInMemory = true;
-    return static_cast<unsigned int>(m_cmdList.size());
+    return static_cast<unsigned int>(m_pStore->Count());
 }
 
 bool TScriptFileImpl::PushOneCommand(TScriptCmd cmd) {
-    m_cmdList.push_back(std::move(cmd));
+    StoreCommand(cmd);
     return true;
 }
 

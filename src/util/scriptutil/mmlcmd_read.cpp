@@ -1,6 +1,8 @@
 // Typed reading of command parameters.
 #include <charconv>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,9 +23,9 @@ public:
         for (auto it = list->begin(); it != list->end(); ++it) {
             if (!NameMatches(it->paraName, name)) continue;
             if (erase) {
-                m_taken = std::move(*it);
+                m_taken.emplace(std::move(*it));
                 list->erase(it);
-                m_pPara = &m_taken;
+                m_pPara = &*m_taken;
             } else {
                 m_pPara = &*it;
             }
@@ -40,14 +42,14 @@ public:
     const MMLParaStruct* operator->() const { return m_pPara; }
     // Hands the parameter to `out`: moved when it was taken out of the list, else copied.
     void GiveTo(MMLParaStruct& out) {
-        if (m_pPara == &m_taken)
-            out = std::move(m_taken);
+        if (m_taken && m_pPara == &*m_taken)
+            out = std::move(*m_taken);
         else
             out = *m_pPara;
     }
 
 private:
-    MMLParaStruct m_taken;
+    std::optional<MMLParaStruct> m_taken;  // made only when a reader erases
     const MMLParaStruct* m_pPara = nullptr;
 };
 
@@ -86,6 +88,10 @@ void NameOf(const XQValue& paraName, RWCString& name) {
 // The enumerated code of the value's text, else its whole-number value. Whole numbers get a
 // text only when the parameter has an enumeration at all.
 bool NumberOf(const XQValue& value, const TEnumScope& enums, int& out) {
+    if (enums.Empty() && value.type() == RWDBValue::Int) {  // the common case, without the calls below
+        out = static_cast<int>(value.wholeNumber());
+        return true;
+    }
     if (!enums.Empty() && value.canConvert(RWDBValue::String)) {
         int code = 0;
         bool found;
@@ -117,18 +123,27 @@ bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& pa
 }
 
 // Values that fail both steps are skipped; the call still succeeds.
-void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
-               std::vector<int>& out) {
-    out.clear();
-    out.reserve(para.paraValues.size());
+unsigned long AsUnsigned32(int value) { return static_cast<unsigned long>(static_cast<unsigned int>(value)); }
+
+// Appends the number of every value that has one, as int or as its 32 bits unsigned.
+template <class Number>
+void AppendNumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
+                     std::vector<Number>& out) {
+    out.reserve(out.size() + para.paraValues.size());
     TEnumScope enums(cmdCode, paraName);
     for (const auto& value : para.paraValues) {
         int number = 0;
-        if (NumberOf(value, enums, number)) out.push_back(number);
+        if (!NumberOf(value, enums, number)) continue;
+        if constexpr (std::is_same_v<Number, int>) out.push_back(number);
+        else out.push_back(AsUnsigned32(number));
     }
 }
 
-unsigned long AsUnsigned32(int value) { return static_cast<unsigned long>(static_cast<unsigned int>(value)); }
+void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
+               std::vector<int>& out) {
+    out.clear();
+    AppendNumbersOf(para, cmdCode, paraName, out);
+}
 
 }  // namespace
 
@@ -176,9 +191,9 @@ bool TScriptCmdRef::GetPara(const char* name, std::vector<int>& out, unsigned in
 
 bool TScriptCmdRef::GetPara(const char* name, std::vector<unsigned long>& out, unsigned int count, bool erase) {
     out.clear();
-    std::vector<int> values;
-    if (!GetPara(name, values, count, erase)) return false;
-    for (int v : values) out.push_back(AsUnsigned32(v));
+    TParaInHand para;
+    if (!para.ByName(m_pParaList, name, erase) || !CountFits(*para, count)) return false;
+    AppendNumbersOf(*para, m_ulCmdCode, name, out);
     return true;
 }
 
@@ -222,9 +237,10 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<int
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<unsigned long>& out, unsigned int count) {
-    std::vector<int> values;
-    if (!GetPara(index, name, values, count)) return false;
-    for (int v : values) out.push_back(AsUnsigned32(v));
+    TParaInHand para;
+    if (!para.ByIndex(m_pParaList, index) || !CountFits(*para, count)) return false;
+    NameOf(para->paraName, name);
+    AppendNumbersOf(*para, m_ulCmdCode, name.std(), out);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "enumlookup.h"
 #include "paraname.h"
+#include "recordpool.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
 #include "textescape.h"
@@ -114,7 +115,8 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
         return false;
     }
     MMLParaStruct& para = AppendPara(list);
-    para.paraName = XQValue(std::string(name), false);
+    para.paraName = XQValue(name, std::strlen(name), false);
+    if (TRecordPool* pool = ThreadRecordPool()) para.paraValues = pool->TakeValues();
     para.paraValues.emplace_back(std::move(text), false);
     return true;
 }
@@ -190,7 +192,10 @@ bool TScriptCmdRef::UpdatePara(unsigned int index, MMLParaStruct& para) {
 }
 
 void TScriptCmdRef::DeleteAllPara() {
-    if (m_pParaList) m_pParaList->clear();
+    // The lists go back to the thread's pool for the parameters added next.
+    if (!m_pParaList) return;
+    if (TRecordPool* pool = ThreadRecordPool()) pool->Reclaim(*m_pParaList);
+    else m_pParaList->clear();
 }
 
 TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
@@ -200,7 +205,8 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
         para = &AppendPara(m_pParaList);
         para->paraName = XQValue(std::string(name), false);
     }
-    para->objectGroups.emplace_back();
+    TRecordPool* pool = ThreadRecordPool();
+    para->objectGroups.emplace_back(pool ? pool->TakeList() : MMLParaList());
     return TScriptCmdRef(m_ulCmdCode, &para->objectGroups.back(), m_ulLineNO);
 }
 

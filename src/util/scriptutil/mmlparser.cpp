@@ -30,6 +30,7 @@
 
 #include "hexdigits.h"
 #include "mmlanalyse.h"
+#include "mmlparser_scratch.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
 #include "xqplatform/rwcstring.h"
@@ -62,8 +63,10 @@ constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made a
 
 class TMMLParser {
 public:
-    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxValues)
-        : m_scanner(text), m_cmd(cmd), m_error(error), m_pCurrentList(&cmd.paraList), m_ulMaxValues(maxValues) {}
+    TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxValues, TParseScratch& scratch)
+        : m_scanner(text), m_cmd(cmd), m_error(error), m_pendingNames(scratch.pendingNames),
+          m_pendingValues(scratch.pendingValues), m_listStack(scratch.listStack), m_pPool(scratch.pool),
+          m_pCurrentList(&cmd.paraList), m_ulMaxValues(maxValues) {}
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
@@ -85,11 +88,14 @@ private:
     };
 
     bool Advance();
+    [[gnu::noinline]] bool FailTokenTooLong();
     int Code() const { return m_tok.m_iCode; }
     bool IsNameStart() const { return Code() == kTokIdent || Code() == kTokStr || Code() == kTokNumber; }
     bool IsValueStart() const { return IsNameStart() || Code() == kTokFloat; }
 
-    bool AppendValue(std::vector<XQValue>& into, XQValue&& value);
+    // Makes the value in place from `args` (XQValue's constructor arguments).
+    template <class... Args>
+    bool AppendValue(std::vector<XQValue>& into, Args&&... args);
     bool AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to);
     bool NumberOrRange(std::vector<XQValue>& into);
     bool NameOrValue(std::vector<XQValue>& into);
@@ -102,6 +108,9 @@ private:
         m_pendingNames.clear();
         m_pendingValues.clear();
     }
+    // An empty list for the record, from the pool when there is one.
+    std::vector<XQValue> NewValueList() { return m_pPool ? m_pPool->TakeValues() : std::vector<XQValue>(); }
+    MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
 
     bool Fail(const char* expected);
     bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
@@ -112,10 +121,11 @@ private:
     MMLCmdStruct& m_cmd;
     MMLParseError& m_error;
 
-    std::vector<XQValue> m_pendingNames;   // names of the parameter under way
-    std::vector<XQValue> m_pendingValues;  // simple values of the parameter under way
-    MMLParaList* m_pCurrentList;           // where finished parameters go
-    std::vector<MMLParaList*> m_listStack; // the enclosing lists; at most kMaxNestingDepth
+    std::vector<XQValue>& m_pendingNames;   // names of the parameter under way
+    std::vector<XQValue>& m_pendingValues;  // simple values of the parameter under way
+    std::vector<MMLParaList*>& m_listStack; // the enclosing lists; at most kMaxNestingDepth
+    TRecordPool* m_pPool;                   // lists for the record, or null
+    MMLParaList* m_pCurrentList;            // where finished parameters go
     size_t m_ulOpenBraces = 0;             // grammar nesting; may exceed the record's
     size_t m_ulValueCount = 0;             // names and values created, at most m_ulMaxValues
     const size_t m_ulMaxValues;            // kMaxCommandValues or the configured bound
@@ -147,6 +157,11 @@ std::string Quote(const char* text, size_t length) {
 
 bool TMMLParser::Advance() {
     if (m_scanner.Next(m_tok) != kTokTooLong) return true;
+    return FailTokenTooLong();
+}
+
+// Apart from Advance, which then stays small enough to be inlined at every token.
+bool TMMLParser::FailTokenTooLong() {
     return FailBound(MMLParseError::TokenTooLong, m_tok.m_ulOffset, 0,
                      "Input string too long, limit " + std::to_string(kMaxTokenLength));
 }
@@ -192,10 +207,11 @@ bool NumberFitsInt32(const char* text, size_t length) {
     return negative ? magnitude <= kMaxMagnitude : magnitude < kMaxMagnitude;
 }
 
-bool TMMLParser::AppendValue(std::vector<XQValue>& into, XQValue&& value) {
+template <class... Args>
+bool TMMLParser::AppendValue(std::vector<XQValue>& into, Args&&... args) {
     if (m_ulValueCount >= m_ulMaxValues) return FailTooMany(m_tok.m_ulOffset, m_tok.m_ulLength);
     ++m_ulValueCount;
-    into.push_back(std::move(value));
+    into.emplace_back(std::forward<Args>(args)...);
     return true;
 }
 
@@ -229,7 +245,7 @@ bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
     if (!Advance()) return false;
     if (Code() != kTokTo) {
         m_bAfterNumber = true;
-        return AppendValue(into, XQValue(static_cast<long>(from.m_iNumber)));
+        return AppendValue(into, static_cast<long>(from.m_iNumber));
     }
     if (!Advance()) return false;
     if (Code() != kTokNumber) return Fail(kExpNumber);
@@ -244,10 +260,10 @@ bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     case kTokNumber:
         return NumberOrRange(into);
     case kTokFloat:
-        if (!AppendValue(into, XQValue(m_tok.m_dReal))) return false;
+        if (!AppendValue(into, m_tok.m_dReal)) return false;
         break;
     default:
-        if (!AppendValue(into, XQValue(m_tok.m_pText, m_tok.m_ulTextLength, false))) return false;
+        if (!AppendValue(into, m_tok.m_pText, m_tok.m_ulTextLength, false)) return false;
         break;
     }
     return Advance();
@@ -264,7 +280,7 @@ bool TMMLParser::OpenBrace() {
     }
     MMLParaStruct& para = m_pCurrentList->emplace_back();
     para.paraName = std::move(m_pendingNames.front());
-    para.objectGroups.emplace_back();
+    para.objectGroups.emplace_back(NewParaList());
     m_listStack.push_back(m_pCurrentList);
     m_pCurrentList = &para.objectGroups.back();
     ClearPending();
@@ -300,8 +316,10 @@ bool TMMLParser::EndSimpleParam() {
     for (size_t i = 0; i < names; ++i) {
         MMLParaStruct& para = m_pCurrentList->emplace_back();
         para.paraName = std::move(m_pendingNames[i]);
+        if (m_pendingValues.empty()) continue;
+        para.paraValues = NewValueList();
         if (i + 1 < names) {
-            para.paraValues = m_pendingValues;
+            para.paraValues.assign(m_pendingValues.begin(), m_pendingValues.end());
         } else {
             TakePending(m_pendingValues, para.paraValues);
         }
@@ -319,7 +337,7 @@ bool TMMLParser::NextGroup() {
                              "object groups nested deeper than " + std::to_string(kMaxNestingDepth) + " levels");
         }
         std::vector<MMLParaList>& groups = m_pCurrentList->back().objectGroups;
-        groups.emplace_back();
+        groups.emplace_back(NewParaList());
         m_listStack.push_back(m_pCurrentList);
         m_pCurrentList = &groups.back();
     }
@@ -449,17 +467,22 @@ void SetPosition(const char* text, MMLParseError& error) {
     error.column = static_cast<unsigned long>(error.offset - lineStart + 1);
 }
 
-// One parse: reset the record, run, report. Scanner, stacks and pending lists
-// live in the TMMLParser of this call and the tables are constant, so parses of different
-// threads share nothing and no lock is taken; each message is one printf, which
-// stdio keeps whole.
-int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, size_t maxValues) {
+// One parse: reset the record, run, report. Scanner, stacks and pending lists belong to this
+// call (or to the caller's scratch) and the tables are constant, so parses of different
+// threads share nothing and no lock is taken; each message is one printf, which stdio keeps
+// whole.
+int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, size_t maxValues,
+            TParseScratch& scratch) {
     error = MMLParseError();
     cmd.cmdName = "";
-    cmd.paraList.clear();
+    if (scratch.pool) scratch.pool->Reclaim(cmd.paraList);
+    else cmd.paraList.clear();
+    scratch.pendingNames.clear();  // a refused text may have left some
+    scratch.pendingValues.clear();
+    scratch.listStack.clear();
     bool accepted = false;
     try {
-        TMMLParser parser(text.data(), cmd, error, maxValues == 0 ? kMaxCommandValues : maxValues);
+        TMMLParser parser(text.data(), cmd, error, maxValues == 0 ? kMaxCommandValues : maxValues, scratch);
         accepted = parser.Run();
     } catch (const std::bad_alloc&) {
         error = MMLParseError();
@@ -488,19 +511,25 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
 
 int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd) {
     MMLParseError error;
-    return Analyse(text, cmd, error, true, kMaxCommandValues);
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, true, kMaxCommandValues, scratch);
 }
 
 int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error) {
-    return Analyse(text, cmd, error, false, kMaxCommandValues);
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, false, kMaxCommandValues, scratch);
 }
 
 int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues) {
-    return Analyse(text, cmd, error, false, maxCommandValues);
+    TParseScratch scratch;
+    return Analyse(text, cmd, error, false, maxCommandValues, scratch);
 }
 
-int AnalyseCommandWithin(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues) {
-    return Analyse(text, cmd, error, true, maxCommandValues);
+int AnalyseCommandWithin(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues,
+                         TParseScratch* scratch) {
+    if (scratch) return Analyse(text, cmd, error, true, maxCommandValues, *scratch);
+    TParseScratch own;
+    return Analyse(text, cmd, error, true, maxCommandValues, own);
 }
 
 }  // namespace NSXQ_script

@@ -46,10 +46,31 @@ constexpr std::array<unsigned char, 256> MakeClasses() {
 constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
 
 inline unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsHexDigit(char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+
+// What a word scan needs to know of a byte, in one lookup.
+enum TWordFlag : unsigned char {
+    kWordChar = 1,  // letters, digits, '-', '_'
+    kWordDigit = 2,
+    kWordHex = 4,   // hexadecimal digit
+    kWordAll = kWordChar | kWordDigit | kWordHex,
+};
+
+constexpr std::array<unsigned char, 256> MakeWordFlags() {
+    std::array<unsigned char, 256> flags{};
+    for (size_t c = 0; c < flags.size(); ++c) {
+        unsigned char f = 0;
+        if (kClasses[c] == kClsWord) f |= kWordChar;
+        if (c >= '0' && c <= '9') f |= kWordDigit | kWordHex;
+        if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) f |= kWordHex;
+        flags[c] = f;
+    }
+    return flags;
 }
+
+constexpr std::array<unsigned char, 256> kWordFlags = MakeWordFlags();
+
+inline unsigned char WordFlagsOf(char c) { return kWordFlags[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return (WordFlagsOf(c) & kWordDigit) != 0; }
 
 // Two's-complement reinterpretation without relying on implementation-defined conversion.
 inline int32_t ToInt32(uint32_t u) {
@@ -63,7 +84,11 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
     constexpr uint64_t kLimit = static_cast<uint64_t>(1) << 63;  // magnitude of LONG_MIN
     uint64_t magnitude = 0;
     bool over = false;
-    for (size_t i = negative ? 1 : 0; i < length; ++i) {
+    size_t i = negative ? 1 : 0;
+    // Eighteen digits cannot reach the limit: no check for them.
+    for (const size_t safe = i + 18 < length ? i + 18 : length; i < safe; ++i)
+        magnitude = magnitude * 10 + static_cast<unsigned>(p[i] - '0');
+    for (; i < length; ++i) {
         const unsigned digit = static_cast<unsigned>(p[i] - '0');
         if (!over) {
             if (magnitude > (kLimit - digit) / 10) over = true;
@@ -74,6 +99,18 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
     if (negative) bits = over ? kLimit : (~magnitude + 1);   // LONG_MIN when out of range
     else bits = over || magnitude >= kLimit ? kLimit - 1 : magnitude;  // LONG_MAX when out of range
     return ToInt32(static_cast<uint32_t>(bits));
+}
+
+// atof of the `length` bytes at `p` alone: atof would read on into an exponent ("1.5e3").
+// Apart from the word scan, which then keeps a small frame.
+[[gnu::noinline]] double FractionValue(const char* p, size_t length) {
+    char small[64];
+    if (length < sizeof small) {
+        std::memcpy(small, p, length);
+        small[length] = '\0';
+        return std::atof(small);
+    }
+    return std::atof(std::string(p, length).c_str());
 }
 
 }  // namespace
@@ -129,40 +166,39 @@ int TMMLScanner::Next(TMMLToken& tok) {
     }
 }
 
-// Rules 1 to 4 start on the same characters; one pass over the run of word characters tells
-// which of them gives the longest match.
+// Rules 1 to 4 start on the same characters; one pass over the run of word characters, one
+// table lookup a byte, tells which of them gives the longest match: the flags of the bytes
+// after the optional minus sign and after the first two are gathered apart.
 int TMMLScanner::ScanWord(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
     const size_t limit = kMaxScanLength;  // relative index of the first character too many
     const size_t digitsFrom = p[0] == '-' ? 1 : 0;
-    bool allDigits = true;   // every character after the optional minus is a digit
-    bool allHexTail = true;  // every character after "0x" is a hexadecimal digit
+    unsigned char head = kWordAll;  // flags common to the bytes before index 2, minus sign aside
+    unsigned char tail = kWordAll;  // flags common to the bytes from index 2 on
     size_t end = 0;
-    while (end < limit && ClassOf(p[end]) == kClsWord) {
-        const char c = p[end];
-        if (end >= digitsFrom && !IsDigit(c)) allDigits = false;
-        if (end >= 2 && !IsHexDigit(c)) allHexTail = false;
-        ++end;
+    for (; end < 2; ++end) {
+        const unsigned char f = WordFlagsOf(p[end]);
+        if (!(f & kWordChar)) break;
+        if (end >= digitsFrom) head &= f;
+    }
+    if (end == 2) {
+        for (; end < limit; ++end) {
+            const unsigned char f = WordFlagsOf(p[end]);
+            if (!(f & kWordChar)) break;
+            tail &= f;
+        }
     }
     if (end == limit) return TooLong(tok);
-    const bool hasDigits = allDigits && end > digitsFrom;
+    // Every character after the optional minus is a digit, and there is one at least.
+    const bool hasDigits = (head & tail & kWordDigit) != 0 && end > digitsFrom;
+    // Every character after "0x" is a hexadecimal digit.
+    const bool allHexTail = (tail & kWordHex) != 0;
 
     if (hasDigits && p[end] == '.') {
         size_t fracEnd = end + 1;
         while (fracEnd < limit && IsDigit(p[fracEnd])) ++fracEnd;
         if (fracEnd == limit) return TooLong(tok);
-        // atof would read on into an exponent ("1.5e3"), so it gets the token alone.
-        char small[64];
-        std::string big;
-        const char* digits = small;
-        if (fracEnd < sizeof small) {
-            std::memcpy(small, p, fracEnd);
-            small[fracEnd] = '\0';
-        } else {
-            big.assign(p, fracEnd);
-            digits = big.c_str();
-        }
-        tok.m_dReal = std::atof(digits);
+        tok.m_dReal = FractionValue(p, fracEnd);
         return Single(tok, kTokFloat, fracEnd);
     }
     if (hasDigits) {
@@ -180,23 +216,23 @@ int TMMLScanner::ScanWord(TMMLToken& tok) {
     return Single(tok, kTokIdent, end);
 }
 
+// The string's contents are skipped over in runs up to the next double quote or backslash
+// (or the end of the text); a backslash takes the byte after it.
 int TMMLScanner::ScanQuoted(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
-    bool taken = false;
-    for (size_t i = 1; i < kMaxScanLength; ++i) {
-        const char c = p[i];
-        if (c == '\0') return Single(tok, '"', 1);  // no closing quote: a lone character
-        if (taken) {
-            taken = false;
-        } else if (c == '\\') {
-            taken = true;
-        } else if (c == '"') {
+    for (size_t i = 1;;) {
+        i += std::strcspn(p + i, "\"\\");
+        if (i >= kMaxScanLength) return TooLong(tok);
+        if (p[i] == '\0') return Single(tok, '"', 1);  // no closing quote: a lone character
+        if (p[i] == '"') {
             tok.m_pText = p + 1;
             tok.m_ulTextLength = i - 1;
             return Single(tok, kTokStr, i + 1);
         }
+        if (++i >= kMaxScanLength) return TooLong(tok);  // the byte a backslash takes
+        if (p[i] == '\0') return Single(tok, '"', 1);
+        ++i;
     }
-    return TooLong(tok);
 }
 
 // The bracketed form may contain closing brackets, so the longest match ends at the last one

@@ -41,6 +41,7 @@ private:
     struct Delivered {
         TSourcePlace place;
         bool charStart;
+        unsigned long nextColumn;  // !charStart: the column the next character will take
     };
     // True when byte `b` continues the character before it (a UTF-8 continuation byte, a GBK
     // trail byte after a lead byte); `leadPending` follows the GBK pairs.
@@ -48,6 +49,11 @@ private:
     // The place of byte `b` of the file and whether it starts a character; moves on.
     Delivered Advance(unsigned char b);
     void Keep(const Delivered& d);
+    // A kept byte that starts no character yet continues none kept (a damaged file: UTF-8
+    // continuation bytes opening a text or following a line feed): an entry of the map at the
+    // place where the next character will stand, so that even a text of such bytes alone has
+    // a place in the file.
+    void KeepStray(const Delivered& d);
     // Bytes [from, to) of a run at `p` on one line (no line feed, not GBK); those before
     // `kept` were kept.
     void Line(const char* p, size_t from, size_t to, size_t kept);

@@ -170,9 +170,12 @@ private:
     }
 
     void PickNextMarker() {
-        if (m_pending.empty()) return;
-        m_ulNextMarker = m_pending.front();
-        m_pending.erase(m_pending.begin());
+        if (m_nPendingAt == m_pending.size()) return;
+        m_ulNextMarker = m_pending[m_nPendingAt++];
+        if (m_nPendingAt == m_pending.size()) {
+            m_pending.clear();
+            m_nPendingAt = 0;
+        }
         m_bMarkerAhead = true;
     }
 
@@ -181,7 +184,8 @@ private:
     uint64_t m_ulBase = 0;       // file offset of the buffer's first byte
     size_t m_nScanned = 0;       // bytes of the buffer digested
     size_t m_nSearchFrom = 0;    // where the marker search goes on in the buffer
-    std::vector<uint64_t> m_pending;  // markers found, not yet reached by the digest
+    std::vector<uint64_t> m_pending;  // markers found, not yet reached by the digest,
+    size_t m_nPendingAt = 0;          // ... from this one on
     bool m_bMarkerAhead = false;
     uint64_t m_ulNextMarker = 0;
     uint64_t m_ulMarker = 0;

@@ -81,10 +81,14 @@ enum TRunKind : unsigned char {
     kRunBlockComment = 8, // dropped, line feeds counted
     kRunGbkPlain = 16,    // as kRunPlain and kRunQuoted in a GBK file: double-byte
     kRunGbkQuoted = 32,   //   characters go through the byte loop
+    kRunAll = 63,
+    // Not kinds: what a byte of a run asks for afterwards.
+    kMarkFolded = 64,     // stored otherwise in plain text (capitals, line feeds)
+    kMarkLineFeed = 128,  // counted as a line
 };
 
 struct TRunTables {
-    unsigned char stop[256];  // bit set: the byte ends a run of that kind
+    unsigned char stop[256];  // kind bit set: the byte ends a run of that kind; and its marks
     char fold[256];           // a kept plain byte as it is stored
 };
 
@@ -94,12 +98,14 @@ constexpr TRunTables MakeRunTables() {
         unsigned char stop = 0;
         // The marker's first byte, and carriage returns (skipped without touching the marker),
         // end every run; so do the bytes each state acts on.
-        if (c == '/' || c == '\r') stop = 0xFF;
+        if (c == '/' || c == '\r') stop = kRunAll;
         if (c == '"' || c == ';') stop |= kRunPlain | kRunGbkPlain;
         if (c == '\\' || c == '"') stop |= kRunQuoted | kRunGbkQuoted;
         if (c == '\n') stop |= kRunLineComment;
         if (c == '*') stop |= kRunBlockComment;
         if (c >= 0x80) stop |= kRunGbkPlain | kRunGbkQuoted;
+        if ((c >= 'A' && c <= 'Z') || c == '\n') stop |= kMarkFolded;
+        if (c == '\n') stop |= kMarkLineFeed;
         t.stop[c] = stop;
         char f = static_cast<char>(c);
         if (c >= 'A' && c <= 'Z') f = static_cast<char>(c - 'A' + 'a');
@@ -113,16 +119,21 @@ inline constexpr TRunTables kRunTables = MakeRunTables();
 
 // Bytes at `p` (at most `n`) before the first that ends a run of `kind`; their line feeds
 // are added to `lines`.
-inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines) {
+// `marks` gathers the marks of the run's bytes.
+inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines, unsigned char& marks) {
+    static_assert(kMarkLineFeed == 128, "the line feed mark is the top bit");
     size_t i = 0;
+    unsigned char seen = 0;
     unsigned long feeds = 0;
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        if (kRunTables.stop[c] & kind) break;
-        feeds += c == '\n';
+        const unsigned char t = kRunTables.stop[static_cast<unsigned char>(p[i])];
+        if (t & kind) break;
+        seen |= t;
+        feeds += t >> 7;
         ++i;
     }
     lines += feeds;
+    marks = seen;
     return i;
 }
 
@@ -168,7 +179,8 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         const char* p = nullptr;
         const size_t n = source.Window(p);
         if (n == 0) return;
-        const size_t run = RunLength(p, n, kind, line);
+        unsigned char marks = 0;
+        const size_t run = RunLength(p, n, kind, line, marks);
         if (run == 0) return;
         if (kind & (kRunPlain | kRunGbkPlain | kRunQuoted | kRunGbkQuoted)) {
             const size_t room = raw.size() < limit ? limit - raw.size() : 0;
@@ -176,7 +188,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             if (take < run) tooLong = true;
             const size_t from = raw.size();
             raw.append(p, take);
-            if (kind & (kRunPlain | kRunGbkPlain)) {
+            if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded)) {
                 for (size_t i = from; i < raw.size(); ++i)
                     raw[i] = kRunTables.fold[static_cast<unsigned char>(raw[i])];
             }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "recordbytes.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -59,16 +60,26 @@ uint64_t MemoryModeBudget(const XQScriptLimits& limits, uint64_t fileBytes) {
     return proportional < kMemoryBudgetFloor ? kMemoryBudgetFloor : proportional;
 }
 
-uint64_t CommandRecordBytes(const MMLParaList& paraList) {
-    uint64_t bytes = paraList.capacity() * sizeof(MMLParaStruct);
+namespace {
+
+// The record bytes with every list counted at its room, or (`bySize`) at its size.
+uint64_t RecordBytes(const MMLParaList& paraList, bool bySize) {
+    auto slots = [bySize](const auto& list) -> uint64_t { return bySize ? list.size() : list.capacity(); };
+    uint64_t bytes = slots(paraList) * sizeof(MMLParaStruct);
     for (const MMLParaStruct& para : paraList) {
         bytes += TextBytes(para.paraName);
-        bytes += para.paraValues.capacity() * sizeof(XQValue);
+        bytes += slots(para.paraValues) * sizeof(XQValue);
         for (const XQValue& value : para.paraValues) bytes += TextBytes(value);
-        bytes += para.objectGroups.capacity() * sizeof(MMLParaList);
-        for (const MMLParaList& group : para.objectGroups) bytes += CommandRecordBytes(group);
+        bytes += slots(para.objectGroups) * sizeof(MMLParaList);
+        for (const MMLParaList& group : para.objectGroups) bytes += RecordBytes(group, bySize);
     }
     return bytes;
 }
+
+}  // namespace
+
+uint64_t CommandRecordBytes(const MMLParaList& paraList) { return RecordBytes(paraList, false); }
+
+uint64_t ExactRecordBytes(const MMLParaList& paraList) { return RecordBytes(paraList, true); }
 
 }  // namespace NSXQ_script

@@ -89,25 +89,37 @@ bool TPlaceRecorder::ContinuesChar(unsigned char b, bool& leadPending) const {
 }
 
 TPlaceRecorder::Delivered TPlaceRecorder::Advance(unsigned char b) {
-    Delivered d{{m_ulLine, m_ulNextColumn}, true};
+    Delivered d{{m_ulLine, m_ulNextColumn}, true, 0};
     if (b == '\n') {
         ++m_ulLine;
         m_ulNextColumn = m_ulCharColumn = 1;
         m_bLeadPending = false;
         return d;
     }
-    if (ContinuesChar(b, m_bLeadPending)) return {{m_ulLine, m_ulCharColumn}, false};
+    if (ContinuesChar(b, m_bLeadPending)) return {{m_ulLine, m_ulCharColumn}, false, m_ulNextColumn};
     m_ulCharColumn = m_ulNextColumn++;
     return d;
 }
 
 void TPlaceRecorder::Keep(const Delivered& d) {
-    if (!d.charStart) return;
+    if (!d.charStart) {
+        KeepStray(d);
+        return;
+    }
     const size_t index = m_nChars++;
     const bool follows = !m_places.m_anchors.empty() && d.place.line == m_lastKept.line &&
                          d.place.column == m_lastKept.column + 1;
     if (!follows) m_places.m_anchors.push_back({index, d.place});
     m_lastKept = d.place;
+}
+
+void TPlaceRecorder::KeepStray(const Delivered& d) {
+    auto& anchors = m_places.m_anchors;
+    // Part of the last kept character, or an entry already waits for the next one.
+    if (!anchors.empty() && (d.place == m_lastKept || anchors.back().charIndex == m_nChars)) return;
+    const TSourcePlace next{d.place.line, d.nextColumn};
+    anchors.push_back({m_nChars, next});
+    m_lastKept = {next.line, next.column - 1};  // so that the next character follows it
 }
 
 void TPlaceRecorder::Deliver(char c) {

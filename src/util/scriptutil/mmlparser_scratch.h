@@ -1,0 +1,22 @@
+// The parser's working lists kept by the caller (AnalyseCommandWithin, mmlanalyse.h): a reader
+// that parses command after command keeps them (and a record pool for the lists of the
+// records, into which the lists the record held go back first) from one parse to the next
+// instead of allocating them for every text.
+#pragma once
+
+#include <vector>
+
+#include "recordpool.h"
+#include "scriptutil/mmlcmd.h"
+#include "xqplatform/rwcstring.h"
+
+namespace NSXQ_script {
+
+struct TParseScratch {
+    std::vector<XQValue> pendingNames;    // names of the parameter under way
+    std::vector<XQValue> pendingValues;   // simple values of the parameter under way
+    std::vector<MMLParaList*> listStack;  // the enclosing lists of the one being filled
+    TRecordPool* pool = nullptr;          // when set, the record's lists come from it
+};
+
+}  // namespace NSXQ_script
