@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -240,3 +241,20 @@ TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
 }
 
 }  // namespace
+
+// The reason of a command refused for its size follows the bound the settings give, lowered
+// here to 8 names and values.
+TEST(ToolCheck, ValueBoundOfTheSettingsGivesTheReason) {
+    ScratchDir dir;
+    const std::string prefix = xqtool::CopyInstallation(dir);
+    const std::string settings = xqtool::CopiedRoot(prefix) + "conf/usercfg.ini";
+    std::string text = xqtool::ReadFile(settings);
+    const size_t at = text.find("ScriptMaxCommandValues = 65536");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 30, "ScriptMaxCommandValues = 8");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    std::string path = dir.Write("s.txt", kUtf8Head + ":cfg-board:{neid=1, slot=1&&20};\n:cfg-board:{neid=1, slot=2};\n");
+    auto run = xqtool::RunToolAt(xqtool::CopiedTool(prefix), {"check", path});
+    EXPECT_EQ(run.rc, 1) << run.err;
+    EXPECT_EQ(run.out, path + ":2:26: error: more than 8 names and values\n");
+}

@@ -141,7 +141,8 @@ void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TComm
     }
     NSXQ_script::MMLCmdStruct cmd;
     NSXQ_script::MMLParseError why;
-    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+    // The reason is found again under the bound the reader applied, which the settings may move.
+    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why, NSXQ_script::ReadScriptLimits().maxCommandValues) != 0) {
         m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
     } else {
         m_findings.push_back(
