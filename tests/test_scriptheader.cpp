@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "number_texts.h"
 
 #include <string>
 #include <vector>
@@ -122,22 +123,15 @@ TEST(ScriptVersionText, TitlesAndVersionForm) {
 TEST(ScriptVersionText, PublicTextAndParse) {
     EXPECT_EQ(ScriptVersionText(0x03080000), "3.8.0.0");
     EXPECT_EQ(ScriptVersionText(0x1FF00800Aul), "255.0.128.10");  // kept to 32 bits
-    struct Case {
-        const char* text;
-        bool ok;
-        unsigned long version;
-    } cases[] = {
-        {"3.8.0.0", true, 0x03080000}, {"255.255.255.255", true, 0xFFFFFFFF}, {"003.8.0.0", true, 0x03080000},
-        {"3.8.256.0", false, 7},        {"3.8.0", false, 7},                   {"3.8.0.0.1", false, 7},
-        {"3..0.0", false, 7},           {"0003.8.0.0", false, 7},              {" 3.8.0.0", false, 7},
-        {"", false, 7},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        unsigned long version = 7;
-        EXPECT_EQ(ParseScriptVersionText(c.text, version), c.ok);
-        EXPECT_EQ(version, c.version);
-    }
+    xqtest::ExpectNumberTexts(
+        ParseScriptVersionText,
+        {
+            {"3.8.0.0", true, 0x03080000}, {"255.255.255.255", true, 0xFFFFFFFF}, {"003.8.0.0", true, 0x03080000},
+            {"3.8.256.0", false, 7},        {"3.8.0", false, 7},                   {"3.8.0.0.1", false, 7},
+            {"3..0.0", false, 7},           {"0003.8.0.0", false, 7},              {" 3.8.0.0", false, 7},
+            {"", false, 7},
+        },
+        7);
 }
 
 TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "number_texts.h"
 #include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptservices.h"
@@ -16,23 +17,16 @@ namespace {
 using ServicesTest = xqtest::ProgressFixture;
 
 TEST_F(ServicesTest, StrictDecimalReader) {
-    const struct {
-        std::string text;
-        bool ok;
-        unsigned long value;
-    } cases[] = {
-        {"007", true, 7},     {"0", true, 0},           {"2147483647", true, 2147483647ul},
-        {"", false, 0},       {"-1", false, 0},         {" 1", false, 0},
-        {"1 ", false, 0},     {"1a", false, 0},         {"+1", false, 0},
-        {"\xC3\xA9", false, 0}, {std::string("1\0" "2", 3), false, 0},
-        {"2147483648", false, 0},  // beyond the host's integer reader
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        unsigned long value = 99;
-        EXPECT_EQ(Str2ULong(c.text, value), c.ok);
-        EXPECT_EQ(value, c.value);
-    }
+    xqtest::ExpectNumberTexts(
+        Str2ULong,
+        {
+            {"007", true, 7},     {"0", true, 0},           {"2147483647", true, 2147483647ul},
+            {"", false, 0},       {"-1", false, 0},         {" 1", false, 0},
+            {"1 ", false, 0},     {"1a", false, 0},         {"+1", false, 0},
+            {"\xC3\xA9", false, 0}, {std::string("1\0" "2", 3), false, 0},
+            {"2147483648", false, 0},  // beyond the host's integer reader
+        },
+        99);
 }
 
 TEST_F(ServicesTest, RestoreFlagLastsForItsScope) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_json.h"
 #include "script_gen.h"
 #include "tool_runner.h"
 
@@ -17,6 +18,7 @@ using xqtool::Example;
 using xqtool::ReadFile;
 using xqtool::RunTool;
 using xqtool::ScratchDir;
+using xqtool::WithoutKeys;
 
 namespace {
 
@@ -27,12 +29,7 @@ bool Exists(const std::string& path) {
 
 // The commands of a dump document without what is not part of a command (line and code).
 json Commands(const std::string& dumpOutput) {
-    json commands = json::parse(dumpOutput)["commands"];
-    for (auto& c : commands) {
-        c.erase("line");
-        c.erase("code");
-    }
-    return commands;
+    return WithoutKeys(json::parse(dumpOutput)["commands"], {"line", "code"});
 }
 
 struct Source {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_json.h"
 #include "tool_runner.h"
 
 using nlohmann::json;
@@ -15,14 +16,12 @@ using xqtool::Example;
 using xqtool::ReadFile;
 using xqtool::RunTool;
 using xqtool::ScratchDir;
+using xqtool::WithoutKeys;
 
 namespace {
 
 json Commands(const std::string& path) {
-    auto run = RunTool({"dump", path});
-    json commands = json::parse(run.out)["commands"];
-    for (auto& c : commands) c.erase("line");
-    return commands;
+    return WithoutKeys(json::parse(RunTool({"dump", path}).out)["commands"], {"line"});
 }
 
 // The bytes without the line that names the creation time and creator.

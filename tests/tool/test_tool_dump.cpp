@@ -3,8 +3,10 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dump_json.h"
 #include "tool_runner.h"
 
 using nlohmann::json;
@@ -38,8 +40,7 @@ std::vector<json> JsonLines(const std::string& text) {
 
 // Commands without their lines, for comparing two files' commands.
 json WithoutLines(json commands) {
-    for (auto& c : commands) c.erase("line");
-    return commands;
+    return xqtool::WithoutKeys(std::move(commands), {"line"});
 }
 
 TEST(ToolDump, EveryExampleAsJsonAndJsonLines) {
