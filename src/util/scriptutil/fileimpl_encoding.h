@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scriptutil/tscriptfileimpl.h"
+#include "utf8check.h"
 
 namespace NSXQ_script {
 
@@ -35,5 +36,15 @@ inline size_t AsciiPrefixLength(const char* text, size_t length) {
 inline bool IsAscii(const char* text, size_t length) { return AsciiPrefixLength(text, length) == length; }
 
 inline bool IsAscii(const std::string& text) { return IsAscii(text.data(), text.size()); }
+
+// True when `text` has the same bytes in UTF-8 and in `encoding`: ASCII, or well-formed UTF-8
+// in a UTF-8 file. An ASCII byte is a whole character, so the UTF-8 check starts where the
+// ASCII run ends.
+inline bool SameInUtf8(const char* text, size_t length, const std::string& encoding) {
+    const size_t ascii = AsciiPrefixLength(text, length);
+    if (ascii == length) return true;
+    return encoding == kScriptEncodingUTF8 &&
+           IsUtf8(reinterpret_cast<const unsigned char*>(text) + ascii, length - ascii);
+}
 
 }  // namespace NSXQ_script

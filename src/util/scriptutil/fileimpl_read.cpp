@@ -50,12 +50,7 @@ constexpr size_t kMaxTracedText = 4096;
 // kept as its raw bytes after a trace: stored files rely on that. False when the text was not
 // valid in the file's own encoding.
 bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
-    // An ASCII byte is a whole character, so the UTF-8 check starts where the ASCII run ends.
-    const size_t ascii = AsciiPrefixLength(raw.data(), raw.size());
-    if (ascii == raw.size()) return true;
-    if (encoding == kScriptEncodingUTF8 &&
-        IsUtf8(reinterpret_cast<const unsigned char*>(raw.data()) + ascii, raw.size() - ascii))
-        return true;
+    if (SameInUtf8(raw.data(), raw.size(), encoding)) return true;
     std::string converted;
     if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
         raw.swap(converted);
