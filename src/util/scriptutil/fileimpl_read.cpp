@@ -50,7 +50,7 @@ constexpr size_t kMaxTracedText = 4096;
 // kept as its raw bytes after a trace: stored files rely on that. False when the text was not
 // valid in the file's own encoding.
 bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
-    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return true;
+    if (SameInUtf8(raw.data(), raw.size(), encoding)) return true;
     std::string converted;
     if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
         raw.swap(converted);

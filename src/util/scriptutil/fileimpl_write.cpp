@@ -239,8 +239,7 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
 
 void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
     length = ::strnlen(text, length);
-    if (IsAscii(text, length) ||
-        (m_strEncoding == kScriptEncodingUTF8 && IsUtf8(reinterpret_cast<const unsigned char*>(text), length))) {
+    if (SameInUtf8(text, length, m_strEncoding)) {
         out.append(text, length);
         return;
     }
