@@ -186,16 +186,18 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
+    // A device or pipe is written as the commands go: only a file replaced at the end is kept.
+    const std::string kept = pending.Direct() ? " may hold part of the output" : " is unchanged";
     if (ProgressBar::Interrupted()) {
-        Error("interrupted; " + target + " is unchanged");
+        Error("interrupted; " + target + kept);
         return kExitInterrupted;
     }
     if (unwritable) {
-        Error(target + " is not written");
+        Error(target + (pending.Direct() ? kept : " is not written"));
         return kExitFindings;
     }
     if (!ok) {
-        Error("writing " + target + " failed; it is unchanged");
+        Error("writing " + target + " failed; it" + kept);
         return kExitError;
     }
     if (strictRefused) {
