@@ -125,7 +125,8 @@ const std::string& Dir() {
 }
 
 const std::vector<xqgen::ScriptCmd>& ScriptCommands(size_t mb, uint32_t seed, xqgen::ScriptMix mix) {
-    static std::map<std::tuple<size_t, uint32_t, xqgen::ScriptMix>, std::unique_ptr<std::vector<xqgen::ScriptCmd>>> cache;
+    static std::map<std::tuple<size_t, uint32_t, xqgen::ScriptMix>, std::unique_ptr<std::vector<xqgen::ScriptCmd>>>
+        cache;
     std::lock_guard<std::mutex> guard(g_filesLock);
     auto& slot = cache[{mb, seed, mix}];
     if (!slot) {
@@ -139,8 +140,8 @@ const std::string& ScriptPath(const char* encoding, size_t mb, uint32_t seed, xq
     const std::string& dir = Dir();
     static std::map<std::string, std::string> cache;
     // The NE ID between the first two "_" keeps the slot conversion off, as for a device's own file.
-    const std::string name = "script_4096_" + std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") +
-                             encoding + "_" + std::to_string(mb) + "_" + std::to_string(seed) + ".txt";
+    const std::string name = "script_4096_" + std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") + encoding +
+                             "_" + std::to_string(mb) + "_" + std::to_string(seed) + ".txt";
     std::lock_guard<std::mutex> guard(g_filesLock);
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;

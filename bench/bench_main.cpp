@@ -196,8 +196,8 @@ double AllocationsPerCommand(F run) {
 }
 
 void PrintAllocations(size_t mb) {
-    std::printf("\n| %-40s | %10s | %10s | %10s |\n|---|---|---|---|\n", "allocations a command", "read",
-                "memory mode", "write");
+    std::printf("\n| %-40s | %10s | %10s | %10s |\n|---|---|---|---|\n", "allocations a command", "read", "memory mode",
+                "write");
     for (const Kind& k : kKinds) {
         const std::string& path = xqbench::ScriptPath("UTF-8", mb, 1, k.mix);
         const std::string dir = path.substr(0, path.rfind('/')), name = path.substr(path.rfind('/') + 1);
@@ -230,9 +230,8 @@ void PrintMemory(const std::vector<size_t>& sizes) {
             const double peakMb = static_cast<double>(memory.peakKb - memory.beforeKb) / 1024;
             std::printf("| %-40s | %10.1f | %10.1f | %10.2f | %-4s |\n", (s + "memory mode heap held").c_str(), fileMb,
                         heldMb, heldMb / fileMb, "");
-            std::printf("| %-40s | %10.1f | %10.1f | %10.2f | %-4s |\n",
-                        (s + "memory mode peak (<= 2x)").c_str(), fileMb, peakMb, peakMb / fileMb,
-                        peakMb / fileMb <= 2 ? "met" : "MISS");
+            std::printf("| %-40s | %10.1f | %10.1f | %10.2f | %-4s |\n", (s + "memory mode peak (<= 2x)").c_str(),
+                        fileMb, peakMb, peakMb / fileMb, peakMb / fileMb <= 2 ? "met" : "MISS");
         }
     }
 }
@@ -301,7 +300,8 @@ int main(int argc, char** argv) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {
             sizes.clear();
-            for (const char* p = argv[i] + 11; *p; p += *p == ',' ? 1 : 0) sizes.push_back(std::strtoul(p, const_cast<char**>(&p), 10));
+            for (const char* p = argv[i] + 11; *p; p += *p == ',' ? 1 : 0)
+                sizes.push_back(std::strtoul(p, const_cast<char**>(&p), 10));
         } else {
             args.push_back(argv[i]);
         }

@@ -42,7 +42,10 @@ void BM_CutBaseline(benchmark::State& state) {
         size_t cuts = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             char c = text[i];
-            if (c == '\\' && quoted) { ++i; continue; }
+            if (c == '\\' && quoted) {
+                ++i;
+                continue;
+            }
             if (c == '"') quoted = !quoted;
             else if (c == ';' && !quoted) ++cuts;
         }

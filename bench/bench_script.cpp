@@ -72,8 +72,7 @@ void BaseStdio(benchmark::State& state, const std::string& path) {
     char block[kBlock];
     for (auto _ : state) {
         File fp = Open(path, "rb");
-        while (std::fread(block, 1, sizeof block, fp.get()) == sizeof block) {
-        }
+        while (std::fread(block, 1, sizeof block, fp.get()) == sizeof block) {}
         benchmark::DoNotOptimize(block);
     }
     SetBytes(state, FileSize(path));
@@ -85,8 +84,8 @@ void BaseMemchr(benchmark::State& state, const std::string& path) {
         File fp = Open(path, "rb");
         size_t count = 0;
         for (size_t got; (got = std::fread(block, 1, sizeof block, fp.get())) > 0;) {
-            for (const char* p = block; (p = static_cast<const char*>(std::memchr(p, ';', got - static_cast<size_t>(p - block))));
-                 ++p)
+            for (const char* p = block;
+                 (p = static_cast<const char*>(std::memchr(p, ';', got - static_cast<size_t>(p - block)))); ++p)
                 ++count;
         }
         benchmark::DoNotOptimize(count);
@@ -210,7 +209,8 @@ void CutPath(benchmark::State& state, const std::string& path) {
 // The cutter with the source places a tool asks for: the same cut, each byte's place followed.
 class IgnoredTexts : public NSXQ_script::TScriptReadObserver {
 public:
-    void OnCommandText(const RWCString&, const NSXQ_script::TCommandTextPlaces&, NSXQ_script::CommandTextOutcome) override {}
+    void OnCommandText(const RWCString&, const NSXQ_script::TCommandTextPlaces&,
+                       NSXQ_script::CommandTextOutcome) override {}
 };
 
 void CutPlacesPath(benchmark::State& state, const std::string& path) {
@@ -246,7 +246,8 @@ void ReadThreads(benchmark::State& state) {
 // once).
 const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix mix) {
     static std::map<std::string, std::string> made;
-    const std::string key = std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") + encoding + std::to_string(mb);
+    const std::string key =
+        std::string(mix == xqgen::ScriptMix::kLight ? "light-" : "") + encoding + std::to_string(mb);
     auto it = made.find(key);
     if (it != made.end()) return it->second;
     const std::string name = "written_4096_" + key + ".txt";
@@ -365,8 +366,7 @@ void RegisterRead(const ScriptKind& kind, size_t mb) {
 #endif
     if (std::string(kind.tag) == "GBK")
         Reg("Base/IconvGbk" + e + m, [path](benchmark::State& s) { BaseIconvGbk(s, path()); });
-    else if (heavy)
-        Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
+    else if (heavy) Reg("Base/Sha256" + e + m, [path](benchmark::State& s) { BaseSha256(s, path()); });
     Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
     Reg("Cut/Places" + e + m, [path](benchmark::State& s) { CutPlacesPath(s, path()); });
     Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
@@ -412,7 +412,13 @@ void RegisterScriptBenchmarks(const std::vector<size_t>& sizes) {
         for (const ScriptKind& kind : kKinds) RegisterWrite(kind, mb);
     }
     benchmark::RegisterBenchmark("ReadThreads/4MB", ReadThreads)
-        ->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+        ->Threads(1)
+        ->Threads(2)
+        ->Threads(4)
+        ->Threads(8)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5);
 }
 
 }  // namespace xqbench

@@ -64,14 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (file.OpenForRead(8, root.c_str(), name)) {
             file.GetAllCommands(results);
             NSXQ_script::TScriptCmd cmd;
-            while (file.GetOneCommand(cmd)) {
-            }
+            while (file.GetOneCommand(cmd)) {}
         }
     }
     {
         NSXQ_script::TScriptFileImpl file;
         std::vector<NSXQ_script::TScriptResult> results;
-        if (file.OpenForRead(8, root.c_str(), name)) file.GetMatchCommands({RWCString("cfg-a"), RWCString("p=")}, results);
+        if (file.OpenForRead(8, root.c_str(), name))
+            file.GetMatchCommands({RWCString("cfg-a"), RWCString("p=")}, results);
     }
     return 0;
 }

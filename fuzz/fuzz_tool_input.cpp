@@ -125,8 +125,8 @@ private:
 const uint8_t* LastMarker(const uint8_t* data, size_t size) {
     const uint8_t* last = nullptr;
     for (size_t from = 0; from < size;) {
-        const void* found = memmem(data + from, size - from, NSXQ_script::kCheckCodeMarker,
-                                   NSXQ_script::kCheckCodeMarkerLength);
+        const void* found =
+            memmem(data + from, size - from, NSXQ_script::kCheckCodeMarker, NSXQ_script::kCheckCodeMarkerLength);
         if (!found) break;
         last = static_cast<const uint8_t*>(found);
         from = static_cast<size_t>(last - data) + 1;
@@ -208,7 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checker.SetEncoding(facts.encoding);
     file.GoToFirstCommand();
     NSXQ_script::TScriptCmd cmd;
-    while (file.GetOneCommand(cmd)) {
-    }
+    while (file.GetOneCommand(cmd)) {}
     return 0;
 }

@@ -29,9 +29,40 @@ const char kCmdName[] = "cmd-rt";
 // characters of each encoding. No carriage return: the reader skips every one wherever it
 // stands (line ends of either form read alike), so the format has no way to carry it.
 const char* const kPieces[] = {
-    "a", "Z", "0", " ", "\\", "\"", "'", "/", "*", "&", "&&", "=", ",", ";", ":", "{", "}", "[", "]",
-    "\n", "\t", "//", "/*", "/*NeBoardInf", "/*NeBoardInfo", "NeBoardInf", "\xc3\xa9", "\xe4\xbd\xa0",
-    "\xd0\x96", "-", "_", "1.5", "0x1f", "12",
+    "a",
+    "Z",
+    "0",
+    " ",
+    "\\",
+    "\"",
+    "'",
+    "/",
+    "*",
+    "&",
+    "&&",
+    "=",
+    ",",
+    ";",
+    ":",
+    "{",
+    "}",
+    "[",
+    "]",
+    "\n",
+    "\t",
+    "//",
+    "/*",
+    "/*NeBoardInf",
+    "/*NeBoardInfo",
+    "NeBoardInf",
+    "\xc3\xa9",
+    "\xe4\xbd\xa0",
+    "\xd0\x96",
+    "-",
+    "_",
+    "1.5",
+    "0x1f",
+    "12",
 };
 const char* const kNameStems[] = {"a", "slot", "name", "x-y", "n_1", "neid", "0"};
 const char* const kEncodings[] = {NSXQ_script::kScriptEncodingUTF8, NSXQ_script::kScriptEncodingGBK,
@@ -154,8 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (seen >= expected.size()) Fail("more commands read than written");
         if (cmd.GetCmdCode() != kCode) Fail("another command code");
         if (Seen(cmd.GetParaList()) != expected[seen]) {
-            std::fprintf(stderr, "written:\n%s\nread:\n%s\n", expected[seen].c_str(),
-                         Seen(cmd.GetParaList()).c_str());
+            std::fprintf(stderr, "written:\n%s\nread:\n%s\n", expected[seen].c_str(), Seen(cmd.GetParaList()).c_str());
             Fail("a command reads back otherwise");
         }
         ++seen;

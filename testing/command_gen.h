@@ -36,7 +36,9 @@ inline std::string MakeParameter(Lcg& rng, int index, int depth) {
     case 4: return name + "=[slot]" + std::to_string(rng.Below(16)) + "]";
     case 5: return name + "&q" + std::to_string(index) + "=x" + std::to_string(rng.Below(9)) + "&y";
     case 6: return name + "=" + std::to_string(rng.Below(100)) + "." + std::to_string(rng.Below(100));
-    case 7: return name + "={a=0x" + std::to_string(10 + rng.Below(80)) + ",b=" + MakeParameter(rng, index, depth + 1).substr(name.size() + 1) + "}&{c=2}";
+    case 7:
+        return name + "={a=0x" + std::to_string(10 + rng.Below(80)) +
+               ",b=" + MakeParameter(rng, index, depth + 1).substr(name.size() + 1) + "}&{c=2}";
     default: return name + "={" + MakeParameter(rng, 0, depth + 1) + "," + MakeParameter(rng, 1, depth + 1) + "}";
     }
 }

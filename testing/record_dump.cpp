@@ -29,6 +29,8 @@ std::string DumpList(const NSXQ_script::MMLParaList& list) {
     return out + "}";
 }
 
-std::string Dump(const NSXQ_script::MMLCmdStruct& cmd) { return std::string(cmd.cmdName.data()) + ":" + DumpList(cmd.paraList); }
+std::string Dump(const NSXQ_script::MMLCmdStruct& cmd) {
+    return std::string(cmd.cmdName.data()) + ":" + DumpList(cmd.paraList);
+}
 
 }  // namespace xqtest

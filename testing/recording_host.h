@@ -40,7 +40,10 @@ public:
         m_userCfg[section + "\n" + key] = value;
     }
     void FixClock(int64_t seconds) { m_iNow = seconds; }
-    void FixUtcOffset(int64_t seconds) { m_iUtcOffset = seconds; m_bOffsetFixed = true; }
+    void FixUtcOffset(int64_t seconds) {
+        m_iUtcOffset = seconds;
+        m_bOffsetFixed = true;
+    }
     // Every user ID gets `name`; with `known` false the lookup reports an unknown user.
     void FixUserName(const std::string& name, bool known = true) {
         m_strUserName = name;
@@ -110,12 +113,25 @@ class FaultingHost : public RecordingHost {
 public:
     // 0 turns a fault off; n fails the nth call from now on (once, or every call from then on
     // when `sticky`).
-    void FailOpenAt(int n, bool sticky = false) { m_iOpenFailAt = n; m_iOpens = 0; m_bOpenSticky = sticky; }
-    void FailRenameAt(int n) { m_iRenameFailAt = n; m_iRenames = 0; }
-    void FailConvertAt(int n) { m_iConvertFailAt = n; m_iConverts = 0; }
+    void FailOpenAt(int n, bool sticky = false) {
+        m_iOpenFailAt = n;
+        m_iOpens = 0;
+        m_bOpenSticky = sticky;
+    }
+    void FailRenameAt(int n) {
+        m_iRenameFailAt = n;
+        m_iRenames = 0;
+    }
+    void FailConvertAt(int n) {
+        m_iConvertFailAt = n;
+        m_iConverts = 0;
+    }
     // Files opened for writing or appending from now on take `bytes` bytes in all, then every
     // write fails with ENOSPC (-1: no limit). With `failClose` closing them fails as well.
-    void LimitWrites(long bytes, bool failClose = false) { m_lWriteBudget = bytes; m_bFailClose = failClose; }
+    void LimitWrites(long bytes, bool failClose = false) {
+        m_lWriteBudget = bytes;
+        m_bFailClose = failClose;
+    }
     int Faults() const { return m_iFaults; }
 
     FILE* OpenFile(const std::string& path, const char* mode) override;

@@ -45,9 +45,9 @@ enum ScriptParaKind : char {
 struct ScriptPara {
     char kind = kParaInt;
     std::string name;
-    long number = 0;                // kParaInt, kParaNeg
-    std::vector<int> numbers;       // kParaList; kParaRange: first and last
-    std::string text;               // kParaWord, kParaFloat (digits), kParaText (unescaped UTF-8)
+    long number = 0;                              // kParaInt, kParaNeg
+    std::vector<int> numbers;                     // kParaList; kParaRange: first and last
+    std::string text;                             // kParaWord, kParaFloat (digits), kParaText (unescaped UTF-8)
     std::vector<std::vector<ScriptPara>> groups;  // kParaGroup
 };
 
@@ -59,10 +59,10 @@ struct ScriptCmd {
 
 namespace scriptgen_detail {
 
-inline const char* const kChinese[] = {"\xe5\x8c\x97\xe4\xba\xac",  // 北京
-                                       "\xe4\xb8\x8a\xe6\xb5\xb7",  // 上海
-                                       "\xe5\x8d\x95\xe6\x9d\xbf",  // 单板
-                                       "\xe6\x9c\xba\xe6\xa1\x86",  // 机框
+inline const char* const kChinese[] = {"\xe5\x8c\x97\xe4\xba\xac",   // 北京
+                                       "\xe4\xb8\x8a\xe6\xb5\xb7",   // 上海
+                                       "\xe5\x8d\x95\xe6\x9d\xbf",   // 单板
+                                       "\xe6\x9c\xba\xe6\xa1\x86",   // 机框
                                        "\xe7\xab\xaf\xe5\x8f\xa3"};  // 端口
 inline const char* const kWords[] = {"enable", "disable", "auto", "master", "slave", "e1", "stm-1", "vc4_2"};
 
@@ -80,7 +80,7 @@ inline std::vector<int> RangeEnds(Lcg& rng, uint32_t firstBelow, uint32_t length
 }
 
 inline ScriptPara MakePara(Lcg& rng, int index, int depth) {
-    static const char kKinds[] = {kParaInt, kParaInt, kParaNeg, kParaList, kParaRange, kParaWord,
+    static const char kKinds[] = {kParaInt,  kParaInt,   kParaNeg,  kParaList, kParaRange, kParaWord,
                                   kParaWord, kParaFloat, kParaText, kParaText, kParaGroup};
     ScriptPara p;
     p.kind = kKinds[rng.Below(depth < 2 ? sizeof kKinds : sizeof kKinds - 1)];
@@ -162,8 +162,10 @@ inline ScriptCmd MakeScriptCmd(Lcg& rng) {
     uint32_t count = rng.Below(8) == 0 ? 40 + rng.Below(21) : 1 + rng.Below(12);
     for (uint32_t i = 0; i < count; ++i) cmd.paras.push_back(scriptgen_detail::MakePara(rng, static_cast<int>(i), 0));
     if (rng.Below(6) == 0) {
-        cmd.annotations.push_back(" subrack " + std::to_string(rng.Below(8)) + ", slot " + std::to_string(rng.Below(18)));
-        if (rng.Below(2) == 0) cmd.annotations.push_back(std::string(" ") + scriptgen_detail::kChinese[rng.Below(5)] + " ends");
+        cmd.annotations.push_back(" subrack " + std::to_string(rng.Below(8)) + ", slot " +
+                                  std::to_string(rng.Below(18)));
+        if (rng.Below(2) == 0)
+            cmd.annotations.push_back(std::string(" ") + scriptgen_detail::kChinese[rng.Below(5)] + " ends");
     }
     return cmd;
 }
@@ -172,8 +174,8 @@ inline ScriptCmd MakeScriptCmd(Lcg& rng) {
 // each, mostly plain whole numbers, some "&" lists and short ranges, words, and quoted texts
 // of which half hold Chinese characters.
 inline ScriptPara MakeLightPara(Lcg& rng, int index) {
-    static const char kKinds[] = {kParaInt,  kParaInt,  kParaInt,  kParaInt,  kParaInt, kParaInt, kParaInt,
-                                  kParaInt,  kParaInt,  kParaInt,  kParaInt,  kParaNeg, kParaList, kParaList,
+    static const char kKinds[] = {kParaInt,  kParaInt,  kParaInt,   kParaInt,  kParaInt,  kParaInt,  kParaInt,
+                                  kParaInt,  kParaInt,  kParaInt,   kParaInt,  kParaNeg,  kParaList, kParaList,
                                   kParaList, kParaList, kParaRange, kParaWord, kParaWord, kParaText};
     ScriptPara p;
     p.kind = kKinds[rng.Below(sizeof kKinds)];
@@ -185,8 +187,9 @@ inline ScriptPara MakeLightPara(Lcg& rng, int index) {
     case kParaRange: p.numbers = scriptgen_detail::RangeEnds(rng, 8, 8); break;
     case kParaWord: p.text = scriptgen_detail::kWords[rng.Below(8)]; break;
     default:
-        p.text = rng.Below(2) == 0 ? "port " + std::to_string(rng.Below(64))
-                                   : std::string(scriptgen_detail::kChinese[rng.Below(5)]) + std::to_string(rng.Below(9));
+        p.text = rng.Below(2) == 0
+                     ? "port " + std::to_string(rng.Below(64))
+                     : std::string(scriptgen_detail::kChinese[rng.Below(5)]) + std::to_string(rng.Below(9));
         if (rng.Below(8) == 0) p.text += " \"a\"";
         break;
     }
@@ -196,7 +199,8 @@ inline ScriptPara MakeLightPara(Lcg& rng, int index) {
 inline ScriptCmd MakeLightScriptCmd(Lcg& rng) {
     ScriptCmd cmd;
     cmd.nameIndex = static_cast<int>(rng.Below(kScriptCmdNames));
-    for (uint32_t i = 0, count = 8 + rng.Below(10); i < count; ++i) cmd.paras.push_back(MakeLightPara(rng, static_cast<int>(i)));
+    for (uint32_t i = 0, count = 8 + rng.Below(10); i < count; ++i)
+        cmd.paras.push_back(MakeLightPara(rng, static_cast<int>(i)));
     if (rng.Below(10) == 0) cmd.annotations.push_back(" slot " + std::to_string(rng.Below(18)));
     return cmd;
 }
@@ -209,9 +213,11 @@ enum class ScriptMix {
 
 // The header of a script in `encoding`.
 inline std::string ScriptHeader(const char* encoding) {
-    return std::string("// SlotFlagVer=1.1 \n// EMS version = V200R001C01\n//{{script_version=2.1.3.2}}\n"
-                       "// NE Configuration Data Script\n// 2023-11-14 23:13:20 Created by alice\n"
-                       "// encoding=\"") + encoding + "\"\n\n";
+    return std::string(
+               "// SlotFlagVer=1.1 \n// EMS version = V200R001C01\n//{{script_version=2.1.3.2}}\n"
+               "// NE Configuration Data Script\n// 2023-11-14 23:13:20 Created by alice\n"
+               "// encoding=\"") +
+           encoding + "\"\n\n";
 }
 
 // The text of one command with its annotation lines, ending in ";\n\n". Command names are

@@ -63,9 +63,7 @@ TEST_F(CheckCode, DigestOfEveryByteAsTheCommandLineToolGivesIt) {
         const std::string copy = m_dir.Write("copy.txt", c.content);
         const std::string digest = xqtest::OpensslDigest(copy);
         ASSERT_EQ(digest.size(), 64u) << "the openssl command-line tool is needed";
-        if (c.known) {
-            EXPECT_EQ(digest, c.known);
-        }
+        if (c.known) { EXPECT_EQ(digest, c.known); }
         bool ok = false;
         const std::string sealed = Sealed(c.content, ok);
         EXPECT_TRUE(ok);
@@ -115,9 +113,7 @@ TEST_F(CheckCode, FilesThatAreNotSealed) {
             file.WriteAnnotationCommand("// more\n");
         }
         EXPECT_EQ(xqtest::TempDir::Read(path), "// body\n// more\n");
-        if (c.trace) {
-            EXPECT_TRUE(host.Traced(c.trace));
-        }
+        if (c.trace) { EXPECT_TRUE(host.Traced(c.trace)); }
         EXPECT_EQ(ErrorCode(), 0);
     }
 }
@@ -213,15 +209,14 @@ TEST_F(CheckCode, VerdictOfAFile) {
         EXPECT_EQ(report.line, c.line);
         EXPECT_EQ(report.lineFeedAfter, c.lineFeedAfter);
         EXPECT_EQ(report.contentAfter, c.contentAfter);
-        if (c.contentAfter) {
-            EXPECT_EQ(report.contentAfterLine, c.line + 1);
-        }
+        if (c.contentAfter) { EXPECT_EQ(report.contentAfterLine, c.line + 1); }
         EXPECT_EQ(report.zeroByte, c.zeroLine != 0);
         EXPECT_EQ(report.zeroLine, c.zeroLine);
         EXPECT_EQ(report.zeroColumn, c.zeroColumn);
         if (c.state != CheckCodeState::kNone) {
             EXPECT_EQ(report.contentBytes, c.bytes.rfind(kMarker));
-            EXPECT_EQ(report.computed, xqtest::OpensslDigest(m_dir.Write("before.txt", c.bytes.substr(0, report.contentBytes))));
+            EXPECT_EQ(report.computed,
+                      xqtest::OpensslDigest(m_dir.Write("before.txt", c.bytes.substr(0, report.contentBytes))));
         }
     }
 }

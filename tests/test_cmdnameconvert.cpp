@@ -88,6 +88,35 @@ TEST_F(CmdNames, SharedNameGivesSmallestCode) {
     EXPECT_EQ(code, 0x70007u);
 }
 
+// A name looked up before it is registered, or again after its code is removed, gives the
+// registry's answer of that moment, in the thread that asked before and in any other.
+TEST_F(CmdNames, LookupsFollowEveryChange) {
+    auto lookup = [](const char* name) {
+        unsigned long code = 0;
+        return CmdNameConvert::GetCorrespondCmdID(name, code) ? code : 0ul;
+    };
+    auto elsewhere = [&](const char* name) {
+        unsigned long code = 0;
+        std::thread([&] { code = lookup(name); }).join();
+        return code;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(lookup("late-name"), 0u);
+        EXPECT_EQ(lookup("late-name"), 0u);  // asked twice before it exists
+        Add("late-name", 0x70020);
+        EXPECT_EQ(lookup("late-name"), 0x70020u);
+        EXPECT_EQ(elsewhere("late-name"), 0x70020u);
+        Add("late-name", 0x70019);
+        EXPECT_EQ(lookup("late-name"), 0x70019u);
+        CmdNameConvert::RemoveCmdNameIDMap(0x70019);
+        EXPECT_EQ(lookup("late-name"), 0x70020u);
+        CmdNameConvert::RemoveCmdNameIDMap(0x70020);
+        EXPECT_EQ(lookup("late-name"), 0u);
+        EXPECT_EQ(elsewhere("late-name"), 0u);
+    }
+}
+
 TEST_F(CmdNames, RemovalLeavesTheOutputAlone) {
     Add("gone", 0x70010);
     CmdNameConvert::RemoveCmdNameIDMap(0x70010);

@@ -81,12 +81,15 @@ TEST_F(CommDBEngineTest, MapsCarryTheMapsThatContainThem) {
     std::map<std::string, SubmapStruct> maps;
     ASSERT_EQ(Engine()->GetBulkSubmapInfo({}, maps), 0);
     ASSERT_EQ(maps.size(), 5u);
-    struct Case { const char* id; const char* name; int x, y; std::vector<std::string> parents; };
+    struct Case {
+        const char* id;
+        const char* name;
+        int x, y;
+        std::vector<std::string> parents;
+    };
     const Case cases[] = {
-        {"A", "north", 100, 200, {"S102"}},
-        {"B", "it's \"B\"", 30, 40, {"S102", "A"}},
-        {"C", "island", 3, 4, {}},
-        {"D", "loop-d", 0, 0, {"E"}},  // a loop ends where it closes
+        {"A", "north", 100, 200, {"S102"}}, {"B", "it's \"B\"", 30, 40, {"S102", "A"}},
+        {"C", "island", 3, 4, {}},          {"D", "loop-d", 0, 0, {"E"}},  // a loop ends where it closes
         {"E", "loop-e", 0, 0, {"D"}},
     };
     for (const auto& c : cases) {
@@ -103,7 +106,13 @@ TEST_F(CommDBEngineTest, MapsCarryTheMapsThatContainThem) {
 }
 
 TEST_F(CommDBEngineTest, UnusableDatabasesGiveANegativeResult) {
-    struct Case { const char* name; std::string sql; bool writeGarbage; bool devFails; bool mapFails; };
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool writeGarbage;
+        bool devFails;
+        bool mapFails;
+    };
     const Case cases[] = {
         {"missing file", "", false, true, true},
         {"no tables", "CREATE TABLE other (a);", false, true, true},
@@ -113,16 +122,17 @@ TEST_F(CommDBEngineTest, UnusableDatabasesGiveANegativeResult) {
          false, true, false},
         {"not a database", "", true, true, true},
         {"position not a number",
-         std::string(NSXQ_util::kTopoDBSchema) + kRows + "UPDATE placement SET x = 'far' WHERE dev_id = 7;"
+         std::string(NSXQ_util::kTopoDBSchema) + kRows +
+             "UPDATE placement SET x = 'far' WHERE dev_id = 7;"
              "UPDATE submap SET y = 'far' WHERE submap_id = 'C';",
          false, true, true},
         {"position beyond 32 bits",
-         std::string(NSXQ_util::kTopoDBSchema) + kRows + "UPDATE placement SET y = 4294967296 WHERE dev_id = 7;"
+         std::string(NSXQ_util::kTopoDBSchema) + kRows +
+             "UPDATE placement SET y = 4294967296 WHERE dev_id = 7;"
              "UPDATE submap SET x = -2147483649 WHERE submap_id = 'C';",
          false, true, true},
         {"device ID beyond 32 bits",
-         std::string(NSXQ_util::kTopoDBSchema) + "INSERT INTO device VALUES (4294967296, 'big');", false, true,
-         false},
+         std::string(NSXQ_util::kTopoDBSchema) + "INSERT INTO device VALUES (4294967296, 'big');", false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +188,11 @@ TEST_F(CommDBEngineTest, TheSettingNamesTheFile) {
         db.Exec(std::string(NSXQ_util::kTopoDBSchema) + "INSERT INTO device VALUES (42, 'far');");
     }
     Build(std::string(NSXQ_util::kTopoDBSchema) + "INSERT INTO device VALUES (1, 'default');");
-    struct Case { const char* name; const char* setting; unsigned int expectId; };
+    struct Case {
+        const char* name;
+        const char* setting;
+        unsigned int expectId;
+    };
     const Case cases[] = {
         {"default below the root", nullptr, 1},
         {"relative to the root", "other/topo.sqlite", 42},
@@ -202,7 +216,11 @@ TEST_F(CommDBEngineTest, TheSettingNamesTheFile) {
 // gives, outermost first, with the map itself last.
 TEST_F(CommDBEngineTest, ChainOfOneMapFollowsItsParents) {
     Build(std::string(NSXQ_util::kTopoDBSchema) + kRows);
-    struct Case { const char* name; std::string id; std::vector<std::string> ids; };
+    struct Case {
+        const char* name;
+        std::string id;
+        std::vector<std::string> ids;
+    };
     const Case cases[] = {
         {"two levels under the root", "B", {"S102", "A", "B"}},
         {"one level", "A", {"S102", "A"}},
@@ -243,12 +261,11 @@ TEST_F(CommDBEngineTest, ChainOfOneMapFollowsItsParents) {
 // An engine of a server that knows only the bulk queries gets the chain all the same.
 class BulkOnlyEngine : public CPaxCommDBEngine {
 public:
-    int GetBulkDevInfo(const std::vector<unsigned int>&, std::map<unsigned int, stDevProperty>&) override {
-        return 0;
-    }
+    int GetBulkDevInfo(const std::vector<unsigned int>&, std::map<unsigned int, stDevProperty>&) override { return 0; }
     int GetBulkSubmapInfo(const std::vector<std::string>& ids, std::map<std::string, SubmapStruct>& submaps) override {
         if (m_bFail) return -3;
-        std::map<std::string, SubmapStruct> all = {{"A", {"north", 1, 2, {"S102"}}}, {"B", {"rack", 3, 4, {"S102", "A"}}}};
+        std::map<std::string, SubmapStruct> all = {{"A", {"north", 1, 2, {"S102"}}},
+                                                   {"B", {"rack", 3, 4, {"S102", "A"}}}};
         submaps.clear();
         for (const std::string& id : ids)
             if (all.count(id)) submaps[id] = all[id];
@@ -277,12 +294,8 @@ TEST(CommDBEngineDefault, ChainFromTheBulkQueries) {
 // A server's own engine, handed out by its host.
 class FixedEngine : public CPaxCommDBEngine {
 public:
-    int GetBulkDevInfo(const std::vector<unsigned int>&, std::map<unsigned int, stDevProperty>&) override {
-        return -7;
-    }
-    int GetBulkSubmapInfo(const std::vector<std::string>&, std::map<std::string, SubmapStruct>&) override {
-        return -7;
-    }
+    int GetBulkDevInfo(const std::vector<unsigned int>&, std::map<unsigned int, stDevProperty>&) override { return -7; }
+    int GetBulkSubmapInfo(const std::vector<std::string>&, std::map<std::string, SubmapStruct>&) override { return -7; }
 };
 
 class EngineHost : public xqtest::RecordingHost {

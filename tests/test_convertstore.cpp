@@ -74,7 +74,7 @@ TEST_F(ConvertStoreTest, ConversionTypeFromTheSlotFlagsAndTheOperationType) {
         bool hasFlag, flag11;
         int operType, expected;
     } cases[] = {
-        {false, true, 0, 0}, {false, false, 1, 0}, {true, true, 0, 3},  {true, true, 1, 3},  {true, true, 2, 0},
+        {false, true, 0, 0}, {false, false, 1, 0}, {true, true, 0, 3},   {true, true, 1, 3},  {true, true, 2, 0},
         {true, false, 0, 1}, {true, false, 1, 2},  {true, false, -1, 0}, {true, false, 7, 0},
     };
     XQConvertDataStorage* store = XQConvertDataStorage::Instance();

@@ -69,12 +69,14 @@ TEST_F(DataMapTest, MissingBrokenAndHostileFiles) {
 
     m_dir.Write(std::string(xqtest::kScriptConfDir) + "datamap.xml",
                 "<r><Cmd name=\"c\"><Devicetype num=\"1\"><Board v1name=\"a\" v2name=\"b\"/></Devicetype>"
-                "<Devicetype num=\"2\"><Board v1name=\"" + std::string(5000, 'x') + "\"/></Devicetype></Cmd></r>");
+                "<Devicetype num=\"2\"><Board v1name=\"" +
+                    std::string(5000, 'x') + "\"/></Devicetype></Cmd></r>");
     testing::internal::CaptureStdout();
     ok = DataMapXMLInit(&map);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ok);
-    EXPECT_NE(out.find("attribute \"v1name\" of element \"Board\" is longer than 4096 bytes"), std::string::npos) << out;
+    EXPECT_NE(out.find("attribute \"v1name\" of element \"Board\" is longer than 4096 bytes"), std::string::npos)
+        << out;
     ASSERT_EQ(map.size(), 1u);  // what was complete before the error stays
     EXPECT_EQ(map.begin()->first.num, 1);
 

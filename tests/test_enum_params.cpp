@@ -104,8 +104,11 @@ struct EncodingCase {
 
 TEST_F(EnumParams, ConfiguredScriptEncoding) {
     const EncodingCase cases[] = {
-        {"gbk", "0", "GBK"}, {"utf8", "1", "UTF-8"}, {"latin1", "2", "ISO8859-1"},
-        {"other_number", "7", "UTF-8"}, {"absent_reads_as_zero", nullptr, "GBK"},
+        {"gbk", "0", "GBK"},
+        {"utf8", "1", "UTF-8"},
+        {"latin1", "2", "ISO8859-1"},
+        {"other_number", "7", "UTF-8"},
+        {"absent_reads_as_zero", nullptr, "GBK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

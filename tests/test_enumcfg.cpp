@@ -155,7 +155,8 @@ TEST_F(EnumCfgTest, ReloadWhileOtherThreadsConvert) {
     for (int load = 0; load < 200; ++load) {
         std::string doc = "<r><Cmd cmdid=\"65537\">";
         for (int p = 0; p < 20; ++p)
-            doc += "<Para name=\"p" + std::to_string(p) + "\"><Value num=\"" + std::to_string(load) + "\" str=\"v\"/></Para>";
+            doc += "<Para name=\"p" + std::to_string(p) + "\"><Value num=\"" + std::to_string(load) +
+                   "\" str=\"v\"/></Para>";
         doc += "</Cmd></r>";
         if (Load("reload.xml", doc) != 0) ++failures;
     }

@@ -49,9 +49,8 @@ TEST_F(EnumMgrTest, ShippedTableConvertsBothWaysAndGivesTheDefaults) {
         int code;
     };
     const Case cases[] = {
-        {65537, "state", 0, "online", 1},     {65538, "admstate", 0, "shutdown", 2},
-        {65538, "bdtype", 0, "tributary", 4}, {65539, "rate", 0, "stm16", 16},
-        {65539, "rate", 1, "e3", 3},          {65539, "loopback", 0, "outloop", 2},
+        {65537, "state", 0, "online", 1}, {65538, "admstate", 0, "shutdown", 2}, {65538, "bdtype", 0, "tributary", 4},
+        {65539, "rate", 0, "stm16", 16},  {65539, "rate", 1, "e3", 3},           {65539, "loopback", 0, "outloop", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,9 +72,12 @@ TEST_F(EnumMgrTest, ShippedTableConvertsBothWaysAndGivesTheDefaults) {
         int value;
     };
     const Switch switches[] = {
-        {XQEnumSwitches::kEncoding, 1},          {XQEnumSwitches::kSlotVersion, 1},
-        {XQEnumSwitches::kExportToRestoreNEData, 0}, {XQEnumSwitches::kScriptVersion, 0x02010302},
-        {XQEnumSwitches::kForceWithoutNEName, 0}, {XQEnumSwitches::kSlotConvert, 0},
+        {XQEnumSwitches::kEncoding, 1},
+        {XQEnumSwitches::kSlotVersion, 1},
+        {XQEnumSwitches::kExportToRestoreNEData, 0},
+        {XQEnumSwitches::kScriptVersion, 0x02010302},
+        {XQEnumSwitches::kForceWithoutNEName, 0},
+        {XQEnumSwitches::kSlotConvert, 0},
         {XQEnumSwitches::kLogConvertResult, 0},
     };
     for (const Switch& s : switches) {
@@ -261,13 +263,9 @@ TEST_F(EnumMgrTest, HostileFilesFailOrReadDefined) {
             EXPECT_EQ(enums.Result(), c.result);
             int code = -1;
             EXPECT_EQ(ValueS2C(code, std::string("v"), kBoard, std::string("p"), 0), c.result == 0);
-            if (c.result == 0) {
-                EXPECT_EQ(code, c.code);
-            }
+            if (c.result == 0) { EXPECT_EQ(code, c.code); }
         }
-        if (c.result != 0) {
-            EXPECT_NE(out.find("Parse error in file"), std::string::npos);
-        }
+        if (c.result != 0) { EXPECT_NE(out.find("Parse error in file"), std::string::npos); }
         XQScriptEnumMgr::Destroy();
     }
 }

@@ -71,9 +71,9 @@ TEST(Escape, SchemeFollowsTheTaskScriptVersion) {
     const VersionCase cases[] = {
         {"no_task", false, nullptr, false},
         {"no_flag", true, nullptr, false},
-        {"threshold", true, "50855936", true},        // 0x03080000
-        {"just_below", true, "50855935", false},      // 0x0307FFFF
-        {"default_version", true, "33620738", false}, // 0x02010302
+        {"threshold", true, "50855936", true},         // 0x03080000
+        {"just_below", true, "50855935", false},       // 0x0307FFFF
+        {"default_version", true, "33620738", false},  // 0x02010302
         {"not_decimal", true, "3.8.0.0", false},
         {"empty_flag", true, "", false},
         {"high_bit_is_negative", true, "4278190080", false},  // 0xFF000000 as signed 32-bit
@@ -130,9 +130,10 @@ TEST(Escape, SchemeByVersion) {
         unsigned long version;
         bool current;
     } cases[] = {
-        {0x03080000, true}, {0x0307FFFF, false}, {0x7FFFFFFF, true},
-        {0x80000000, false},  // compared as a signed 32-bit number
-        {0xFFFFFFFF, false}, {kDefaultScriptVersion, false}, {0x103080000ul, true},  // kept to 32 bits
+        {0x03080000, true},    {0x0307FFFF, false},
+        {0x7FFFFFFF, true},    {0x80000000, false},  // compared as a signed 32-bit number
+        {0xFFFFFFFF, false},   {kDefaultScriptVersion, false},
+        {0x103080000ul, true},  // kept to 32 bits
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -159,9 +160,9 @@ TEST(WrittenForm, WhichTextsStayBare) {
         {"2147483648", false, ScriptTextForm::kQuoted},  // beyond int32: would change
         {"012", false, ScriptTextForm::kQuoted},         // reads back as 12
         {"-0", false, ScriptTextForm::kQuoted},
-        {"0x1f", false, ScriptTextForm::kQuoted},        // reads back as a number
-        {"Online", false, ScriptTextForm::kQuoted},      // capitals are folded in values
-        {"Online", true, ScriptTextForm::kWord},         // ... and allowed in names
+        {"0x1f", false, ScriptTextForm::kQuoted},    // reads back as a number
+        {"Online", false, ScriptTextForm::kQuoted},  // capitals are folded in values
+        {"Online", true, ScriptTextForm::kWord},     // ... and allowed in names
         {"a b", false, ScriptTextForm::kQuoted},
         {"a&b", false, ScriptTextForm::kQuoted},
         {"", false, ScriptTextForm::kQuoted},
@@ -176,8 +177,8 @@ TEST(WrittenForm, WhichTextsStayBare) {
         bool valueList;
         bool bare;
     } lists[] = {
-        {"1&2&x", true, true}, {"1&&4", true, true}, {"1&&&4", true, false}, {"&1", true, false},
-        {"1&", true, false},   {"1&2", false, false}, {"Slot", false, true}, {"a\"b", true, false},
+        {"1&2&x", true, true}, {"1&&4", true, true},  {"1&&&4", true, false}, {"&1", true, false},
+        {"1&", true, false},   {"1&2", false, false}, {"Slot", false, true},  {"a\"b", true, false},
     };
     for (const auto& c : lists) {
         SCOPED_TRACE(c.text);

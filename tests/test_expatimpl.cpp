@@ -54,8 +54,7 @@ TEST_F(ExpatImplTest, ParsesAWholeFileAndSeesEveryEvent) {
     std::string out;
     EXPECT_TRUE(ParseCaptured(path, out));
     EXPECT_EQ(out, "");
-    EXPECT_EQ(m_parser.m_events,
-              (std::vector<std::string>{"decl 1.0 standalone", "+r", "+a", "-a", "+b", "-b", "-r"}));
+    EXPECT_EQ(m_parser.m_events, (std::vector<std::string>{"decl 1.0 standalone", "+r", "+a", "-a", "+b", "-b", "-r"}));
 }
 
 TEST_F(ExpatImplTest, MissingFileFailsSilently) {

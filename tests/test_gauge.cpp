@@ -39,7 +39,8 @@ std::vector<int> Range(int from, int to) {
 
 TEST_F(GaugeTest, SpansReportEachGrowthOfTheWholePercentage) {
     const SpanCase cases[] = {
-        {"half of the range in ten units", {{10, 50, std::vector<unsigned long>(10, 1)}},
+        {"half of the range in ten units",
+         {{10, 50, std::vector<unsigned long>(10, 1)}},
          {5, 10, 15, 20, 25, 30, 35, 40, 45, 50}},
         {"half of the range in three units", {{3, 50, {1, 1, 1}}}, {16, 33, 50}},
         {"several units at once", {{10, 100, {3, 3, 4}}}, {30, 60, 100}},
@@ -124,8 +125,8 @@ TEST_F(GaugeTest, AbsolutePercentagesAreSentWhenAtLeastOneHigher) {
     const struct {
         float percent;
         bool sent;
-    } steps[] = {{-3, false}, {0, true},   {0.5f, false}, {1, true},  {1.9f, false}, {2, true}, {5.7f, true},
-                 {5.9f, false}, {6, true}, {NAN, false},  {250, true}, {100.5f, false}};
+    } steps[] = {{-3, false},  {0, true},     {0.5f, false}, {1, true},    {1.9f, false}, {2, true},
+                 {5.7f, true}, {5.9f, false}, {6, true},     {NAN, false}, {250, true},   {100.5f, false}};
     std::vector<int> expected = {0, 1, 2, 5, 6, 100};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.percent);
@@ -138,7 +139,7 @@ TEST_F(GaugeTest, AbsolutePercentagesAreSentWhenAtLeastOneHigher) {
 
 TEST_F(GaugeTest, ReportBelowTheNextWholeNumberStillAsksAboutCancellation) {
     ASSERT_TRUE(ResetTotalCount(100, 10));  // 0.1 per unit
-    SendIncreaseGauge(1, nullptr);        // 0 is sent
+    SendIncreaseGauge(1, nullptr);          // 0 is sent
     int asked = m_listener.CancelQuestions();
     m_listener.SetCancel(true);
     EXPECT_TRUE(SendIncreaseGauge(1, nullptr));
@@ -195,10 +196,10 @@ TEST_F(GaugeTest, ImportSharesWeighTheIncrements) {
     EXPECT_EQ(XQSCGuageMgr::Instance(), mgr);
     mgr->Init();
     mgr->SetFileCount(4, 2);
-    mgr->SendNeIncGuage(100, "ne1");     // 100 / 4 x 0.6 = 15
-    mgr->SendNeIncGuage(50, "ne2");      // 22.5
-    mgr->SendPortIncGuage(100, "port");  // 27.5
-    mgr->SendNetIncGuage(100, "net");    // 57.5
+    mgr->SendNeIncGuage(100, "ne1");       // 100 / 4 x 0.6 = 15
+    mgr->SendNeIncGuage(50, "ne2");        // 22.5
+    mgr->SendPortIncGuage(100, "port");    // 27.5
+    mgr->SendNetIncGuage(100, "net");      // 57.5
     ImportScriptSendProgress(50, "step");  // 107.5
     EXPECT_EQ(m_listener.Percents(), (std::vector<int>{15, 22, 27, 57, 99}));
     EXPECT_EQ(TracesWith(">>Script Guage: 57 \n"), 1);
@@ -242,9 +243,9 @@ TEST_F(GaugeTest, RepeatedDetailWithinOneSecondIsDropped) {
         const char* detail;
         bool sent;
     } steps[] = {
-        {t, "a.txt", true},        {t, "a.txt", false},   {t, "b.txt", true},
-        {t + 1, "b.txt", true},    {t + 1, nullptr, true}, {t + 1, "", false},
-        {t + 3601, "", true},  // same minute and second an hour later is no repeat
+        {t, "a.txt", true},     {t, "a.txt", false}, {t, "b.txt", true},   {t + 1, "b.txt", true},
+        {t + 1, nullptr, true}, {t + 1, "", false},  {t + 3601, "", true},  // same minute and second an hour later is
+                                                                            // no repeat
     };
     m_host.FixClock(t - 10);
     XQSCGuageMgr* mgr = XQSCGuageMgr::Instance();

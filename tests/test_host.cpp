@@ -64,8 +64,7 @@ TEST_F(HostTest, RegStringIsBoundedByTheBuffer) {
 }
 
 TEST_F(HostTest, UserConfigurationReadsTheTransSection) {
-    m_dir.Write("conf/usercfg.ini",
-                "[OTHER]\nencoding = 9\n[TRANS]\n; comment\nencoding = 1\nslotversion=2\n");
+    m_dir.Write("conf/usercfg.ini", "[OTHER]\nencoding = 9\n[TRANS]\n; comment\nencoding = 1\nslotversion=2\n");
     std::string value;
     ASSERT_EQ(FrameUtil::GetUserCfgInfo("TRANS", "encoding", value), 0);
     EXPECT_EQ(value, "1");
@@ -134,7 +133,10 @@ TEST_F(HostTest, CodeSetConversion) {
         {"latin1_dash_name", "ISO-8859-1", "UTF-8", "\xE9", 0, "\xC3\xA9"},
         {"ascii_identity", "UTF-8", "UTF-8", "abc", 0, "abc"},
         {"empty", "UTF-8", "GBK", "", 0, ""},
-        {"invalid_utf8", "UTF-8", "GBK", "a\xFF" "b", -1, "keep"},
+        {"invalid_utf8", "UTF-8", "GBK",
+         "a\xFF"
+         "b",
+         -1, "keep"},
         {"cut_utf8", "UTF-8", "GBK", "\xE4\xB8", -1, "keep"},
         {"unmappable", "UTF-8", "ISO8859-1", "\xE4\xB8\xAD", -1, "keep"},
         {"unknown_set", "EBCDIC", "UTF-8", "abc", -1, "keep"},
@@ -234,8 +236,8 @@ struct NumberCase {
 };
 
 TEST(HostNumbers, StrToInt) {
-    const NumberCase cases[] = {{"12", true, 12},        {" -3 ", true, -3},       {"", false, 0},
-                                {"1x", false, 0},        {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+    const NumberCase cases[] = {{"12", true, 12}, {" -3 ", true, -3},       {"", false, 0},
+                                {"1x", false, 0}, {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
                                 {"   ", false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -305,12 +307,19 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, RootsBesideLibraryTest,
     testing::ValuesIn(std::vector<RootsCase>{
         {"lib", "/opt/xq/lib/libxq_scriptutil.so.1", "../share/xq_scriptutil", {"/opt/xq/share/xq_scriptutil/"}},
-        {"multiarch", "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1", "../../share/xq_scriptutil",
+        {"multiarch",
+         "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1",
+         "../../share/xq_scriptutil",
          {"/opt/xq/share/xq_scriptutil/", "/opt/xq/lib/share/xq_scriptutil/"}},
-        {"multiarch_unknown_to_the_build", "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1", "",
+        {"multiarch_unknown_to_the_build",
+         "/opt/xq/lib/x86_64-linux-gnu/libxq_scriptutil.so.1",
+         "",
          {"/opt/xq/lib/share/xq_scriptutil/", "/opt/xq/share/xq_scriptutil/"}},
         {"lib64", "/usr/lib64/libxq_scriptutil.so", "../share/xq_scriptutil", {"/usr/share/xq_scriptutil/"}},
-        {"absolute_datadir", "/opt/xq/lib/libxq_scriptutil.so", "/srv/xq/root", {"/srv/xq/root/", "/opt/xq/share/xq_scriptutil/"}},
+        {"absolute_datadir",
+         "/opt/xq/lib/libxq_scriptutil.so",
+         "/srv/xq/root",
+         {"/srv/xq/root/", "/opt/xq/share/xq_scriptutil/"}},
         {"no_directory", "libxq_scriptutil.so", "../share/xq_scriptutil", {}},
     }),
     [](const testing::TestParamInfo<RootsCase>& param) { return std::string(param.param.name); });

@@ -46,9 +46,7 @@ TEST(ParaWrite, BaseWriterPreparesTheText) {
         TScriptCmd cmd(1);
         EXPECT_EQ(cmd.AddPara("neid", c.value, c.quote, c.keepCase), c.ok);
         ASSERT_EQ(cmd.GetSize(), c.ok ? 1 : 0);
-        if (c.ok) {
-            EXPECT_EQ(Stored(cmd), c.stored);
-        }
+        if (c.ok) { EXPECT_EQ(Stored(cmd), c.stored); }
     }
 }
 

@@ -27,8 +27,14 @@ void Print(std::ostream& out, const MMLParaList& list) {
     for (const MMLParaStruct& para : list) {
         Print(out, para.paraName);
         out << '=';
-        for (const XQValue& value : para.paraValues) { Print(out, value); out << '&'; }
-        for (const MMLParaList& group : para.objectGroups) { Print(out, group); out << '&'; }
+        for (const XQValue& value : para.paraValues) {
+            Print(out, value);
+            out << '&';
+        }
+        for (const MMLParaList& group : para.objectGroups) {
+            Print(out, group);
+            out << '&';
+        }
         out << ',';
     }
     out << '}';

@@ -145,7 +145,7 @@ TEST(Parser, ValueTypesFollowTheTokens) {
     const MMLParaStruct& para = cmd.paraList[0];
     EXPECT_EQ(para.paraName.type(), RWDBValue::Int);
     EXPECT_EQ(para.paraName.asInt(), 7);
-    const RWDBValue::ValueType expected[] = {RWDBValue::Int, RWDBValue::Int, RWDBValue::Int, RWDBValue::String,
+    const RWDBValue::ValueType expected[] = {RWDBValue::Int,    RWDBValue::Int,    RWDBValue::Int,   RWDBValue::String,
                                              RWDBValue::String, RWDBValue::String, RWDBValue::Double};
     ASSERT_EQ(para.paraValues.size(), 7u);
     for (size_t i = 0; i < 7; ++i) EXPECT_EQ(para.paraValues[i].type(), expected[i]) << i;
@@ -252,7 +252,13 @@ TEST(Parser, AMillionOpeningBraces) {
 }
 
 TEST(Parser, RangeBounds) {
-    struct Case { const char* name; std::string input; int rc; size_t params; size_t valuesEach; };
+    struct Case {
+        const char* name;
+        std::string input;
+        int rc;
+        size_t params;
+        size_t valuesEach;
+    };
     const Case cases[] = {
         {"LargestRange", ":c:{a=1&&65535};", 0, 1, 65535},  // the name counts too
         {"OneTooMany", ":c:{a=1&&65536};", 1, 0, 0},
@@ -282,7 +288,11 @@ TEST(Parser, RangeBounds) {
 
 // A range bound the scanner would truncate (atoi, "%x") is refused, not taken truncated.
 TEST(Parser, RangeBoundsBeyond32BitsAreRefused) {
-    struct Case { const char* name; std::string input; int rc; };
+    struct Case {
+        const char* name;
+        std::string input;
+        int rc;
+    };
     const Case cases[] = {
         {"ValueTo4e9", ":c:{slot=1&&4000000000};", 1},
         {"NameFrom2To32Minus1", ":c:{4294967295&&1=1};", 1},

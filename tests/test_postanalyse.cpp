@@ -143,7 +143,7 @@ TEST(PostAnalyse, AssignmentRegistersNothing) {
     RunPostAnalyseFuncs(cmd);
     const int before = g_assignedCalls.exchange(0);
 
-    AutoRegisterPostAnalyseFunc registration(&Assigned);  // one registration
+    AutoRegisterPostAnalyseFunc registration(&Assigned);    // one registration
     registration = AutoRegisterPostAnalyseFunc(&Assigned);  // one for the temporary, none for "="
     EXPECT_TRUE(RunPostAnalyseFuncs(cmd));
     EXPECT_EQ(g_assignedCalls.load(), before + 2);

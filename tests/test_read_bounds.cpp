@@ -2,7 +2,6 @@
 // memory budget of memory mode, and the settings that change both bounds.
 #include <gtest/gtest.h>
 
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -89,9 +88,7 @@ TEST_F(ReadBounds, ExpandingFileIsRefusedCommandByCommand) {
             EXPECT_EQ(got.refused[i].description.std(), "more than 65536 names and values");
         }
         // Far below a gigabyte: a refused command is never built whole.
-        if (kPeakIsMeaningful) {
-            EXPECT_LT(PeakKB() - before, 64 * 1024);
-        }
+        if (kPeakIsMeaningful) { EXPECT_LT(PeakKB() - before, 64 * 1024); }
     }
 }
 
@@ -131,7 +128,12 @@ TEST_F(ReadBounds, DefaultBudgetHoldsOrdinaryFiles) {
 TEST_F(ReadBounds, CommandValueBoundFromTheSettings) {
     const std::string bytes = ":cmd-a:{1&&70000=1};\n" + kSmallCommand;
     Write("wide.txt", bytes);
-    struct Case { const char* name; const char* setting; size_t read; const char* reason; };
+    struct Case {
+        const char* name;
+        const char* setting;
+        size_t read;
+        const char* reason;
+    };
     const Case cases[] = {
         {"default", nullptr, 1, "more than 65536 names and values"},
         {"raised", "140000", 2, nullptr},
@@ -147,9 +149,7 @@ TEST_F(ReadBounds, CommandValueBoundFromTheSettings) {
             const Outcome got = Read("wide.txt", memory);
             EXPECT_EQ(got.lines.size(), c.read);
             ASSERT_EQ(got.refused.size(), c.reason ? 1u : 0u);
-            if (c.reason) {
-                EXPECT_EQ(got.refused[0].description.std(), c.reason);
-            }
+            if (c.reason) { EXPECT_EQ(got.refused[0].description.std(), c.reason); }
         }
     }
     EXPECT_TRUE(m_host.Traced("ScriptMaxCommandValues is not a positive whole number"));
@@ -159,14 +159,16 @@ TEST(ScriptLimits, MemoryModeBudget) {
     constexpr uint64_t kMiB = uint64_t(1) << 20;
     XQScriptLimits configured;
     configured.memoryBudget = 5 * kMiB;
-    struct Case { const char* name; XQScriptLimits limits; uint64_t fileBytes; uint64_t budget; };
+    struct Case {
+        const char* name;
+        XQScriptLimits limits;
+        uint64_t fileBytes;
+        uint64_t budget;
+    };
     const Case cases[] = {
-        {"empty file: the floor", {}, 0, 64 * kMiB},
-        {"small file: the floor", {}, 718, 64 * kMiB},
-        {"at the floor", {}, kMiB, 64 * kMiB},
-        {"large file: in proportion", {}, 10 * kMiB, 640 * kMiB},
-        {"no overflow", {}, UINT64_MAX / 2, UINT64_MAX},
-        {"configured", configured, 10 * kMiB, 5 * kMiB},
+        {"empty file: the floor", {}, 0, 64 * kMiB},     {"small file: the floor", {}, 718, 64 * kMiB},
+        {"at the floor", {}, kMiB, 64 * kMiB},           {"large file: in proportion", {}, 10 * kMiB, 640 * kMiB},
+        {"no overflow", {}, UINT64_MAX / 2, UINT64_MAX}, {"configured", configured, 10 * kMiB, 5 * kMiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

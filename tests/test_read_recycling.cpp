@@ -41,12 +41,8 @@ void DumpValue(const XQValue& value, std::string& out) {
         out += buf;
         break;
     }
-    case RWDBValue::String:
-        out += "s" + std::to_string(value.text().size()) + ":" + value.text();
-        break;
-    default:
-        out += "n";
-        break;
+    case RWDBValue::String: out += "s" + std::to_string(value.text().size()) + ":" + value.text(); break;
+    default: out += "n"; break;
     }
 }
 

@@ -72,9 +72,7 @@ protected:
             TScriptFileImplAccess(file).SetEncoding(encoding);
             EXPECT_TRUE(file.OpenForWrite(1, m_dir.Path().c_str(), name.c_str(), 1, true));
             for (auto& cmd : cmds) EXPECT_TRUE(file.WriteCommand(cmd));
-            if (seal) {
-                EXPECT_TRUE(file.AddSHA256CheckCode());
-            }
+            if (seal) { EXPECT_TRUE(file.AddSHA256CheckCode()); }
         }
         return xqtest::TempDir::Read(m_dir.Path() + name);
     }
@@ -145,7 +143,8 @@ TEST_F(RoundTrip, WrappedLongCommandsReparseToTheSameCommand) {
         for (int v = 0; v < 120; ++v) values.push_back(100000 + v);
         ASSERT_TRUE(manyValues.AddPara("p", values));
         TScriptCmd manyParas(kCodeB);
-        for (int i = 0; i < 40; ++i) ASSERT_TRUE(manyParas.AddPara(("param" + std::to_string(i)).c_str(), "\"text value\"", false, true));
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(manyParas.AddPara(("param" + std::to_string(i)).c_str(), "\"text value\"", false, true));
         for (int g = 0; g < 12; ++g) {
             TScriptCmdRef group = manyParas.AddObjectPara("grp");
             ASSERT_TRUE(group.AddPara("slot", g));
@@ -168,8 +167,8 @@ TEST_F(RoundTrip, WrappedLongCommandsReparseToTheSameCommand) {
 }
 
 TEST_F(RoundTrip, HostileTextsStayOneValueOfOneCommand) {
-    const std::vector<std::string> texts = {"x\"};:cmd-b:{q=1};", "a b", "Ab", "007", "0x1f", "", "k\\\"m",
-                                            "line\nfeed", "// not a comment"};
+    const std::vector<std::string> texts = {
+        "x\"};:cmd-b:{q=1};", "a b", "Ab", "007", "0x1f", "", "k\\\"m", "line\nfeed", "// not a comment"};
     MMLParaStruct para;
     para.paraName = XQValue("p", false);
     for (const auto& t : texts) para.paraValues.emplace_back(t, false);

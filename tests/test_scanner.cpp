@@ -54,8 +54,7 @@ struct ScanCase {
 void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 
 const ScanCase kScanCases[] = {
-    {"Command", ":cfg-nepara:{neid=1};",
-     {":", "I:cfg-nepara", ":", "{", "I:neid", "=", "N:1", "}", ";", "END"}},
+    {"Command", ":cfg-nepara:{neid=1};", {":", "I:cfg-nepara", ":", "{", "I:neid", "=", "N:1", "}", ";", "END"}},
     {"Empty", "", {"END"}},
     {"HexLower", "0x1f", {"N:31", "END"}},
     {"HexUpperDigits", "0xABCDEF", {"N:11259375", "END"}},
@@ -85,15 +84,28 @@ const ScanCase kScanCases[] = {
     {"TwoAmpersands", "1&&3", {"N:1", "&&", "N:3", "END"}},
     {"ThreeAmpersands", "&&&", {"&&", "&", "END"}},
     {"FourAmpersands", "&&&&", {"&&", "&&", "END"}},
-    {"Punctuation", "!#$%'()*+,./:;?@]^{|}~",
-     {"!", "#", "$", "%", "'", "(", ")", "*", "+", ",", ".", "/", ":", ";", "?", "@", "]", "^", "{", "|",
-      "}", "~", "END"}},
+    {"Punctuation", "!#$%'()*+,./:;?@]^{|}~", {"!", "#", "$", "%", "'", "(", ")", "*", "+", ",", ".",  "/",
+                                               ":", ";", "?", "@", "]", "^", "{", "|", "}", "~", "END"}},
     {"BlanksTabsLineFeeds", " \t a \n\n\tb  ", {"I:a", "I:b", "END"}},
     {"CarriageReturnSeparates", "a\rb", {"I:a", "I:b", "END"}},
-    {"HighByteSeparates", "a\xe4" "b", {"I:a", "I:b", "END"}},
-    {"OtherDroppedCharacters", "a<b>c`d\\e\x7f" "f\x01g\x1fh\x0bi", {"I:a", "I:b", "I:c", "I:d", "I:e", "I:f", "I:g", "I:h", "I:i", "END"}},
-    {"DroppedEndsNumber", "12\x01" "3", {"N:12", "N:3", "END"}},
-    {"QuotedHighByteKept", "\"a\xe4" "b\"", {"S:a\xe4" "b", "END"}},
+    {"HighByteSeparates",
+     "a\xe4"
+     "b",
+     {"I:a", "I:b", "END"}},
+    {"OtherDroppedCharacters",
+     "a<b>c`d\\e\x7f"
+     "f\x01g\x1fh\x0bi",
+     {"I:a", "I:b", "I:c", "I:d", "I:e", "I:f", "I:g", "I:h", "I:i", "END"}},
+    {"DroppedEndsNumber",
+     "12\x01"
+     "3",
+     {"N:12", "N:3", "END"}},
+    {"QuotedHighByteKept",
+     "\"a\xe4"
+     "b\"",
+     {"S:a\xe4"
+      "b",
+      "END"}},
     {"QuotedEmpty", "\"\"", {"S:", "END"}},
     {"QuotedEscapedQuote", "\"a\\\"b\"", {"S:a\\\"b", "END"}},
     {"QuotedKeepsSpecials", "\"x y,{}=&;\"", {"S:x y,{}=&;", "END"}},
@@ -108,8 +120,7 @@ const ScanCase kScanCases[] = {
     {"BracketEscapedQuote", "[a\\\"b]", {"S:a\\\"b", "END"}},
     {"BracketStoppedByQuote", "[a\"b]", {"[", "I:a", "\"", "I:b", "]", "END"}},
     {"BracketLongestMatch", "[a]b]c", {"S:a]b", "I:c", "END"}},
-    {"BracketAcrossParameters", ":c:{A=[x],B=[y]};",
-     {":", "I:c", ":", "{", "I:A", "=", "S:x],B=[y", "}", ";", "END"}},
+    {"BracketAcrossParameters", ":c:{A=[x],B=[y]};", {":", "I:c", ":", "{", "I:A", "=", "S:x],B=[y", "}", ";", "END"}},
     {"BracketEndsBeforeNextQuote", "[a]\"x\"b]", {"S:a", "S:x", "I:b", "]", "END"}},
     {"BracketEscapedClose", "[a\\]b]", {"S:a\\]b", "END"}},
     {"BracketOnlyEscapedClose", "[a\\]", {"[", "I:a", "]", "END"}},
@@ -131,9 +142,7 @@ const ScanCase kScanCases[] = {
 
 class ScannerCases : public testing::TestWithParam<ScanCase> {};
 
-TEST_P(ScannerCases, Tokens) {
-    EXPECT_EQ(Scan(GetParam().input), GetParam().expected);
-}
+TEST_P(ScannerCases, Tokens) { EXPECT_EQ(Scan(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ScannerCases, testing::ValuesIn(kScanCases),
                          [](const testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
@@ -142,9 +151,13 @@ TEST(Scanner, TokenOffsetsAndLengths) {
     const std::string text = " ab \"x\"[y]1&&0x1f ";
     TMMLScanner scanner(text.c_str());
     TMMLToken tok;
-    struct Expected { int code; size_t offset; size_t length; };
+    struct Expected {
+        int code;
+        size_t offset;
+        size_t length;
+    };
     const Expected expected[] = {
-        {NSXQ_script::kTokIdent, 1, 2}, {NSXQ_script::kTokStr, 4, 3}, {NSXQ_script::kTokStr, 7, 3},
+        {NSXQ_script::kTokIdent, 1, 2},   {NSXQ_script::kTokStr, 4, 3}, {NSXQ_script::kTokStr, 7, 3},
         {NSXQ_script::kTokNumber, 10, 1}, {NSXQ_script::kTokTo, 11, 2}, {NSXQ_script::kTokNumber, 13, 4},
         {NSXQ_script::kTokEnd, 18, 0},
     };
@@ -187,7 +200,7 @@ std::vector<LimitCase> LimitCases() {
         {"BracketedTooLong", "[" + std::string(70000, 'a') + "]", {"TOOLONG"}},
         {"BracketUnclosedTooLong", "[" + std::string(70000, 'a'), {"TOOLONG"}},
         {"BracketLooksToTheQuote", "[x]" + std::string(70000, 'a'), {"TOOLONG"}},
-        {"BracketStopsAtQuote", "[x]\"" + std::string(10, 'a') + "\"" , {"S:x", "S:aaaaaaaaaa", "END"}},
+        {"BracketStopsAtQuote", "[x]\"" + std::string(10, 'a') + "\"", {"S:x", "S:aaaaaaaaaa", "END"}},
         {"BlanksUpToLimit", std::string(kLimit - 1, ' ') + "a", {"I:a", "END"}},
         {"BlanksOneTooLong", std::string(kLimit, ' ') + "a", {"TOOLONG"}},
         {"TabsTooLong", std::string(70000, '\t'), {"TOOLONG"}},

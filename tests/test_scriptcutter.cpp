@@ -63,24 +63,30 @@ struct CutCase {
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 const CutCase kCutCases[] = {
-    {"QuotedSemicolonKeepsCase", ":CMD-A:{P=1};\n:CMD-B:{Q=\"X;Y\"};\n", kScriptEncodingUTF8,
+    {"QuotedSemicolonKeepsCase",
+     ":CMD-A:{P=1};\n:CMD-B:{Q=\"X;Y\"};\n",
+     kScriptEncodingUTF8,
      {{":cmd-a:{p=1};", 1}, {":cmd-b:{q=\"X;Y\"};", 2}}},
     {"BlockCommentIsOneBlank", ":A:{P=1,/*x;y*/Q=2};", kScriptEncodingUTF8, {{":a:{p=1, q=2};", 1}}},
-    {"WrappedCommandTakesItsLastLine", ":a:{p=1,\n  q=2,\n  r=3};\n", kScriptEncodingUTF8,
+    {"WrappedCommandTakesItsLastLine",
+     ":a:{p=1,\n  q=2,\n  r=3};\n",
+     kScriptEncodingUTF8,
      {{":a:{p=1,   q=2,   r=3};", 3}}},
     {"LineCommentWithSemicolonGivesNothing", "// a; b\n:a:{};\n", kScriptEncodingUTF8, {{":a:{};", 2}}},
     {"HeaderOnly", "// SlotFlagVer=1.1 \n// encoding=\"UTF-8\"\n\n", kScriptEncodingUTF8, {}},
     {"ByteAfterLoneSlashKeepsCase", "P=a/B;", kScriptEncodingUTF8, {{"p=a/B;", 1}}},
     {"SlashBeforeSemicolonEnds", "a/;b;", kScriptEncodingUTF8, {{"a/;", 1}, {"b;", 1}}},
     {"SlashBeforeLineFeedIsBlank", "a/\nb;", kScriptEncodingUTF8, {{"a/ b;", 2}}},
-    {"LastCommandWithoutSemicolon", ":a:{p=1};\n:b:{q=2}\n\n", kScriptEncodingUTF8,
+    {"LastCommandWithoutSemicolon",
+     ":a:{p=1};\n:b:{q=2}\n\n",
+     kScriptEncodingUTF8,
      {{":a:{p=1};", 1}, {":b:{q=2}", 4}}},
     {"QuotedLineFeedKeptAndCounted", ":a:{q=\"x\ny\"};", kScriptEncodingUTF8, {{":a:{q=\"x\ny\"};", 2}}},
-    {"QuotedSlashesAndBracesKept", ":a:{q=\"//{x}/*;*/\"};", kScriptEncodingUTF8,
-     {{":a:{q=\"//{x}/*;*/\"};", 1}}},
-    {"EscapedQuoteStaysInString", ":a:{q=\"A\\\"B;C\",R=D};", kScriptEncodingUTF8,
-     {{":a:{q=\"A\\\"B;C\",r=d};", 1}}},
-    {"CarriageReturnsVanish", ":A:{p=1};\r\n:b:{q=\"x\ry\"};\r\n", kScriptEncodingUTF8,
+    {"QuotedSlashesAndBracesKept", ":a:{q=\"//{x}/*;*/\"};", kScriptEncodingUTF8, {{":a:{q=\"//{x}/*;*/\"};", 1}}},
+    {"EscapedQuoteStaysInString", ":a:{q=\"A\\\"B;C\",R=D};", kScriptEncodingUTF8, {{":a:{q=\"A\\\"B;C\",r=d};", 1}}},
+    {"CarriageReturnsVanish",
+     ":A:{p=1};\r\n:b:{q=\"x\ry\"};\r\n",
+     kScriptEncodingUTF8,
      {{":a:{p=1};", 1}, {":b:{q=\"xy\"};", 2}}},
     {"BlockCommentStarsAndLines", "a/**x\n**/b;", kScriptEncodingUTF8, {{"a b;", 2}}},
     {"CommentEndsNothingInsideIt", "/* ; */a;// ;\nb;", kScriptEncodingUTF8, {{"a;", 1}, {"b;", 2}}},
@@ -96,20 +102,22 @@ const CutCase kCutCases[] = {
     {"BoardInfoPrefixOnly", "a;/*NeBoardIn*/b;", kScriptEncodingUTF8, {{"a;", 1}, {"b;", 1}}},
     {"BoardInfoInterrupted", "/*NeBoard Inf*/B;", kScriptEncodingUTF8, {{"b;", 1}}},
     // GBK: a lead byte takes its trail byte with it; neither byte is read as a character.
-    {"GBKTrailBackslashInString", ":a:{q=\"\x81\x5c\"};:b:{};", kScriptEncodingGBK,
+    {"GBKTrailBackslashInString",
+     ":a:{q=\"\x81\x5c\"};:b:{};",
+     kScriptEncodingGBK,
      {{":a:{q=\"\xe4\xb9\x97\"};", 1}, {":b:{};", 1}}},
     {"GBKTrailLetterKeepsCase", "\x81\x41;", kScriptEncodingGBK, {{"\xe4\xb8\x84;", 1}}},
     {"GBKPairAfterSlash", "/\x81\x41;", kScriptEncodingGBK, {{"/\xe4\xb8\x84;", 1}}},
     {"GBKPairInComments", "/*\x81*/x*/a;//\x81\x0a\x41\nb;", kScriptEncodingGBK, {{"x*/a;", 1}, {"a b;", 3}}},
     // A lead byte before a byte that cannot follow it stands alone (and is no GBK: ISO8859-1).
-    {"GBKLeadBeforeNonTrail", ":a:{q=\"x\x81\"};b;", kScriptEncodingGBK,
-     {{":a:{q=\"x\xc2\x81\"};", 1}, {"b;", 1}}},
+    {"GBKLeadBeforeNonTrail", ":a:{q=\"x\x81\"};b;", kScriptEncodingGBK, {{":a:{q=\"x\xc2\x81\"};", 1}, {"b;", 1}}},
     // Without the GBK rule the same bytes are single characters.
-    {"ISO88591TrailBackslashEscapes", ":a:{q=\"\x81\x5c\"};b;", kScriptEncodingISO88591,
+    {"ISO88591TrailBackslashEscapes",
+     ":a:{q=\"\x81\x5c\"};b;",
+     kScriptEncodingISO88591,
      {{":a:{q=\"\xc2\x81\\\"};b;", 1}}},
     {"ISO88591ToUTF8", ":a:{q=\"caf\xe9\"};", kScriptEncodingISO88591, {{":a:{q=\"caf\xc3\xa9\"};", 1}}},
-    {"GBKToUTF8", ":a:{q=\"\xd6\xd0\xce\xc4\"};", kScriptEncodingGBK,
-     {{":a:{q=\"\xe4\xb8\xad\xe6\x96\x87\"};", 1}}},
+    {"GBKToUTF8", ":a:{q=\"\xd6\xd0\xce\xc4\"};", kScriptEncodingGBK, {{":a:{q=\"\xe4\xb8\xad\xe6\x96\x87\"};", 1}}},
     // Not valid GBK: read as ISO8859-1, the other encoding.
     {"GBKFallsBackToISO88591", ":a:{q=\"\xff\"};", kScriptEncodingGBK, {{":a:{q=\"\xc3\xbf\"};", 1}}},
 };
@@ -198,10 +206,20 @@ TEST(CommandTextReader, TextBeyondTheLimitIsReadToItsEndAndGivenUp) {
     };
     const Case cases[] = {
         {"ExactlyAtTheLimit", "12345678;", 9, {{CutEnd::kText, "12345678;"}}, {1}},
-        {"OneBeyond", "12345678;\nab;", 8, {{CutEnd::kTooLong, ""}, {CutEnd::kText, "\x20" "ab;"}}, {1, 2}},
+        {"OneBeyond",
+         "12345678;\nab;",
+         8,
+         {{CutEnd::kTooLong, ""},
+          {CutEnd::kText,
+           "\x20"
+           "ab;"}},
+         {1, 2}},
         // The semicolon inside the string does not end the over-long text; comments are not counted.
-        {"StringAndComment", "a/*long comment*/b;x=\"1;2;3;4;5\";c;", 5,
-         {{CutEnd::kText, "a b;"}, {CutEnd::kTooLong, ""}, {CutEnd::kText, "c;"}}, {1, 1, 1}},
+        {"StringAndComment",
+         "a/*long comment*/b;x=\"1;2;3;4;5\";c;",
+         5,
+         {{CutEnd::kText, "a b;"}, {CutEnd::kTooLong, ""}, {CutEnd::kText, "c;"}},
+         {1, 1, 1}},
         {"UnfinishedAtTheEnd", "abcdefghij\nk", 4, {{CutEnd::kTooLong, ""}}, {2}},
     };
     for (const auto& c : cases) {
@@ -280,9 +298,9 @@ std::vector<Cut> CutAll(Step step) {
 // bytes the cutter acts on, letters, GBK lead and trail bytes, the marker's pieces) equals the
 // cut of the same bytes given one at a time, for any window sizes, with and without GBK.
 TEST(CommandTextReader, BufferedRunsCutAsTheByteLoopDoes) {
-    static const char* const kPieces[] = {"/", "*", "\"", "\\", ";", "\n", "\r", " ", "a", "Z", "Q9",
-                                          "\x81", "\xB1\xB1", "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//",
-                                          "*/", "\x80", "\xFF", "{", "x=1,", "\x81/", "\x81\n"};
+    static const char* const kPieces[] = {
+        "/",    "*", "\"",           "\\",     ";",  "\n", "\r",   " ",    "a", "Z",    "Q9",    "\x81",  "\xB1\xB1",
+        "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//", "*/", "\x80", "\xFF", "{", "x=1,", "\x81/", "\x81\n"};
     uint32_t seed = 12345;
     auto rnd = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;

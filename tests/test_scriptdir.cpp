@@ -58,9 +58,12 @@ TEST_F(ScriptDirTest, RootDirectoryComesFromTheConfiguration) {
         {"dot-relative value", true, "script_path = ./scripts\n", m_root.Path() + "scripts", ""},
         {"absolute value", true, "script_path = " + m_other.Path() + "abs/script\n", m_other.Path() + "abs/script", ""},
         // A drive colon marks a path the root is not put in front of.
-        {"value with a colon", true, "script_path = " + m_other.Path() + "c:/script\n", m_other.Path() + "c:/script", ""},
-        {"value missing", true, "VER = 1\n", m_root.Path() + "script", "OrbGetRegString script_path failed! Set to ./script."},
-        {"empty value", true, "script_path =\n", m_root.Path() + "script", "OrbGetRegString script_path failed! Set to ./script."},
+        {"value with a colon", true, "script_path = " + m_other.Path() + "c:/script\n", m_other.Path() + "c:/script",
+         ""},
+        {"value missing", true, "VER = 1\n", m_root.Path() + "script",
+         "OrbGetRegString script_path failed! Set to ./script."},
+        {"empty value", true, "script_path =\n", m_root.Path() + "script",
+         "OrbGetRegString script_path failed! Set to ./script."},
         // The process goes on: the cause is traced and the default taken.
         {"no configuration file", false, "", m_root.Path() + "script", "No such file or directory"},
     };
@@ -71,17 +74,15 @@ TEST_F(ScriptDirTest, RootDirectoryComesFromTheConfiguration) {
         RWCString root = GetScriptRootDirectory();
         EXPECT_EQ(root.std(), c.expected);
         EXPECT_TRUE(IsDir(c.expected));
-        if (*c.trace) {
-            EXPECT_TRUE(m_host.Traced(c.trace));
-        }
+        if (*c.trace) { EXPECT_TRUE(m_host.Traced(c.trace)); }
     }
     EXPECT_TRUE(m_host.Traced("Can not find the ems.cfg " + m_root.Path() + "conf/ems.cfg"));
 }
 
 TEST_F(ScriptDirTest, ListsTheRegularFilesOfOneType) {
     const std::string dir = m_root.Path() + "scripts";
-    for (const char* name : {"NWCfg_a.txt", "NetCfg_b.txt", "NEData_0x90001_c.txt", "NEData_5_d.txt",
-                             "errlist.txt", "readme.txt", "NWCfg_x..txt", "NWCfg_back\\slash.txt"})
+    for (const char* name : {"NWCfg_a.txt", "NetCfg_b.txt", "NEData_0x90001_c.txt", "NEData_5_d.txt", "errlist.txt",
+                             "readme.txt", "NWCfg_x..txt", "NWCfg_back\\slash.txt"})
         m_root.Write(std::string("scripts/") + name, "//\n");
     m_root.Write("scripts/NWCfg_d.txt/inner.txt", "//\n");  // a sub-directory with a script's name
     m_root.Write("scripts/NEData_7_sub/NEData_8_e.txt", "//\n");

@@ -74,8 +74,7 @@ TEST_F(ScriptFactories, ReadFactoryGivesNullNeverAnException) {
 }
 
 TEST_F(ScriptFactories, WriteFactoryGivesNullNeverAnException) {
-    ExpectNullForEveryFailure(
-        [](const char* dir, const char* name) { return OpenFileForWrite(dir, name, "T", 1, 0); });
+    ExpectNullForEveryFailure([](const char* dir, const char* name) { return OpenFileForWrite(dir, name, "T", 1, 0); });
     struct stat st {};
     EXPECT_NE(::stat((m_dir.Path() + "missing").c_str(), &st), 0);
 }

@@ -20,9 +20,7 @@ namespace {
 
 class ScriptFileObject : public xqtest::HostFixture {
 protected:
-
     bool Asserted(const std::string& text) const { return m_host.Asserted(text); }
-
 };
 
 TEST_F(ScriptFileObject, FreshObjectIsClosedInMemoryModeWithDefaults) {
@@ -51,7 +49,7 @@ TEST_F(ScriptFileObject, NEIDCanBeSetOnlyForGeneralAndTransmitScripts) {
         unsigned int type;
         bool settable;
     };
-    const Case cases[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, false}, {6, true},
+    const Case cases[] = {{1, false}, {2, false}, {3, false},  {4, false},  {5, false}, {6, true},
                           {7, false}, {8, true},  {10, false}, {15, false}, {40, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -244,8 +242,8 @@ TEST_F(ScriptFileObject, StringWriterConvertsToTheFilesEncoding) {
             EXPECT_TRUE(peer.WriteString(c.text.c_str()));
         }
         EXPECT_EQ(xqtest::TempDir::Read(path), c.written);
-        EXPECT_EQ(host.Traced("Script export write string failed! It will write originally str. " + c.text +
-                              " to " + c.encoding),
+        EXPECT_EQ(host.Traced("Script export write string failed! It will write originally str. " + c.text + " to " +
+                              c.encoding),
                   c.traced);
     }
 }

@@ -34,14 +34,12 @@ TEST_F(ScriptFileNameTest, GeneratedNamesHaveTheirForm) {
         {"plain without name", 0, "NMInfo", 0, nullptr, nullptr, "GBK", "NMInfo_(GBK).txt", "GBK"},
         {"plain null prefix", 0, nullptr, 0, nullptr, "x", nullptr, "_x_(UTF-8).txt", "UTF-8"},
         {"NE ID halves", 1, "NEData", 0x00090001, nullptr, "ne1", "GBK", "NEData_9-1_ne1_(GBK).txt", "GBK"},
-        {"NE ID upper half 0", 1, "NEData", 0x00000005, nullptr, "ne5", nullptr, "NEData_0-5_ne5_(UTF-8).txt",
+        {"NE ID upper half 0", 1, "NEData", 0x00000005, nullptr, "ne5", nullptr, "NEData_0-5_ne5_(UTF-8).txt", "UTF-8"},
+        {"NE ID largest halves", 1, "NEPort", 0xFFFFFFFF, nullptr, "n", nullptr, "NEPort_65535-65535_n_(UTF-8).txt",
          "UTF-8"},
-        {"NE ID largest halves", 1, "NEPort", 0xFFFFFFFF, nullptr, "n", nullptr,
-         "NEPort_65535-65535_n_(UTF-8).txt", "UTF-8"},
         {"NE ID beyond 32 bits", 1, "NEPort", 0x100090001ul, nullptr, "n", nullptr, "NEPort_9-1_n_(UTF-8).txt",
          "UTF-8"},
-        {"NE ID without name", 1, "NEData", 0x00090001, nullptr, nullptr, nullptr, "NEData_9-1__(UTF-8).txt",
-         "UTF-8"},
+        {"NE ID without name", 1, "NEData", 0x00090001, nullptr, nullptr, nullptr, "NEData_9-1__(UTF-8).txt", "UTF-8"},
         {"IP without name", 2, "NEData", 0, "10.0.0.1", nullptr, nullptr, "NEData_10.0.0.1__(UTF-8).txt", "UTF-8"},
         {"IP with name", 2, "NEData", 0, "10.0.0.1", "ne.1", "ISO8859-1", "NEData_10.0.0.1_ne.1_(ISO8859-1).txt",
          "ISO8859-1"},
@@ -58,12 +56,9 @@ TEST_F(ScriptFileNameTest, GeneratedNamesHaveTheirForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ScriptFileName f;
-        if (c.form == 0)
-            f.GenerateFileName(c.prefix, c.name, c.encoding);
-        else if (c.form == 1)
-            f.GenerateNEFileName(c.prefix, c.neId, c.name, c.encoding);
-        else
-            f.GenerateNEFileName(c.prefix, c.ip, c.name, c.encoding);
+        if (c.form == 0) f.GenerateFileName(c.prefix, c.name, c.encoding);
+        else if (c.form == 1) f.GenerateNEFileName(c.prefix, c.neId, c.name, c.encoding);
+        else f.GenerateNEFileName(c.prefix, c.ip, c.name, c.encoding);
         EXPECT_EQ(f.GetFileName(), c.expected);
         EXPECT_EQ(f.GetEncoding(), c.expectedEncoding);
         EXPECT_EQ(f.GetPrefix(), c.prefix ? c.prefix : "");
@@ -74,7 +69,7 @@ TEST_F(ScriptFileNameTest, GeneratedNamesHaveTheirForm) {
 
 TEST_F(ScriptFileNameTest, LongPartsAreCutToOneDirectoryEntry) {
     const std::string longName(400, 'n');
-    std::string utf8Name = "a";  // so that the cut falls inside a character
+    std::string utf8Name = "a";                                // so that the cut falls inside a character
     for (int i = 0; i < 150; ++i) utf8Name += "\xE4\xB8\xAD";  // a three-byte character
     for (const std::string& name : {longName, utf8Name}) {
         ScriptFileName f;
@@ -211,10 +206,8 @@ TEST_F(ScriptFileNameTest, GeneratedNamesAnalyseBackToTheirParts) {
     };
     for (const Case& c : cases) {
         ScriptFileName built;
-        if (c.byId)
-            built.GenerateNEFileName(c.prefix, c.neId, c.name, c.encoding);
-        else
-            built.GenerateNEFileName(c.prefix, c.ip, c.name, c.encoding);
+        if (c.byId) built.GenerateNEFileName(c.prefix, c.neId, c.name, c.encoding);
+        else built.GenerateNEFileName(c.prefix, c.ip, c.name, c.encoding);
         SCOPED_TRACE(built.GetFileName());
         for (const std::string& dir : {std::string(), std::string("/scripts/in/"), std::string("D:\\in\\")}) {
             ScriptFileName back;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "number_texts.h"
 
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ protected:
     void SetNMVersion(const std::string& value) { m_dir.Write("conf/orb.cfg", "VER = " + value + "\n"); }
 
     bool Asserted(const std::string& text) const { return m_host.Asserted(text); }
-
 };
 
 TEST(ScriptVersionText, FullAndShortForms) {
@@ -51,14 +51,14 @@ TEST(ScriptVersionText, FullAndShortForms) {
     const Case cases[] = {
         {"V200R003C01B010", true, true, 0x02030110},  // 2.3.1.16
         {"VF00RFFFCFFBFFF", true, true, 0x1F000EFF},  // wide parts overlap, kept to 32 bits
-        {"V200R003C01B01", true, false, 0},    // 14 characters
-        {"V200R003C01B0100", true, false, 0},  // 16 characters
+        {"V200R003C01B01", true, false, 0},           // 14 characters
+        {"V200R003C01B0100", true, false, 0},         // 16 characters
         {"X200R003C01B010", true, false, 0},
-        {"AV00R003C01B010", true, false, 0},   // first V not at the start
+        {"AV00R003C01B010", true, false, 0},  // first V not at the start
         {"V200X003C01B010", true, false, 0},
         {"V200R003X01B010", true, false, 0},
         {"V200R003C01X010", true, false, 0},
-        {"VG00R003C01B010", true, false, 0},   // not a hexadecimal digit
+        {"VG00R003C01B010", true, false, 0},  // not a hexadecimal digit
         {"V200R0 3C01B010", true, false, 0},
         {"V100R002C01\n", false, true, 0x03020100},  // 3.2.1.0
         {"V100R002C01;", false, true, 0x03020100},
@@ -66,7 +66,7 @@ TEST(ScriptVersionText, FullAndShortForms) {
         {"V100R002C01", false, false, 0},      // 11 characters
         {"V100R002C01\n\n", false, false, 0},  // 13 characters
         {" V100R002C0", false, false, 0},
-        {"V1R0R002C01\n", false, false, 0},    // first R not at index 4
+        {"V1R0R002C01\n", false, false, 0},  // first R not at index 4
         {"V100R002X01\n", false, false, 0},
     };
     for (const auto& c : cases) {
@@ -74,9 +74,7 @@ TEST(ScriptVersionText, FullAndShortForms) {
         unsigned long version = 0;
         bool ok = c.full ? ParseFullVersionText(c.text, version) : ParseShortVersionText(c.text, version);
         EXPECT_EQ(ok, c.ok);
-        if (c.ok) {
-            EXPECT_EQ(version, c.version);
-        }
+        if (c.ok) { EXPECT_EQ(version, c.version); }
     }
 }
 
@@ -122,22 +120,20 @@ TEST(ScriptVersionText, TitlesAndVersionForm) {
 TEST(ScriptVersionText, PublicTextAndParse) {
     EXPECT_EQ(ScriptVersionText(0x03080000), "3.8.0.0");
     EXPECT_EQ(ScriptVersionText(0x1FF00800Aul), "255.0.128.10");  // kept to 32 bits
-    struct Case {
-        const char* text;
-        bool ok;
-        unsigned long version;
-    } cases[] = {
-        {"3.8.0.0", true, 0x03080000}, {"255.255.255.255", true, 0xFFFFFFFF}, {"003.8.0.0", true, 0x03080000},
-        {"3.8.256.0", false, 7},        {"3.8.0", false, 7},                   {"3.8.0.0.1", false, 7},
-        {"3..0.0", false, 7},           {"0003.8.0.0", false, 7},              {" 3.8.0.0", false, 7},
-        {"", false, 7},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        unsigned long version = 7;
-        EXPECT_EQ(ParseScriptVersionText(c.text, version), c.ok);
-        EXPECT_EQ(version, c.version);
-    }
+    xqtest::ExpectNumberTexts(ParseScriptVersionText,
+                              {
+                                  {"3.8.0.0", true, 0x03080000},
+                                  {"255.255.255.255", true, 0xFFFFFFFF},
+                                  {"003.8.0.0", true, 0x03080000},
+                                  {"3.8.256.0", false, 7},
+                                  {"3.8.0", false, 7},
+                                  {"3.8.0.0.1", false, 7},
+                                  {"3..0.0", false, 7},
+                                  {"0003.8.0.0", false, 7},
+                                  {" 3.8.0.0", false, 7},
+                                  {"", false, 7},
+                              },
+                              7);
 }
 
 TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {
@@ -149,8 +145,7 @@ TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {
     const std::string filler(500, ' ');
     const Case cases[] = {
         {"marker straddles byte 512", filler + "// EMS version = NOVAXV100R002C01\n", 0x02010302},
-        {"version text cut at byte 512", std::string(480, ' ') + "// EMS version = NOVAXV100R002C01\n",
-         0x03010101},
+        {"version text cut at byte 512", std::string(480, ' ') + "// EMS version = NOVAXV100R002C01\n", 0x03010101},
         {"zero byte ends the probe", std::string("\0", 1) + "// EMS version = NOVAXV100R002C01\n", 0x02010302},
         {"short file", "// EMS version = NOVAXV100R002C01\n", 0x03020100},
         {"empty file", "", 0x02010302},
@@ -336,11 +331,16 @@ TEST_F(ScriptHeader, ExporterInfoLinesPerType) {
         unsigned int type;
         const char* title;
     };
-    const Case cases[] = {{1, "NE Configuration Data Script"}, {2, "NE Port Name Script"},
-                          {3, "Network Config Script"},        {4, "NE List Script"},
-                          {5, "Local NM Information"},         {6, "Transmit Service Data Script"},
-                          {7, "Error List file"},              {10, "MDS Config Script"},
-                          {15, "Template File"},               {40, "Usercfgparam Information"}};
+    const Case cases[] = {{1, "NE Configuration Data Script"},
+                          {2, "NE Port Name Script"},
+                          {3, "Network Config Script"},
+                          {4, "NE List Script"},
+                          {5, "Local NM Information"},
+                          {6, "Transmit Service Data Script"},
+                          {7, "Error List file"},
+                          {10, "MDS Config Script"},
+                          {15, "Template File"},
+                          {40, "Usercfgparam Information"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const std::string path = m_dir.Path() + "info.txt";
@@ -349,8 +349,8 @@ TEST_F(ScriptHeader, ExporterInfoLinesPerType) {
             ASSERT_TRUE(TScriptFileImplAccess(file).Attach(path, NSXQ_util::COrbAppFile::ModeWriteWithHeader, true));
             EXPECT_TRUE(file.WriteScriptExporterInfo(c.type, "bob"));
         }
-        EXPECT_EQ(xqtest::TempDir::Read(path), std::string("// ") + c.title + "\n// " + kLocalTime +
-                                                   " Created by bob\n// encoding=\"UTF-8\"\n\n");
+        EXPECT_EQ(xqtest::TempDir::Read(path),
+                  std::string("// ") + c.title + "\n// " + kLocalTime + " Created by bob\n// encoding=\"UTF-8\"\n\n");
     }
 }
 
@@ -367,8 +367,9 @@ TEST_F(ScriptHeader, ExporterInfoRefusesTypesWithoutTitle) {
             EXPECT_NE(file.GetFileHandle(), nullptr);  // the file stays open
         }
         EXPECT_EQ(xqtest::TempDir::Read(path), "");
-        EXPECT_TRUE(host.Traced("Input Unknown ScriptType in TScriptFileImpl::WriteScriptExporterInfo, eScriptType is " +
-                                std::to_string(type)));
+        EXPECT_TRUE(
+            host.Traced("Input Unknown ScriptType in TScriptFileImpl::WriteScriptExporterInfo, eScriptType is " +
+                        std::to_string(type)));
         bool asserted = false;
         for (const auto& line : host.Debugs()) asserted = asserted || line.find("for 'false'") != std::string::npos;
         EXPECT_TRUE(asserted);
@@ -387,20 +388,20 @@ TEST_F(ScriptHeader, MemberHeaderIsByteExact) {
     const Case cases[] = {
         {"type 1 in UTF-8", "V200R001C01", "UTF-8", "alice", 0x02010302,
          std::string("// SlotFlagVer=1.1 \n// EMS version = V200R001C01\n//{{script_version=2.1.3.2}}\n"
-                     "// NE Configuration Data Script\n// ") + kLocalTime +
-             " Created by alice\n// encoding=\"UTF-8\"\n\n"},
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n"},
         {"no NM version, own version", nullptr, "UTF-8", "alice", 0x03080001,
          std::string("// SlotFlagVer=1.1 \n// EMS version = unknown\n//{{script_version=3.8.0.1}}\n"
-                     "// NE Configuration Data Script\n// ") + kLocalTime +
-             " Created by alice\n// encoding=\"UTF-8\"\n\n"},
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n"},
         {"GBK: the user's name converted", "V1", "GBK", "\xe5\xbc\xa0\xe4\xb8\x89", 0x02010302,
          std::string("// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=2.1.3.2}}\n"
-                     "// NE Configuration Data Script\n// ") + kLocalTime +
-             " Created by \xd5\xc5\xc8\xfd\n// encoding=\"GBK\"\n\n"},
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by \xd5\xc5\xc8\xfd\n// encoding=\"GBK\"\n\n"},
         {"a line end in the name adds no line", "V1", "UTF-8", "eve\n// forged", 0x02010302,
          std::string("// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=2.1.3.2}}\n"
-                     "// NE Configuration Data Script\n// ") + kLocalTime +
-             " Created by eve\n// encoding=\"UTF-8\"\n\n"},
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by eve\n// encoding=\"UTF-8\"\n\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,8 +437,7 @@ TEST_F(ScriptHeader, MemberHeaderOfATypeWithoutTitleStopsAfterTheVersionLines) {
         peer.SetSlotFlagsFromCfg();
         EXPECT_FALSE(peer.WriteMemberHeader(8, 1));
     }
-    EXPECT_EQ(xqtest::TempDir::Read(path),
-              "// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=2.1.3.2}}\n");
+    EXPECT_EQ(xqtest::TempDir::Read(path), "// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=2.1.3.2}}\n");
 }
 
 TEST_F(ScriptHeader, FactoryHeaderIsByteExact) {
@@ -451,14 +451,17 @@ TEST_F(ScriptHeader, FactoryHeaderIsByteExact) {
     const Case cases[] = {
         {"title and GBK", "V200R001C01", "My Title", "GBK",
          std::string("// SlotFlagVer=1.1 \n// EMS version = V200R001C01\n//{{script_version=2.1.3.2}}\n"
-                     "// My Title\n// ") + kLocalTime + " Created by alice\n// encoding=\"GBK\"\n\n\n"},
+                     "// My Title\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"GBK\"\n\n\n"},
         {"no title, no encoding, no NM version", nullptr, nullptr, nullptr,
          std::string("// SlotFlagVer=1.1 \n// EMS version = unknown\n//{{script_version=2.1.3.2}}\n"
-                     "// \n// ") + kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n\n"},
+                     "// \n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n\n"},
         // Nothing is converted: the title's bytes go out as they are.
         {"title bytes unconverted", "V1", "\xe5\xbc\xa0", "GBK",
          std::string("// SlotFlagVer=1.1 \n// EMS version = V1\n//{{script_version=2.1.3.2}}\n"
-                     "// \xe5\xbc\xa0\n// ") + kLocalTime + " Created by alice\n// encoding=\"GBK\"\n\n\n"},
+                     "// \xe5\xbc\xa0\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"GBK\"\n\n\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

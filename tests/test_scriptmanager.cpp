@@ -28,7 +28,8 @@ protected:
     size_t Asserts() const {
         size_t n = 0;
         for (const auto& d : m_host.Debugs())
-            if (d.find("registerimpl.cpp") != std::string::npos && d.find("failed for 'false'") != std::string::npos) ++n;
+            if (d.find("registerimpl.cpp") != std::string::npos && d.find("failed for 'false'") != std::string::npos)
+                ++n;
         return n;
     }
     xqtest::RecordingHost m_host;
@@ -36,8 +37,10 @@ protected:
 };
 
 TEST_F(ScriptManagerTest, HandlersOfATypeHighestFunctionWins) {
-    const ScriptItem first[] = {{0x7005, 1, 3, "cfg-mgr-a", 11}, {0x7007, 1, 3, "cfg-mgr-b", 12},
-                                {0x7005, 1, 4, "cfg-mgr-a", 13}, {0, 0, 0, nullptr, 0}};
+    const ScriptItem first[] = {{0x7005, 1, 3, "cfg-mgr-a", 11},
+                                {0x7007, 1, 3, "cfg-mgr-b", 12},
+                                {0x7005, 1, 4, "cfg-mgr-a", 13},
+                                {0, 0, 0, nullptr, 0}};
     const ScriptItem second[] = {{0x7005, 2, 3, "cfg-mgr-a", 14}, {0, 0, 0, nullptr, 0}};
     Mgr()->RegisterItems(first, kH1);
     Mgr()->RegisterItems(second, kH2);
@@ -114,8 +117,9 @@ TEST_F(ScriptManagerTest, RefusedAnnouncements) {
         Mgr()->Dump(dump);
         EXPECT_EQ(dump, "");
     }
-    EXPECT_TRUE(m_host.Traced(">> Error:Regeister a NULL Interface!!\nScriptType=3, FuncID=4,                 "
-                              "CmdID=29186\nWill skip this interface\n"));
+    EXPECT_TRUE(
+        m_host.Traced(">> Error:Regeister a NULL Interface!!\nScriptType=3, FuncID=4,                 "
+                      "CmdID=29186\nWill skip this interface\n"));
     EXPECT_FALSE(HasName(0x7201));
     EXPECT_FALSE(HasName(0x7202));
 }
@@ -141,8 +145,10 @@ TEST_F(ScriptManagerTest, DumpListsEveryEntryInKeyOrderUncut) {
               "29443, 1, 2, cfg-mgr-g, 0x3C4D\n"
               "29441, 1, 3, cfg-mgr-f, 0x3C4D\n"
               "29441, 2, 3, cfg-mgr-f, 0x1A2B\n"
-              "29442, 1, 3, " + longName + ", 0x1A2B\n"
-              "29440, 1, 6, , 0x3C4D\n");
+              "29442, 1, 3, " +
+                  longName +
+                  ", 0x1A2B\n"
+                  "29440, 1, 6, , 0x3C4D\n");
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ struct Cmd {
     }
 };
 
-void PrintTo(const Cmd& c, std::ostream* os) { *os << "{0x" << std::hex << c.code << std::dec << ", " << c.line << ", " << c.paras << "}"; }
+void PrintTo(const Cmd& c, std::ostream* os) {
+    *os << "{0x" << std::hex << c.code << std::dec << ", " << c.line << ", " << c.paras << "}";
+}
 
 Cmd Seen(const TScriptCmd& cmd) { return {cmd.GetCmdCode(), cmd.GetLineNO(), DumpList(cmd.GetParaList())}; }
 
@@ -154,7 +156,9 @@ const std::string kUTF8Head = "// SlotFlagVer=1.1 \n// encoding=\"UTF-8\"\n";
 const FileCase kFileCases[] = {
     // Header, annotation lines, comments, quotes holding ";" "//" and braces, wrapped lines,
     // a command of an unknown name, a refused one and the check-code line at the end.
-    {"WholeFileWithCheckCode", "read_commands.txt", "",
+    {"WholeFileWithCheckCode",
+     "read_commands.txt",
+     "",
      {{kCodeA, 8, "{\"p\"=1}"},
       {kCodeB, 11, "{\"q\"=\"X;Y // {not} a comment\",\"r\"=\"ab\"}"},
       {kCodeA, 14, "{\"p\"=1,\"q\"=2}"},
@@ -163,22 +167,27 @@ const FileCase kFileCases[] = {
      {19}},
     // No header, no check code, CR LF line ends, a ";" on a line of its own and a last
     // command without ";", refused with the line at the end of the file.
-    {"CarriageReturnsAndUnterminatedLast", "read_crlf_unterminated.txt", "",
+    {"CarriageReturnsAndUnterminatedLast",
+     "read_crlf_unterminated.txt",
+     "",
      {{kCodeA, 1, "{\"p\"=1}"}, {kCodeB, 3, "{\"q\"=\"x\"}"}},
      {5}},
     {"BoardInfoStopsTheReading", "read_boardinfo.txt", "", {{kCodeA, 1, "{\"p\"=1}"}}, {}},
     {"HeaderOnly", nullptr, kUTF8Head + "\n// FileCheckCode = 00", {}, {}},
-    {"PostAnalysisRejects", nullptr, ":cmd-rejected:{p=1};\n:cmd-a:{p=2};\n:cmd-rejected:{};\n",
-     {{kCodeA, 2, "{\"p\"=2}"}}, {1, 3}},
+    {"PostAnalysisRejects",
+     nullptr,
+     ":cmd-rejected:{p=1};\n:cmd-a:{p=2};\n:cmd-rejected:{};\n",
+     {{kCodeA, 2, "{\"p\"=2}"}},
+     {1, 3}},
     // A GBK trail byte that looks like a backslash must not swallow the closing quote.
-    {"GBKFile", nullptr,
+    {"GBKFile",
+     nullptr,
      kGBKHead + ":CMD-B:{Q=\"\x81\x5c\", R=\"\xd6\xd0\xce\xc4\"};\n:cmd-a:{p=1};\n:cmd-b:{q=\"\xff\"};\n",
      {{kCodeB, 3, "{\"q\"=\"\xe4\xb9\x97\",\"r\"=\"\xe4\xb8\xad\xe6\x96\x87\"}"},
       {kCodeA, 4, "{\"p\"=1}"},
       {kCodeB, 5, "{\"q\"=\"\xc3\xbf\"}"}},  // not GBK: read as ISO8859-1
      {}},
-    {"ISO88591File", nullptr, kISOHead + ":cmd-b:{q=\"Caf\xe9\"};\n",
-     {{kCodeB, 3, "{\"q\"=\"Caf\xc3\xa9\"}"}}, {}},
+    {"ISO88591File", nullptr, kISOHead + ":cmd-b:{q=\"Caf\xe9\"};\n", {{kCodeB, 3, "{\"q\"=\"Caf\xc3\xa9\"}"}}, {}},
 };
 
 TEST_F(ScriptRead, FilesGiveTheirCommandsInBothModes) {
@@ -214,8 +223,10 @@ TEST_F(ScriptRead, UnknownCommandsAreTracedOnlyInMemoryMode) {
 }
 
 TEST_F(ScriptRead, OverLongCommandIsRefusedAndReadingGoesOn) {
-    m_dir.Write("long.txt", ":cmd-a:{p=1};\n:cmd-b:{q=\"" + std::string(100, 'x') + ";\"};\n:cmd-a:{p=3};\n"
-                            ":cmd-b:{q=\"" + std::string(100, 'y') + "\"}");
+    m_dir.Write("long.txt", ":cmd-a:{p=1};\n:cmd-b:{q=\"" + std::string(100, 'x') +
+                                ";\"};\n:cmd-a:{p=3};\n"
+                                ":cmd-b:{q=\"" +
+                                std::string(100, 'y') + "\"}");
     for (bool memory : {false, true}) {
         SCOPED_TRACE(memory ? "memory" : "stream");
         TScriptFileImpl file;
@@ -270,8 +281,9 @@ TEST_F(ScriptRead, DispatcherSkipsCommandsNobodyTook) {
 }
 
 TEST_F(ScriptRead, CountingRegisteredCommandsRewinds) {
-    m_dir.Write("count.txt", "// :cmd-a:{p=0};\n:cmd-a:{p=1};\n:cmd-gone:{};\n:cmd-b:{p=};\n:CMD-C:{p=3};\n"
-                             ":cmd-a{p=4};\n");
+    m_dir.Write("count.txt",
+                "// :cmd-a:{p=0};\n:cmd-a:{p=1};\n:cmd-gone:{};\n:cmd-b:{p=};\n:CMD-C:{p=3};\n"
+                ":cmd-a{p=4};\n");
     TScriptFileImpl file;
     ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "count.txt"));
     // Names are only looked up, not parsed: the refused cmd-b counts, the nameless last does not.
@@ -444,7 +456,7 @@ TEST(ScriptFileName, NEIDBetweenTheFirstTwoUnderscores) {
         {"NEData_12.txt", 0},               // one "_"
         {"abc.txt", 0},
         {"NEData__a.txt", 0},
-        {"NEData_4294967296_a.txt", 0},     // beyond 32 bits
+        {"NEData_4294967296_a.txt", 0},  // beyond 32 bits
         {nullptr, 0},
     };
     TScriptFileImpl file;
@@ -478,9 +490,7 @@ TEST_F(ScriptRead, LargeFileIsReadInConstantMemory) {
     while (file.GetOneCommand(cmd)) ++seen;
     EXPECT_EQ(seen, count);
     EXPECT_EQ(cmd.GetLineNO(), count + 1);
-    if (kPeakIsMeaningful) {
-        EXPECT_LT(PeakKB() - before, 8 * 1024);
-    }
+    if (kPeakIsMeaningful) { EXPECT_LT(PeakKB() - before, 8 * 1024); }
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST_F(ScriptWriting, CommandTexts) {
          ":CFG-A:{P=1, Q=a&b};\n\n"},
         {"object groups", MakeCmd(kCfgGrp, {TextPara("P", {}, {{TextPara("R", {"1"})}, {TextPara("R", {"1"})}})}),
          ":CFG-GRP:{P={R=1}&{R=1}};\n\n"},
-        {"values then a group", MakeCmd(kCfgGrp, {TextPara("P", {"x"}, {{TextPara("R", {"1"}), TextPara("S", {"2"})}})}),
+        {"values then a group",
+         MakeCmd(kCfgGrp, {TextPara("P", {"x"}, {{TextPara("R", {"1"}), TextPara("S", {"2"})}})}),
          ":CFG-GRP:{P=x{R=1, S=2}};\n\n"},
         {"empty name left out", MakeCmd(kCfgA, {TextPara("", {"1"}), TextPara("Q", {"2"}), TextPara("", {"3"})}),
          ":CFG-A:{Q=2};\n\n"},
@@ -69,9 +70,8 @@ TEST_F(ScriptWriting, CommandTexts) {
          ":CFG-A:{p1=vvvv, p2=vvvv, p3=vvvv, p4=vvvv, p5=vvvv, p6=vvvv, p7=vvvv, p8=vvvv, \n  p9=vvvv};\n\n"},
         {"annotation: a comment line and one line feed", MakeCmd(kComment, {TextPara("c", {"// note\n"})}),
          "// note\n\n"},
-        {"annotation: first values only", MakeCmd(kComment, {TextPara("a", {"// x", "no"}), TextPara("b", {}),
-                                                             TextPara("c", {" y"})}),
-         "// x y\n"},
+        {"annotation: first values only",
+         MakeCmd(kComment, {TextPara("a", {"// x", "no"}), TextPara("b", {}), TextPara("c", {" y"})}), "// x y\n"},
         {"no parameters writes nothing", MakeCmd(kCfgA, {}), ""},
         // Texts the reader would not give back as they are go in double quotes.
         {"plain texts as they are",
@@ -381,8 +381,8 @@ TEST_F(ScriptAppending, JoinsTheFilesUnderTheSourceName) {
         {"joined", 0, 0, -1, false, true, nullptr, d + s, "-"},
         {"destination cannot be opened", 1, 0, -1, false, false, "Open Script File for write error!", s, d},
         {"source cannot be opened", 2, 0, -1, false, false, "Open Script File for read error!", s, d},
-        {"rename fails, the bytes stay in the destination", 0, 1, -1, false, false, "rename Script File fails!",
-         "-", d + s},
+        {"rename fails, the bytes stay in the destination", 0, 1, -1, false, false, "rename Script File fails!", "-",
+         d + s},
         {"disk full during the copy keeps the source", 0, 0, 50, false, false, "Append Script File fails!", s,
          d + std::string(50, 's')},
         {"a file is not appended to itself", 0, 0, -1, true, false, "Append Script File to itself refused!", s, s},
@@ -404,9 +404,7 @@ TEST_F(ScriptAppending, JoinsTheFilesUnderTheSourceName) {
             EXPECT_EQ(file.GetFileHandle(), nullptr);
             EXPECT_EQ(file.GetScriptFileName(), "dst.txt");
         }
-        if (c.trace) {
-            EXPECT_TRUE(host.Traced(c.trace));
-        }
+        if (c.trace) { EXPECT_TRUE(host.Traced(c.trace)); }
         struct stat st {};
         if (c.src == "-") {
             EXPECT_NE(::stat(srcPath.c_str(), &st), 0);

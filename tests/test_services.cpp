@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "number_texts.h"
 #include "progress_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptservices.h"
@@ -16,23 +17,25 @@ namespace {
 using ServicesTest = xqtest::ProgressFixture;
 
 TEST_F(ServicesTest, StrictDecimalReader) {
-    const struct {
-        std::string text;
-        bool ok;
-        unsigned long value;
-    } cases[] = {
-        {"007", true, 7},     {"0", true, 0},           {"2147483647", true, 2147483647ul},
-        {"", false, 0},       {"-1", false, 0},         {" 1", false, 0},
-        {"1 ", false, 0},     {"1a", false, 0},         {"+1", false, 0},
-        {"\xC3\xA9", false, 0}, {std::string("1\0" "2", 3), false, 0},
-        {"2147483648", false, 0},  // beyond the host's integer reader
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        unsigned long value = 99;
-        EXPECT_EQ(Str2ULong(c.text, value), c.ok);
-        EXPECT_EQ(value, c.value);
-    }
+    xqtest::ExpectNumberTexts(Str2ULong,
+                              {
+                                  {"007", true, 7},
+                                  {"0", true, 0},
+                                  {"2147483647", true, 2147483647ul},
+                                  {"", false, 0},
+                                  {"-1", false, 0},
+                                  {" 1", false, 0},
+                                  {"1 ", false, 0},
+                                  {"1a", false, 0},
+                                  {"+1", false, 0},
+                                  {"\xC3\xA9", false, 0},
+                                  {std::string("1\0"
+                                               "2",
+                                               3),
+                                   false, 0},
+                                  {"2147483648", false, 0},  // beyond the host's integer reader
+                              },
+                              99);
 }
 
 TEST_F(ServicesTest, RestoreFlagLastsForItsScope) {
@@ -65,7 +68,8 @@ TEST_F(ServicesTest, TimeGoesThroughTheHost) {
     EXPECT_EQ(seconds, t);
 
     time_t raw = static_cast<time_t>(t);
-    struct tm expectedLocal {}, expectedUtc {};
+    struct tm expectedLocal {
+    }, expectedUtc{};
     ASSERT_NE(::localtime_r(&raw, &expectedLocal), nullptr);
     ASSERT_NE(::gmtime_r(&raw, &expectedUtc), nullptr);
 
@@ -113,15 +117,14 @@ TEST_F(ServicesTest, BackupWaitSleepsInStepsThroughTheHost) {
         checker.RunFirst(c.sendGauge);
         EXPECT_EQ(host.SleptMs(), c.sleptMs);
         int traced = 0;
-        for (const auto& t : host.Traces()) traced += t.find("Import wait:Waiting database backup finished") != std::string::npos;
+        for (const auto& t : host.Traces())
+            traced += t.find("Import wait:Waiting database backup finished") != std::string::npos;
         EXPECT_EQ(traced, c.steps);
         EXPECT_EQ(listener.Percents(), c.reports);
         host.Progress().SetListener(nullptr);
     }
 }
 
-TEST_F(ServicesTest, EncodingWithoutConfigurationIsUtf8) {
-    EXPECT_STREQ(GetCfgEncoding(), "UTF-8");
-}
+TEST_F(ServicesTest, EncodingWithoutConfigurationIsUtf8) { EXPECT_STREQ(GetCfgEncoding(), "UTF-8"); }
 
 }  // namespace

@@ -35,8 +35,8 @@ const struct {
     const char* name;
     unsigned long code;
 } kCmds[] = {
-    {"cfg-board", 0x7E000001}, {"cfg-port", 0x7E000002}, {"cfg-slots", 0x7E000003}, {"cfg-xc", 0x7E000004},
-    {"cfg-grp", 0x7E000005},   {"cfg-multi", 0x7E000006}, {"cfg-names", 0x7E000007}, {"cfg-onepara", 0x7E000008},
+    {"cfg-board", 0x7E000001}, {"cfg-port", 0x7E000002},    {"cfg-slots", 0x7E000003}, {"cfg-xc", 0x7E000004},
+    {"cfg-grp", 0x7E000005},   {"cfg-multi", 0x7E000006},   {"cfg-names", 0x7E000007}, {"cfg-onepara", 0x7E000008},
     {"cfg-far", 0x7E000009},   {"cfg-protgrp", 0x7E00000A}, {"cfg-other", 0x7E00000B},
 };
 
@@ -54,8 +54,7 @@ std::string Values(const TScriptCmd& cmd, const char* name) {
     for (const auto& para : cmd.GetParaList()) {
         if (para.paraName.asString() != name) continue;
         std::string out;
-        for (size_t i = 0; i < para.paraValues.size(); ++i)
-            out += (i ? "&" : "") + para.paraValues[i].asString().std();
+        for (size_t i = 0; i < para.paraValues.size(); ++i) out += (i ? "&" : "") + para.paraValues[i].asString().std();
         return out;
     }
     return "<none>";
@@ -300,14 +299,30 @@ TEST_F(SlotConvertTest, ExportedConverterTable) {
         bool result;
         const char* out;
     } cases[] = {
-        {0, 0, "85", true, "125"},          {0, 0, "105", true, "65541"},       {0, 0, "998", true, "589922"},
-        {0, 0, "999", true, "999"},         {0, 0, "007", true, "7"},           {0, 0, "99", true, "99"},
-        {0, kInMap, "105", true, "65541"},  {0, 7, "105", true, "105"},         {0, 7, "abc", true, "abc"},
-        {0, 0, "abc", false, "abc"},        {0, 0, "-5", false, "-5"},          {0, 0, "", false, ""},
-        {1, 0, "10120", true, "120"},       {1, 0, "10999", true, "999"},       {1, 0, "205", true, "131077"},
-        {1, 0, "999", true, "999"},         {1, 0, "85", true, "85"},           {2, 0, "120", true, "120"},
-        {2, 0, "65535", true, "65535"},     {2, 0, "65656", true, "10120"},     {2, 0, "65541", true, "105"},
-        {2, 0, "131077", true, "205"},      {3, 0, "105", true, "105"},         {3, 0, "x", false, "x"},
+        {0, 0, "85", true, "125"},
+        {0, 0, "105", true, "65541"},
+        {0, 0, "998", true, "589922"},
+        {0, 0, "999", true, "999"},
+        {0, 0, "007", true, "7"},
+        {0, 0, "99", true, "99"},
+        {0, kInMap, "105", true, "65541"},
+        {0, 7, "105", true, "105"},
+        {0, 7, "abc", true, "abc"},
+        {0, 0, "abc", false, "abc"},
+        {0, 0, "-5", false, "-5"},
+        {0, 0, "", false, ""},
+        {1, 0, "10120", true, "120"},
+        {1, 0, "10999", true, "999"},
+        {1, 0, "205", true, "131077"},
+        {1, 0, "999", true, "999"},
+        {1, 0, "85", true, "85"},
+        {2, 0, "120", true, "120"},
+        {2, 0, "65535", true, "65535"},
+        {2, 0, "65656", true, "10120"},
+        {2, 0, "65541", true, "105"},
+        {2, 0, "131077", true, "205"},
+        {3, 0, "105", true, "105"},
+        {3, 0, "x", false, "x"},
         {0, 0x100000000ul + kInMap, "105", true, "65541"},
     };
     std::map<unsigned long, unsigned long> devMap = {{kInMap, 1}};
@@ -400,8 +415,8 @@ TEST_F(SlotLogTest, LogFailuresAreTracedAndTheConversionGoesOn) {
     SetSwitches(1, 1);
     const struct {
         const char* name;
-        bool makeDir;         // the "script" directory exists
-        bool toFullDevice;    // the log is a link to a device that takes no data
+        bool makeDir;       // the "script" directory exists
+        bool toFullDevice;  // the log is a link to a device that takes no data
         bool openError;
     } cases[] = {{"no_directory", false, false, true}, {"device_full", true, true, false}};
     for (const auto& c : cases) {
@@ -410,9 +425,7 @@ TEST_F(SlotLogTest, LogFailuresAreTracedAndTheConversionGoesOn) {
         m_host.SetRoot(root.Path());
         LoadDescriptions();
         if (c.makeDir) root.Write("script/.keep", "");
-        if (c.toFullDevice) {
-            ASSERT_EQ(symlink("/dev/full", (root.Path() + kSlotConvertLogFile).c_str()), 0);
-        }
+        if (c.toFullDevice) { ASSERT_EQ(symlink("/dev/full", (root.Path() + kSlotConvertLogFile).c_str()), 0); }
         size_t before = m_host.Traces().size();
         TScriptCmd cmd = Parse(":cfg-board:{neid=589825,slot=105};");
         ConvertCmdSlot(cmd);
@@ -466,7 +479,7 @@ TEST(SlotValuePieces, OneQuotedText) {
         const char* text;
         bool quoted;
         const char* inner;
-    } cases[] = {{"\"105\"", true, "105"}, {"\"\"", true, ""}, {"\"", false, ""},
+    } cases[] = {{"\"105\"", true, "105"},   {"\"\"", true, ""}, {"\"", false, ""},
                  {"\"a\"-\"b\"", false, ""}, {"105", false, ""}, {"1\"05\"", false, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -79,9 +79,9 @@ TEST_F(SlotCfgInterpreterTest, StoreRegistersTheInterpreterAndReadsTheFixture) {
                          "cfg-b{}",
                          "{:''[]|s:'.'[]}",
                      }));
-    EXPECT_NE(dynamic_cast<slotcovertcfgfileinterpreter*>(
-                  SDXMLInterpreterMgr::Instance()->GetInterpreter(kInterpreterName)),
-              nullptr);
+    EXPECT_NE(
+        dynamic_cast<slotcovertcfgfileinterpreter*>(SDXMLInterpreterMgr::Instance()->GetInterpreter(kInterpreterName)),
+        nullptr);
 }
 
 TEST_F(SlotCfgInterpreterTest, SeparatorTextsStandInForTheAmpersand) {
@@ -174,9 +174,7 @@ TEST_F(SlotCfgInterpreterTest, DescriptionsBreakingABoundAreLeftOutWhole) {
         size_t before = m_host.Traces().size();
         std::vector<std::string> shown = LoadText(c.body);
         EXPECT_EQ(shown.size(), c.descriptions);
-        if (!shown.empty()) {
-            EXPECT_EQ(shown.back(), "next{}");
-        }
+        if (!shown.empty()) { EXPECT_EQ(shown.back(), "next{}"); }
         bool left = false, bound = false;
         std::vector<std::string> traces = m_host.Traces();
         for (size_t i = before; i < traces.size(); ++i) {

@@ -45,8 +45,7 @@ protected:
         EXPECT_TRUE(file.OpenForRead(8, nullptr, path.c_str()));
         file.GoToFirstCommand();
         TScriptCmd cmd;
-        while (file.GetOneCommand(cmd)) {
-        }
+        while (file.GetOneCommand(cmd)) {}
         return seen.told;
     }
 };
@@ -64,8 +63,10 @@ TEST_F(SourcePlaces, PlaceOfAnyCharacter) {
         {"crlf and lines", kUtf8Head + ":cfg-board:{neid=1,\r\n  slot=1,\r\n  =2};\r\n", "=2", "2:1", "4:3"},
         {"capitals", kUtf8Head + ":CFG-BOARD:{NEID=1 SLOT=2};\n", "slot", "2:1", "2:20"},
         {"second on a line", kUtf8Head + ":cfg-board:{slot=1}; :cfg-board:{slot=2 3};\n", "3", "2:22", "2:41"},
-        {"after GBK text", "// encoding=\"GBK\"\n:cfg-board:{name=\"\xB1\xB1\xBE\xA9\" slot=1};\n", "slot", "2:1", "2:23"},
-        {"after UTF-8 text", kUtf8Head + ":cfg-board:{name=\"\xE5\x8C\x97\xE4\xBA\xAC\" slot=1};\n", "slot", "2:1", "2:23"},
+        {"after GBK text", "// encoding=\"GBK\"\n:cfg-board:{name=\"\xB1\xB1\xBE\xA9\" slot=1};\n", "slot", "2:1",
+         "2:23"},
+        {"after UTF-8 text", kUtf8Head + ":cfg-board:{name=\"\xE5\x8C\x97\xE4\xBA\xAC\" slot=1};\n", "slot", "2:1",
+         "2:23"},
         {"after ISO8859-1 text", "// encoding=\"ISO8859-1\"\n:cfg-board:{name=\"caf\xE9\" slot=1};\n", "slot", "2:1",
          "2:25"},
         {"lone slash kept", kUtf8Head + ":cfg-board:{p=a/b x=1};\n", "x", "2:1", "2:19"},
@@ -193,19 +194,16 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
     EXPECT_TRUE(seen.told.empty());
     file.GoToFirstCommand();
     TScriptCmd cmd;
-    while (file.GetOneCommand(cmd)) {
-    }
+    while (file.GetOneCommand(cmd)) {}
     EXPECT_EQ(places(seen.told), expected);
     seen.told.clear();
     file.GoToFirstCommand();
-    while (file.GetOneCommand(cmd)) {
-    }
+    while (file.GetOneCommand(cmd)) {}
     EXPECT_EQ(places(seen.told), expected);
     seen.told.clear();
     file.SetReadObserver(nullptr);
     file.GoToFirstCommand();
-    while (file.GetOneCommand(cmd)) {
-    }
+    while (file.GetOneCommand(cmd)) {}
     EXPECT_TRUE(seen.told.empty());
 
     // Observers are not copied.
@@ -219,8 +217,7 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
     for (TScriptFileImpl* object : {&copy, &assigned}) {
         ASSERT_TRUE(object->OpenForRead(8, nullptr, path.c_str()));
         object->GoToFirstCommand();
-        while (object->GetOneCommand(cmd)) {
-        }
+        while (object->GetOneCommand(cmd)) {}
     }
     EXPECT_TRUE(seen.told.empty());
     EXPECT_TRUE(other.told.empty());
@@ -241,15 +238,31 @@ TEST_F(SourcePlaces, SamePlacesInEveryMode) {
 // are compared (the text is in UTF-8).
 TEST_F(SourcePlaces, EveryCharacterIsWhereTheMapSays) {
     const std::vector<std::string> common = {
-        ":cfg-a:{p=1};", ":CFG-B:{Q=x&y, r=\"a;b\"};", "\n", "\r\n", "  ", "\t", "/* block\n; */", "x=\"esc\\\"aped\"",
-        "a/b", ";", ",", "{", "}", "\"\n\"", "**", "/", "9",
+        ":cfg-a:{p=1};",
+        ":CFG-B:{Q=x&y, r=\"a;b\"};",
+        "\n",
+        "\r\n",
+        "  ",
+        "\t",
+        "/* block\n; */",
+        "x=\"esc\\\"aped\"",
+        "a/b",
+        ";",
+        ",",
+        "{",
+        "}",
+        "\"\n\"",
+        "**",
+        "/",
+        "9",
     };
     struct Kind {
         const char* head;
         bool gbk;
         std::vector<std::string> own;
     } kinds[] = {
-        {"// encoding=\"UTF-8\"\n", false,
+        {"// encoding=\"UTF-8\"\n",
+         false,
          {"// comment; \xE5\x8C\x97\n", "p=\"\xE5\x8C\x97\xE4\xBA\xAC\"", "caf\xC3\xA9"}},
         {"// encoding=\"GBK\"\n", true, {"// \xB1\xB1; \n", "p=\"\xB1\xB1\x81\x5C\"", "\x81\x41x", "\xB1\xB1"}},
     };
@@ -280,9 +293,7 @@ TEST_F(SourcePlaces, EveryCharacterIsWhereTheMapSays) {
             TSourcePlace previous{0, 0};
             for (const Told& t : Read(bytes)) {
                 if (t.outcome == CommandTextOutcome::kTooLong) continue;
-                if (!t.text.empty()) {
-                    EXPECT_EQ(t.places.First(), t.places.Locate(t.text, 0));
-                }
+                if (!t.text.empty()) { EXPECT_EQ(t.places.First(), t.places.Locate(t.text, 0)); }
                 for (size_t i = 0; i < t.text.size(); ++i) {
                     const unsigned char c = static_cast<unsigned char>(t.text[i]);
                     if ((c & 0xC0) == 0x80) continue;
@@ -304,7 +315,8 @@ TEST_F(SourcePlaces, EveryCharacterIsWhereTheMapSays) {
                     std::string got = t.text.substr(i, want.size());
                     if (want.size() == 1 && want[0] >= 'A' && want[0] <= 'Z') {
                         want[0] = static_cast<char>(want[0] - 'A' + 'a');
-                        if (!got.empty() && got[0] >= 'A' && got[0] <= 'Z') got[0] = static_cast<char>(got[0] - 'A' + 'a');
+                        if (!got.empty() && got[0] >= 'A' && got[0] <= 'Z')
+                            got[0] = static_cast<char>(got[0] - 'A' + 'a');
                     }
                     EXPECT_EQ(got, want) << t.text << " @" << i << " " << PlaceText(at);
                 }

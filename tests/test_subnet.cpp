@@ -25,7 +25,10 @@ private:
     unsigned int m_uiDraws = 0;
 };
 
-struct Expected { const char* name; int x, y; };
+struct Expected {
+    const char* name;
+    int x, y;
+};
 
 void ExpectEntries(const std::vector<SubNetInfo>& got, const std::vector<Expected>& want) {
     ASSERT_EQ(got.size(), want.size());
@@ -40,7 +43,12 @@ void ExpectEntries(const std::vector<SubNetInfo>& got, const std::vector<Expecte
 TEST(ParseSubnet, TakesTextsApart) {
     // Random draws alternate 0 and 32767: a map without coordinates lands at (20, 420)...
     // x from the first draw (0 -> 20), y from the second (32767 -> 420).
-    struct Case { const char* name; std::string text; std::vector<Expected> entries; unsigned int draws; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Expected> entries;
+        unsigned int draws;
+    };
     const Case cases[] = {
         {"two maps", "/A,10,20/B,30,40/", {{"A", 10, 20}, {"B", 30, 40}}, 4},
         {"leading slash optional", "A,10,20/B,30,40/", {{"A", 10, 20}, {"B", 30, 40}}, 4},
@@ -48,8 +56,7 @@ TEST(ParseSubnet, TakesTextsApart) {
         {"first map without coordinates", "A,x/B,1,2/", {{"A", 20, 420}, {"B", 1, 2}}, 4},
         {"signs and blanks", "/A, -5,+7/B,  12abc,9z/", {{"A", -5, 7}, {"B", 12, 9}}, 4},
         {"no digits give 0", "/A,,/B,x,y/", {{"A", 0, 0}, {"B", 0, 0}}, 4},
-        {"huge numbers stop at the limits", "/A,99999999999,-99999999999/",
-         {{"A", 2147483647, -2147483647 - 1}}, 2},
+        {"huge numbers stop at the limits", "/A,99999999999,-99999999999/", {{"A", 2147483647, -2147483647 - 1}}, 2},
         {"third number ignored", "/A,1,2,3/", {{"A", 1, 2}}, 2},
         {"last group without comma", "/A,1,2/B", {{"A", 1, 2}, {"B", 20, 420}}, 4},
         {"last group closed by a slash", "/A,1,2/B/", {{"A", 1, 2}, {"B", 20, 420}}, 4},
@@ -70,9 +77,15 @@ TEST(ParseSubnet, TakesTextsApart) {
 }
 
 TEST(ParseSubnet, RandomPlacesSpanTheirRange) {
-    struct Case { int r1, r2; int x, y; };
+    struct Case {
+        int r1, r2;
+        int x, y;
+    };
     const Case cases[] = {
-        {0, 0, 20, 20}, {32767, 32767, 520, 420}, {16384, 8192, 270, 120}, {1, 81, 20, 20},
+        {0, 0, 20, 20},
+        {32767, 32767, 520, 420},
+        {16384, 8192, 270, 120},
+        {1, 81, 20, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.r1);

@@ -118,13 +118,14 @@ TEST_F(SupportDataTest, DeviceMapFromTheCommandsOfTheFile) {
         {"no neid", ":cfg-nepara:{device=3};", {}, true},
         {"quoted NE ID", ":cfg-nepara:{neid=\"589826\",device=4};", {{589826, 4}}, false},
         {"parameters in any order", ":CFG-NEPARA:{device=5, neid=9};", {{9, 5}}, false},
-        {"NE ID not in the host form", ":cfg-nepara:{neid=9-1,device=5};\n:cfg-nepara:{neid=x,device=5};", {},
-         true},
+        {"NE ID not in the host form", ":cfg-nepara:{neid=9-1,device=5};\n:cfg-nepara:{neid=x,device=5};", {}, true},
         {"NE ID 0", ":cfg-nepara:{neid=0,device=5};", {}, true},
         {"device not a number", ":cfg-nepara:{neid=9,device=abc};", {}, true},
-        {"broken text between", ":cfg-nepara:{neid=1,device=1};\n:cfg-nepara:{neid=2,,device=2};\n"
-                                ":cfg-nepara:{neid=3,device=3};",
-         {{1, 1}, {3, 3}}, true},
+        {"broken text between",
+         ":cfg-nepara:{neid=1,device=1};\n:cfg-nepara:{neid=2,,device=2};\n"
+         ":cfg-nepara:{neid=3,device=3};",
+         {{1, 1}, {3, 3}},
+         true},
         {"unregistered command", ":cfg-other:{neid=1,device=1};", {}, true},
         {"comments only", "// nothing here\n/* nor : here; */\n", {}, false},
         {"not a script at all", std::string("\x01\x02garbage\xff;;;", 14), {}, true},
@@ -176,12 +177,17 @@ TEST_F(SupportDataTest, SupportedTypesFromTheFirstRecognisedCommand) {
         {"range", ":cfg-convertnetype:{supportne=40&&43};", {40, 41, 42, 43}, ""},
         {"one type", ":cfg-convertnetype:{supportne=7};", {7}, ""},
         {"broken texts before it are skipped",
-         ":cfg-convertnetype:{supportne=};\n:unknown-cmd:{a=1};\n:cfg-convertnetype:{supportne=1&2};", {1, 2},
+         ":cfg-convertnetype:{supportne=};\n:unknown-cmd:{a=1};\n:cfg-convertnetype:{supportne=1&2};",
+         {1, 2},
          "skipped"},
-        {"another command first", ":cfg-nepara:{neid=1,device=2};\n:cfg-convertnetype:{supportne=1};", {},
+        {"another command first",
+         ":cfg-nepara:{neid=1,device=2};\n:cfg-convertnetype:{supportne=1};",
+         {},
          "the first command is not cfg-convertnetype"},
         {"no supportne", ":cfg-convertnetype:{other=1};", {}, "\"supportne\" is missing"},
-        {"values that are no numbers", ":cfg-convertnetype:{supportne=12&abc&13};", {12, 13},
+        {"values that are no numbers",
+         ":cfg-convertnetype:{supportne=12&abc&13};",
+         {12, 13},
          "1 value(s) of \"supportne\" are no numbers"},
         {"no numbers at all", ":cfg-convertnetype:{supportne=a&b};", {}, "2 value(s) of \"supportne\""},
         {"no command", "// empty\n", {}, "holds no cfg-convertnetype command"},
@@ -195,9 +201,7 @@ TEST_F(SupportDataTest, SupportedTypesFromTheFirstRecognisedCommand) {
         Types types{99};
         EXPECT_TRUE(ScriptDataMgr("unused").GetSupportNEType(types));
         EXPECT_EQ(types, c.expected);
-        if (*c.trace) {
-            EXPECT_GT(m_host.TracesWith(c.trace), before);
-        }
+        if (*c.trace) { EXPECT_GT(m_host.TracesWith(c.trace), before); }
         EXPECT_EQ(m_host.DebugsWith("assertion failed"), 0);
     }
 }
@@ -310,9 +314,7 @@ TEST_F(SupportDataTest, ONELanguageFromTheNetworkConfigurationScripts) {
         for (const auto& f : c.files) dir.Write(f.first, f.second);
         m_host.FailOpenAt(c.failOpens == 0 ? 0 : 1, c.failOpens < 0);
         EXPECT_EQ(IsIdleONEEn(dir.Path().c_str()), c.expected);
-        if (c.failOpens < 0 && c.expected) {
-            EXPECT_EQ(m_host.Faults(), 0);
-        }
+        if (c.failOpens < 0 && c.expected) { EXPECT_EQ(m_host.Faults(), 0); }
         m_host.FailOpenAt(0);
     }
     EXPECT_FALSE(IsIdleONEEn(nullptr));

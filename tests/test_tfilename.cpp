@@ -52,8 +52,8 @@ struct RoundTrip {
     bool neSpecific;
     const char* fileName;
     unsigned int analysedType;
-    unsigned long neId;        // expected after analysis
-    const char* part;          // NE name (NE-specific) or NM name
+    unsigned long neId;  // expected after analysis
+    const char* part;    // NE name (NE-specific) or NM name
     ScriptFileNameSytle analysedStyle;
 };
 
@@ -161,8 +161,12 @@ TEST_F(FileNameTest, RefusesUnsafeNames) {
         const char* label;
         const char* name;
     } cases[] = {
-        {"parent", "../NWCfg_a.txt"},    {"directory", "dir/NWCfg_a.txt"}, {"dots", "NWCfg_a..txt"},
-        {"backslash", "NWCfg_a\\b.txt"}, {"empty", ""},                   {"null", nullptr},
+        {"parent", "../NWCfg_a.txt"},
+        {"directory", "dir/NWCfg_a.txt"},
+        {"dots", "NWCfg_a..txt"},
+        {"backslash", "NWCfg_a\\b.txt"},
+        {"empty", ""},
+        {"null", nullptr},
         {"over-long", tooLong.c_str()},
     };
     for (const Case& c : cases) {
@@ -279,12 +283,18 @@ TEST_F(FileNameTest, TypeNamesFollowTheStyle) {
         const char* current;
         const char* old;
     } cases[] = {
-        {1, "NEData_%s_%s.txt", "NEData_0x%X_%s.txt"}, {2, "NEPort_%s_%s.txt", "NEPort_0x%X_%s.txt"},
-        {3, "NWCfg_%s.txt", "NetCfg_%s.txt"},          {4, "NWNeList_%s.txt", "NeList_%s.txt"},
-        {5, "NMInfo_%s.txt", "NMInfo_%s.txt"},         {6, "NWSvcData_%s.txt", "NWSvcData_%s.txt"},
-        {7, "Err_%s.txt", "Err_%s.txt"},               {8, "", ""},
-        {10, "NWMDCfg.txt", "NWMDCfg.txt"},            {15, "NWTemplate_%s.txt", "NWTemplate_%s.txt"},
-        {40, "", ""},                                  {0, "", ""},
+        {1, "NEData_%s_%s.txt", "NEData_0x%X_%s.txt"},
+        {2, "NEPort_%s_%s.txt", "NEPort_0x%X_%s.txt"},
+        {3, "NWCfg_%s.txt", "NetCfg_%s.txt"},
+        {4, "NWNeList_%s.txt", "NeList_%s.txt"},
+        {5, "NMInfo_%s.txt", "NMInfo_%s.txt"},
+        {6, "NWSvcData_%s.txt", "NWSvcData_%s.txt"},
+        {7, "Err_%s.txt", "Err_%s.txt"},
+        {8, "", ""},
+        {10, "NWMDCfg.txt", "NWMDCfg.txt"},
+        {15, "NWTemplate_%s.txt", "NWTemplate_%s.txt"},
+        {40, "", ""},
+        {0, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -354,10 +364,11 @@ protected:
     void WriteTable(const char* scriptName) {
         std::string xml =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ScriptEnum>\n  <Cmd name=\"scriptcfg\" cmdid=\"0\">\n"
-            "    <Para name=\"encoding\" type=\"enum\" extendid=\"0\"><Value num=\"1\" str=\"curscriptencoding\"/></Para>\n";
+            "    <Para name=\"encoding\" type=\"enum\" extendid=\"0\"><Value num=\"1\" "
+            "str=\"curscriptencoding\"/></Para>\n";
         if (scriptName)
-            xml += std::string("    <Para name=\"scriptname\" type=\"enum\" extendid=\"0\"><Value num=\"") + scriptName +
-                   "\" str=\"forcewithoutnename\"/></Para>\n";
+            xml += std::string("    <Para name=\"scriptname\" type=\"enum\" extendid=\"0\"><Value num=\"") +
+                   scriptName + "\" str=\"forcewithoutnename\"/></Para>\n";
         xml += "  </Cmd>\n</ScriptEnum>\n";
         m_dir.Write("cbb/trans/core/conf/xml/script/script_enum.xml", xml);
     }
@@ -376,8 +387,10 @@ TEST_F(FileNameSwitchTest, NamePartsFollowTheSwitches) {
         const char* fileName;
         const char* trace;
     } cases[] = {
-        {"utf-8 suffix", nullptr, "1", false, 1, "NEData_589825_ne1_(UTF-8).txt", "Get cfg from cfgfile succed encoding = 1"},
-        {"utf-8 suffix, old style", nullptr, "1", true, 1, "NEData_0x90001_ne1_(UTF-8).txt", "Get scriptname cfg failed"},
+        {"utf-8 suffix", nullptr, "1", false, 1, "NEData_589825_ne1_(UTF-8).txt",
+         "Get cfg from cfgfile succed encoding = 1"},
+        {"utf-8 suffix, old style", nullptr, "1", true, 1, "NEData_0x90001_ne1_(UTF-8).txt",
+         "Get scriptname cfg failed"},
         {"gbk suffix", "0", "0", false, 2, "NEPort_589825_ne1_(GBK).txt", "Get cfg from cfgfile succed scriptname = 0"},
         {"absent encoding reads as gbk", "0", nullptr, false, 3, "NWCfg_nm_(GBK).txt", "succed encoding = 0"},
         {"latin-1 suffix", "0", "2", false, 4, "NWNeList_nm_(ISO8859-1).txt", "succed encoding = 2"},
@@ -414,9 +427,15 @@ TEST_F(FileNameSwitchTest, NamePartsFollowTheSwitches) {
 
 TEST(ScriptTypeTitle, NamesEachTypeAsItsHeaderDoes) {
     const std::vector<std::pair<unsigned int, const char*>> titles = {
-        {1, "NE Configuration Data Script"}, {2, "NE Port Name Script"},       {3, "Network Config Script"},
-        {4, "NE List Script"},               {5, "Local NM Information"},       {6, "Transmit Service Data Script"},
-        {7, "Error List file"},              {10, "MDS Config Script"},         {15, "Template File"},
+        {1, "NE Configuration Data Script"},
+        {2, "NE Port Name Script"},
+        {3, "Network Config Script"},
+        {4, "NE List Script"},
+        {5, "Local NM Information"},
+        {6, "Transmit Service Data Script"},
+        {7, "Error List file"},
+        {10, "MDS Config Script"},
+        {15, "Template File"},
         {40, "Usercfgparam Information"},
     };
     for (const auto& entry : titles) {
@@ -424,7 +443,8 @@ TEST(ScriptTypeTitle, NamesEachTypeAsItsHeaderDoes) {
         ASSERT_NE(NSXQ_script::ScriptTypeTitle(entry.first), nullptr);
         EXPECT_STREQ(NSXQ_script::ScriptTypeTitle(entry.first), entry.second);
     }
-    for (unsigned int none : {0u, 8u, 9u, 11u, 41u, 0xFFFFFFFFu}) EXPECT_EQ(NSXQ_script::ScriptTypeTitle(none), nullptr) << none;
+    for (unsigned int none : {0u, 8u, 9u, 11u, 41u, 0xFFFFFFFFu})
+        EXPECT_EQ(NSXQ_script::ScriptTypeTitle(none), nullptr) << none;
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ protected:
     // The stored value of each parameter, by name.
     static std::map<std::string, std::string> Params(const TScriptCmd& cmd) {
         std::map<std::string, std::string> out;
-        for (const auto& p : cmd.GetParaList())
-            out[p.paraName.asString().std()] = p.paraValues.at(0).asString().std();
+        for (const auto& p : cmd.GetParaList()) out[p.paraName.asString().std()] = p.paraValues.at(0).asString().std();
         return out;
     }
     xqtest::TempDir m_dir;
@@ -58,7 +57,11 @@ protected:
 
 TEST_F(TopoCmdTest, DevicesGetTheirPositionAndSubnet) {
     Build(std::string(NSXQ_util::kTopoDBSchema) + kRows);
-    struct Case { const char* name; unsigned int devId; std::map<std::string, std::string> params; };
+    struct Case {
+        const char* name;
+        unsigned int devId;
+        std::map<std::string, std::string> params;
+    };
     const Case cases[] = {
         {"in the root view: only pos", 1, {{"pos", "5&6"}}},
         {"in B inside A", 2, {{"pos", "10&20"}, {"subnet", "\"/north,100,200/rack room,30,40/\""}}},
@@ -86,7 +89,11 @@ TEST_F(TopoCmdTest, DevicesGetTheirPositionAndSubnet) {
 // A failed query leaves the topology out of the command: the caller learns of it (the result
 // and a trace), never a command that silently lacks it.
 TEST_F(TopoCmdTest, FailedQueriesAreReported) {
-    struct Case { const char* name; std::string sql; bool mapsFailed; };
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool mapsFailed;
+    };
     const Case cases[] = {
         {"no database", "", false},
         {"device tables only",
@@ -184,8 +191,10 @@ TEST_F(TopoCmdTest, DeepChainOfNestedMaps) {
         sql += "INSERT INTO submap VALUES ('X" + std::to_string(i) + "', 'x', 0, 0, 'S102');\n";
     }
     expected += "\"";
-    sql += "INSERT INTO device VALUES (9, 'deep');\n"
-           "INSERT INTO placement VALUES (9, 1, 'M" + std::to_string(kDepth) + "', 4, 5);\nCOMMIT;\n";
+    sql +=
+        "INSERT INTO device VALUES (9, 'deep');\n"
+        "INSERT INTO placement VALUES (9, 1, 'M" +
+        std::to_string(kDepth) + "', 4, 5);\nCOMMIT;\n";
     Build(sql);
     TScriptCmd cmd(1);
     EXPECT_EQ(AddDevTopoCmd(cmd, 9), 0u);
@@ -206,7 +215,11 @@ TEST_F(TopoCmdTest, SubnetOfOnePlacement) {
     std::map<std::string, SubmapStruct> maps;
     maps["A"] = SubmapStruct{"A", 10, 20, {"S102"}};
     maps["B"] = SubmapStruct{"B", 30, 40, {"S102", "A"}};
-    struct Case { const char* name; NodeStruct node; std::map<std::string, std::string> params; };
+    struct Case {
+        const char* name;
+        NodeStruct node;
+        std::map<std::string, std::string> params;
+    };
     const Case cases[] = {
         {"root", {"S102", 1, 2}, {{"pos", "1&2"}}},
         {"the example", {"B", 5, 6}, {{"pos", "5&6"}, {"subnet", "\"/A,10,20/B,30,40/\""}}},

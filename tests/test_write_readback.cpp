@@ -234,9 +234,7 @@ TEST_F(WriteReadBack, TextsTheEncodingCannotHoldAreReported) {
         EXPECT_TRUE(file.WriteCommand(cmd));  // written all the same: stored files rely on it
         std::string text;
         EXPECT_EQ(file.GetEncodingFallback(text), c.fellBack);
-        if (c.fellBack) {
-            EXPECT_NE(text.find(c.text), std::string::npos);
-        }
+        if (c.fellBack) { EXPECT_NE(text.find(c.text), std::string::npos); }
         // The next command starts afresh.
         TScriptCmd plain = Command("ascii");
         EXPECT_TRUE(file.WriteCommand(plain));

@@ -19,9 +19,10 @@ protected:
 };
 
 TEST_F(XmlTest, BuildsTheTreeInDocumentOrder) {
-    std::string path = m_dir.Write("a.xml",
-        "<?xml version=\"1.0\"?>\n<Root v=\"1\"><Cmd cmdid=\"65537\"><Para name=\"x\"/></Cmd>"
-        "<Other>text</Other></Root>");
+    std::string path =
+        m_dir.Write("a.xml",
+                    "<?xml version=\"1.0\"?>\n<Root v=\"1\"><Cmd cmdid=\"65537\"><Para name=\"x\"/></Cmd>"
+                    "<Other>text</Other></Root>");
     XMLNode root;
     ASSERT_EQ(ParseXMLDocument(path, root), 0);
     EXPECT_EQ(root.name, "Root");

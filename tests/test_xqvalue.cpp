@@ -37,9 +37,7 @@ TEST(XQValue, ConversionsFollowTheValueForm) {
         EXPECT_EQ(c.value.canConvert(RWDBValue::String), c.text);
         EXPECT_EQ(c.value.canConvert(RWDBValue::Int), c.whole);
         EXPECT_EQ(c.value.canConvert(RWDBValue::Double), c.real);
-        if (c.whole) {
-            EXPECT_EQ(c.value.asInt(), c.asInt);
-        }
+        if (c.whole) { EXPECT_EQ(c.value.asInt(), c.asInt); }
         EXPECT_EQ(c.value.asString().std(), c.asString);
         EXPECT_EQ(static_cast<RWCString>(c.value).std(), c.asString);
     }
@@ -75,9 +73,13 @@ TEST(RWCString, CompareStripAndCase) {
 }
 
 TEST(RWCString, LowerCasingLeavesNonAsciiBytesAlone) {
-    RWCString s("\xC3\x84" "AB");
+    RWCString s(
+        "\xC3\x84"
+        "AB");
     s.toLower();
-    EXPECT_EQ(s.std(), "\xC3\x84" "ab");
+    EXPECT_EQ(s.std(),
+              "\xC3\x84"
+              "ab");
 }
 
 TEST(RWCString, EditingAndConversion) {

@@ -37,7 +37,7 @@ struct XQ_API SeparatorPosDesc {
 
 // How a parameter value is cut into pieces and which pieces matter.
 struct XQ_API SeparatorSignDesc {
-    std::string sign;                      // empty: the value is one piece
+    std::string sign;                       // empty: the value is one piece
     std::list<SeparatorPosDesc> positions;  // empty: every piece
 };
 

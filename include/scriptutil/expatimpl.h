@@ -114,8 +114,7 @@ public:
         if (m_pszFileName)
             std::printf("Parse error in file %s, at line %d:\n%s\n", m_pszFileName,
                         static_cast<int>(GetCurrentLineNumber()), message);
-        else
-            std::printf("Parse error:\n%s\n", message);
+        else std::printf("Parse error:\n%s\n", message);
         std::fflush(stdout);
     }
 
@@ -159,8 +158,7 @@ public:
         if (m_pParser) XML_SetCharacterDataHandler(m_pParser, enable ? CharacterDataHandler : nullptr);
     }
     void EnableProcessingInstructionHandler(bool enable = true) {
-        if (m_pParser)
-            XML_SetProcessingInstructionHandler(m_pParser, enable ? ProcessingInstructionHandler : nullptr);
+        if (m_pParser) XML_SetProcessingInstructionHandler(m_pParser, enable ? ProcessingInstructionHandler : nullptr);
     }
     void EnableCommentHandler(bool enable = true) {
         if (m_pParser) XML_SetCommentHandler(m_pParser, enable ? CommentHandler : nullptr);
@@ -177,17 +175,14 @@ public:
     }
     void EnableDefaultHandler(bool enable = true, bool expand = true) {
         if (!m_pParser) return;
-        if (expand)
-            XML_SetDefaultHandlerExpand(m_pParser, enable ? DefaultHandler : nullptr);
-        else
-            XML_SetDefaultHandler(m_pParser, enable ? DefaultHandler : nullptr);
+        if (expand) XML_SetDefaultHandlerExpand(m_pParser, enable ? DefaultHandler : nullptr);
+        else XML_SetDefaultHandler(m_pParser, enable ? DefaultHandler : nullptr);
     }
     void EnableExternalEntityRefHandler(bool enable = true) {
         if (m_pParser) XML_SetExternalEntityRefHandler(m_pParser, enable ? ExternalEntityRefHandler : nullptr);
     }
     void EnableUnknownEncodingHandler(bool enable = true) {
-        if (m_pParser)
-            XML_SetUnknownEncodingHandler(m_pParser, enable ? UnknownEncodingHandler : nullptr, nullptr);
+        if (m_pParser) XML_SetUnknownEncodingHandler(m_pParser, enable ? UnknownEncodingHandler : nullptr, nullptr);
     }
     void EnableStartNamespaceDeclHandler(bool enable = true) {
         if (m_pParser) XML_SetStartNamespaceDeclHandler(m_pParser, enable ? StartNamespaceDeclHandler : nullptr);
@@ -273,7 +268,9 @@ private:
     static void XMLCALL StartNamespaceDeclHandler(void* u, const XML_Char* prefix, const XML_Char* uri) {
         Self(u)->OnStartNamespaceDecl(prefix, uri);
     }
-    static void XMLCALL EndNamespaceDeclHandler(void* u, const XML_Char* prefix) { Self(u)->OnEndNamespaceDecl(prefix); }
+    static void XMLCALL EndNamespaceDeclHandler(void* u, const XML_Char* prefix) {
+        Self(u)->OnEndNamespaceDecl(prefix);
+    }
     // expat's standalone is -1 (not given), 0 ("no") or 1 ("yes"); only "yes" is true.
     static void XMLCALL XmlDeclHandler(void* u, const XML_Char* version, const XML_Char* encoding, int standalone) {
         Self(u)->OnXmlDecl(version, encoding, standalone > 0);

@@ -20,13 +20,13 @@ struct MMLParaStruct;
 using MMLParaList = std::vector<MMLParaStruct>;
 
 struct XQ_API MMLParaStruct {
-    XQValue paraName;                     // text, or a whole number for numeric names
-    std::vector<XQValue> paraValues;      // simple values, ranges expanded
+    XQValue paraName;                       // text, or a whole number for numeric names
+    std::vector<XQValue> paraValues;        // simple values, ranges expanded
     std::vector<MMLParaList> objectGroups;  // one parameter list per brace group
 };
 
 struct XQ_API MMLCmdStruct {
-    RWCString cmdName;    // as written between the first two colons
+    RWCString cmdName;  // as written between the first two colons
     MMLParaList paraList;
 };
 
@@ -54,9 +54,7 @@ public:
     // Copies the record at `index` into `out`. False (out unchanged) when there is none.
     bool GetPara(unsigned int index, MMLParaStruct& out);
     // A literal index such as 0 would otherwise pick the by-name reader (0 is a null name).
-    bool GetPara(int index, MMLParaStruct& out) {
-        return index >= 0 && GetPara(static_cast<unsigned int>(index), out);
-    }
+    bool GetPara(int index, MMLParaStruct& out) { return index >= 0 && GetPara(static_cast<unsigned int>(index), out); }
 
     // Typed reading. All return true when the output is valid. By-name readers find the first
     // parameter whose name text equals `name` byte for byte; with `erase` the parameter found
@@ -119,10 +117,14 @@ public:
     explicit TScriptCmd(unsigned long cmdCode) : TScriptCmdRef(cmdCode, nullptr, 0) { m_pParaList = &m_paraList; }
     // The list is copied; the argument is not changed.
     TScriptCmd(unsigned long cmdCode, MMLParaList& paraList, unsigned long lineNO)
-        : TScriptCmdRef(cmdCode, nullptr, lineNO), m_paraList(paraList) { m_pParaList = &m_paraList; }
+        : TScriptCmdRef(cmdCode, nullptr, lineNO), m_paraList(paraList) {
+        m_pParaList = &m_paraList;
+    }
     // Takes the list over without copying (the reader hands parsed lists on this way).
     TScriptCmd(unsigned long cmdCode, MMLParaList&& paraList, unsigned long lineNO)
-        : TScriptCmdRef(cmdCode, nullptr, lineNO), m_paraList(std::move(paraList)) { m_pParaList = &m_paraList; }
+        : TScriptCmdRef(cmdCode, nullptr, lineNO), m_paraList(std::move(paraList)) {
+        m_pParaList = &m_paraList;
+    }
     TScriptCmd(const TScriptCmd& other)
         : TScriptCmdRef(other.m_ulCmdCode, nullptr, other.m_ulLineNO), m_paraList(other.m_paraList) {
         m_pParaList = &m_paraList;

@@ -57,13 +57,13 @@ XQ_API int AnalyseOneCommand(const RWCString& text, MMLCmdStruct& cmd);
 struct XQ_API MMLParseError {
     enum Kind { None = 0, Syntax, TokenTooLong, StackOverflow };
     Kind kind = None;
-    size_t offset = 0;          // byte offset of the offending token in the text
-    unsigned long line = 1;     // 1-based line of that token within the text
-    unsigned long column = 1;   // 1-based byte column of that token within its line
-    std::string unexpected;     // the token found ("end of text" at the end)
-    std::string expected;       // what could have stood there, e.g. "\",\" or \"}\""; empty
-                                // exactly when a bound (or memory) refused the text
-    std::string message;        // one line: "unexpected X, expected Y", or what bound was hit
+    size_t offset = 0;         // byte offset of the offending token in the text
+    unsigned long line = 1;    // 1-based line of that token within the text
+    unsigned long column = 1;  // 1-based byte column of that token within its line
+    std::string unexpected;    // the token found ("end of text" at the end)
+    std::string expected;      // what could have stood there, e.g. "\",\" or \"}\""; empty
+                               // exactly when a bound (or memory) refused the text
+    std::string message;       // one line: "unexpected X, expected Y", or what bound was hit
 };
 
 // As AnalyseOneCommand, but prints nothing and describes a refusal in `error` (reset to kind
@@ -73,8 +73,7 @@ XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLPars
 
 // As AnalyseOneCommandEx with a bound of `maxCommandValues` names and values instead of
 // kMaxCommandValues (0 stands for kMaxCommandValues).
-XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error,
-                               size_t maxCommandValues);
+XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues);
 
 // A check or rewrite applied to every parsed command by the script readers.
 using PostAnalyseFunc = bool (*)(MMLCmdStruct& cmd);

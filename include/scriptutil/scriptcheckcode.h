@@ -49,18 +49,18 @@ enum class CheckCodeState {
 // of kCheckCodeMarker in the file.
 struct XQ_API TCheckCodeReport {
     CheckCodeState state = CheckCodeState::kNone;
-    std::string reason;             // kMalformed: why
-    std::string stored;             // the text after the marker up to the line's end (bounded)
-    std::string computed;           // digest of the bytes before the check-code line
-    unsigned long line = 0;         // 1-based line of the check code ("// FileCheckCode = ...")
-    uint64_t contentBytes = 0;      // bytes before the check-code line (what the code covers)
-    bool lineFeedAfter = false;     // the code is followed by a line feed and nothing else
-    bool contentAfter = false;      // further bytes follow the check-code line (an appended command)
+    std::string reason;                  // kMalformed: why
+    std::string stored;                  // the text after the marker up to the line's end (bounded)
+    std::string computed;                // digest of the bytes before the check-code line
+    unsigned long line = 0;              // 1-based line of the check code ("// FileCheckCode = ...")
+    uint64_t contentBytes = 0;           // bytes before the check-code line (what the code covers)
+    bool lineFeedAfter = false;          // the code is followed by a line feed and nothing else
+    bool contentAfter = false;           // further bytes follow the check-code line (an appended command)
     unsigned long contentAfterLine = 0;  // 1-based line where they start
-    bool zeroByte = false;          // the file holds a zero byte
-    uint64_t zeroOffset = 0;        // ... the first one at this byte offset,
-    unsigned long zeroLine = 0;     // on this 1-based line,
-    unsigned long zeroColumn = 0;   // at this 1-based byte column
+    bool zeroByte = false;               // the file holds a zero byte
+    uint64_t zeroOffset = 0;             // ... the first one at this byte offset,
+    unsigned long zeroLine = 0;          // on this 1-based line,
+    unsigned long zeroColumn = 0;        // at this 1-based byte column
 };
 
 // Reads the regular file `path` once, in blocks, and fills `report`. False, with the reason in

@@ -26,7 +26,6 @@ XQ_API RWCString GetScriptRootDirectory();
 // names analyse as `type`, in the order the directory gives them. Names that could not stand
 // as a script file name ("..", "\", over 255 bytes) are skipped. 0 on success;
 // XQ_ERR_OPEN_DIR_FAILED with `names` empty when the directory cannot be opened (or is null).
-XQ_API unsigned long GetAllFileNameInSpecialDir(unsigned int type, std::vector<RWCString>& names,
-                                                const char* dir);
+XQ_API unsigned long GetAllFileNameInSpecialDir(unsigned int type, std::vector<RWCString>& names, const char* dir);
 
 }  // namespace NSXQ_script

@@ -66,7 +66,7 @@ struct XQ_API IFileCmd {
 
     unsigned long m_ulCmdCode = 0;  // 32-bit command code
     std::string m_strCmdText;
-    unsigned long m_ulLineNO = 0;   // 32-bit line number
+    unsigned long m_ulLineNO = 0;  // 32-bit line number
 };
 
 // Opens the script file `dir` + "/" + `fileName` (the name alone when `dir` is null or empty)

@@ -14,15 +14,15 @@
 namespace NSXQ_script {
 
 struct XQ_API TScriptHeaderFacts {
-    std::string encoding;          // the encoding the reader converts from ("UTF-8", "GBK", "ISO8859-1")
-    bool encodingDeclared = false; // an "// encoding=..." line named it (else the configured default)
-    bool hasSlotFlag = false;      // an "// SlotFlagVer=" line is there
-    bool slotFlag11 = false;       // ... and it names version 1.1
-    unsigned long version = 0;     // the script version the reader computed (selects the escaping)
-    std::string declaredVersion;   // the text of "//{{script_version=TEXT}}"; empty without one
-    std::string managementLine;    // the management-system version line ("// EMS version = ...")
-                                   // without its line end; empty without one
-    std::string title;             // the title line's text after "// "; empty without one
+    std::string encoding;            // the encoding the reader converts from ("UTF-8", "GBK", "ISO8859-1")
+    bool encodingDeclared = false;   // an "// encoding=..." line named it (else the configured default)
+    bool hasSlotFlag = false;        // an "// SlotFlagVer=" line is there
+    bool slotFlag11 = false;         // ... and it names version 1.1
+    unsigned long version = 0;       // the script version the reader computed (selects the escaping)
+    std::string declaredVersion;     // the text of "//{{script_version=TEXT}}"; empty without one
+    std::string managementLine;      // the management-system version line ("// EMS version = ...")
+                                     // without its line end; empty without one
+    std::string title;               // the title line's text after "// "; empty without one
     bool closedByCheckCode = false;  // a check-code line ends the file (scriptcheckcode.h)
 };
 

@@ -42,8 +42,8 @@ public:
     // its code. A null handler or a null array registers nothing (traced and asserted).
     virtual void RegisterItems(const ScriptItem* items, ScriptHandler* handler) = 0;
     // Registers one item, as RegisterItems with a one-item array.
-    virtual void RegisterItem(uint32_t cmdid, const char* name, uint32_t funcid, uint32_t type,
-                              ScriptHandler* handler, uint32_t extra) = 0;
+    virtual void RegisterItem(uint32_t cmdid, const char* name, uint32_t funcid, uint32_t type, ScriptHandler* handler,
+                              uint32_t extra) = 0;
     // Removes the entries of the items (keys not registered are passed over) and the name of
     // every code no remaining entry holds. `handler` is not used. A null array does nothing.
     virtual void UnregisterItems(const ScriptItem* items, ScriptHandler* handler) = 0;

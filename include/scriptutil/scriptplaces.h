@@ -19,7 +19,7 @@
 namespace NSXQ_script {
 
 struct XQ_API TSourcePlace {
-    unsigned long line = 0;    // 0: unknown
+    unsigned long line = 0;  // 0: unknown
     unsigned long column = 0;
 };
 
@@ -87,14 +87,13 @@ enum class CommandTextOutcome {
 };
 
 // Told of every command text a reader cuts while it reads commands (not while it counts them,
-// nor the texts GetMatchCommands passes over for want of a key), in file order. In stream mode the reader reads one command ahead, so a text is told before
-// the command built from it is handed out. Called on the reading thread; the references are
-// valid during the call only.
+// nor the texts GetMatchCommands passes over for want of a key), in file order. In stream mode the reader reads one
+// command ahead, so a text is told before the command built from it is handed out. Called on the reading thread; the
+// references are valid during the call only.
 class XQ_API TScriptReadObserver {
 public:
     virtual ~TScriptReadObserver();
-    virtual void OnCommandText(const RWCString& text, const TCommandTextPlaces& places,
-                               CommandTextOutcome outcome) = 0;
+    virtual void OnCommandText(const RWCString& text, const TCommandTextPlaces& places, CommandTextOutcome outcome) = 0;
 };
 
 }  // namespace NSXQ_script

@@ -28,7 +28,7 @@
 namespace NSXQ_script {
 
 // Command codes of the support files.
-constexpr unsigned long kCmdCodeNEPara = 0x10001UL;          // "cfg-nepara"
+constexpr unsigned long kCmdCodeNEPara = 0x10001UL;         // "cfg-nepara"
 constexpr unsigned long kCmdCodeConvertNEType = 0x1000bUL;  // "cfg-convertnetype"
 
 class XQ_API ScriptDataMgr {

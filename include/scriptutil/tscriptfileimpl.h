@@ -11,8 +11,8 @@
 // GetOneCommand or RepeatGetOneCommand hands it out, so that a file held in memory takes about
 // its own size. Stream mode holds only the command read ahead. The lists of the TScriptCmd a
 // caller passes to GetOneCommand are taken back and reused for the next commands (within a
-// bound), so a caller that reads into the same TScriptCmd makes the reader allocate little. An object holds no lock and is used by one thread
-// at a time; errors it records go to the calling thread's own accumulator.
+// bound), so a caller that reads into the same TScriptCmd makes the reader allocate little. An object holds no lock and
+// is used by one thread at a time; errors it records go to the calling thread's own accumulator.
 //
 // Copying: a copy (construction or assignment) takes the type, stream state, encoding, commands,
 // position, names, mode, version, NE IDs, flags, header facts and analysis results, but
@@ -102,9 +102,9 @@ protected:
     // The name an over-long text's trace gives for the input; empty for a plain stream.
     virtual std::string TracedSourceName() const { return std::string(); }
 
-    int m_nReadState = 0;         // state of the command-text reader; 0 after every rewind
+    int m_nReadState = 0;           // state of the command-text reader; 0 after every rewind
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
-    std::string m_strEncoding;    // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
+    std::string m_strEncoding;      // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
     size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have
     std::string m_strRaw;  // the text being cut; its room is reused from one text to the next
 };
@@ -219,8 +219,7 @@ public:
     // script of `scriptType` created by user `userId`. The file's NE ID comes from its name.
     // True when the file is open and its header, if any, reached the file; a failed host open
     // returns false without a trace.
-    bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
-                      bool writeHeader);
+    bool OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId, bool writeHeader);
     // The encoding (kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591) and
     // the script version of a file about to be written, over the installation's settings:
     // call before OpenForWrite, whose header then names them and whose texts go into that
@@ -306,8 +305,7 @@ private:
     // Parses `text`, runs the post-analysis functions and looks the name up; kCmdBuilt with
     // `cmd` holding the command (slot conversion done), kCmdUnknown with the name in `name`,
     // kCmdRefused with the reason in `name` when a bound refused it (empty otherwise).
-    AnalyseOutcome AnalyseCommandText(const RWCString& text, unsigned long line, TScriptCmd& cmd,
-                                      std::string& name);
+    AnalyseOutcome AnalyseCommandText(const RWCString& text, unsigned long line, TScriptCmd& cmd, std::string& name);
     // The record of a refused command at `line`, with `reason` (may be null) as description.
     TScriptResult RefusedAt(unsigned long line, const char* reason = nullptr) const;
     // Memory mode: true and the command's bytes counted when `cmd` fits the file's budget;
@@ -387,18 +385,18 @@ private:
     NSXQ_util::COrbAppFile* m_pAppFile = nullptr;
     bool m_bAllInMemory = true;
     std::vector<TScriptResult> m_cmdAnalyzedResult;
-    bool m_bMarkerRefused = false;       // a text of the command under way holds the marker
-    bool m_bEncodingFellBack = false;    // see GetEncodingFallback
+    bool m_bMarkerRefused = false;     // a text of the command under way holds the marker
+    bool m_bEncodingFellBack = false;  // see GetEncodingFallback
     std::string m_strFallbackText;
     TScriptHeaderFacts m_headerFacts;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
     TScriptReadObserver* m_pObserver = nullptr;
     std::unique_ptr<TPlaceRecorder> m_pPlaceRecorder;  // with an observer only
-    std::unique_ptr<TReadBuffer> m_pReadBuffer;  // made at the first read; never copied
-    std::unique_ptr<TReadScratch> m_pScratch;    // made at the first parse; never copied
-    XQScriptLimits m_limits;       // read by OpenForRead
-    uint64_t m_ulMemoryBudget = 0; // bytes of records memory mode may hold for the file
-    uint64_t m_ulMemoryHeld = 0;   // bytes of the records it read from the file so far
+    std::unique_ptr<TReadBuffer> m_pReadBuffer;        // made at the first read; never copied
+    std::unique_ptr<TReadScratch> m_pScratch;          // made at the first parse; never copied
+    XQScriptLimits m_limits;                           // read by OpenForRead
+    uint64_t m_ulMemoryBudget = 0;                     // bytes of records memory mode may hold for the file
+    uint64_t m_ulMemoryHeld = 0;                       // bytes of the records it read from the file so far
 };
 
 }  // namespace NSXQ_script

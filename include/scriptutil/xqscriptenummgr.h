@@ -40,10 +40,8 @@ namespace NSXQ_script {
 // return false when it is not loaded (the RWCString ValueC2S then sets `text` empty).
 XQ_API bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
                      int extendId);
-XQ_API bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName,
-                     int extendId);
-XQ_API bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
-                     int extendId);
+XQ_API bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName, int extendId);
+XQ_API bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName, int extendId);
 XQ_API bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId);
 
 class XQScriptStaticDataMgr;
@@ -64,14 +62,11 @@ public:
     // Script text to code for {cmdCode, paraName, extendId}. True and `code` set to the number
     // of the first pair whose text equals `text` exactly (case and blanks count); false with
     // `code` untouched when the table is not loaded or holds no such key or text.
-    bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
-                  int extendId);
-    bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName,
-                  int extendId);
+    bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName, int extendId);
+    bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName, int extendId);
     // Code to script text: true and the text of the first pair with number `code`; false with
     // `text` untouched. The RWCString overload sets `text` empty on failure.
-    bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
-                  int extendId);
+    bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName, int extendId);
     bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId);
 
     // One Init for the lifetime of the object, and its Release at the end. For callers that are
@@ -174,8 +169,7 @@ inline constexpr XQEnumSwitch kSlotConvert{"cvtswitch", "slotcvtswitch"};
 // Not 0: log the slot conversions.
 inline constexpr XQEnumSwitch kLogConvertResult{"logresult", "logconvertresult"};
 // Not 0: exports are made to restore NE data (user configuration "bExportScriptToRestoreNEdata").
-inline constexpr XQEnumSwitch kExportToRestoreNEData{"bExportScriptToRestoreNEdata",
-                                                     "curbExportScriptToRestoreNEdata"};
+inline constexpr XQEnumSwitch kExportToRestoreNEData{"bExportScriptToRestoreNEdata", "curbExportScriptToRestoreNEdata"};
 }  // namespace XQEnumSwitches
 
 // Reads a switch: true and its number when the table is loaded and holds it; false with

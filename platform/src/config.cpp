@@ -20,7 +20,9 @@ std::string Trim(const std::string& text) {
 }
 
 struct FileCloser {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
 };
 
 bool ReadLine(FILE* f, std::string& line) {
@@ -38,10 +40,8 @@ bool ReadLine(FILE* f, std::string& line) {
 std::string GetORBRootPath() {
     std::string root;
     const char* env = std::getenv("XQ_ROOT");
-    if (env && *env)
-        root = env;
-    else
-        root = CurrentHost()->RootPath();
+    if (env && *env) root = env;
+    else root = CurrentHost()->RootPath();
     if (root.empty()) root = "./";
     if (root.back() != '/') root += '/';
     return root;
@@ -73,8 +73,7 @@ void ConvertAbsolutePath(std::string& path) {
     path = cwd + (cwd.back() == '/' ? "" : "/") + path;
 }
 
-bool ReadConfigValue(const std::string& file, const std::string& section, const std::string& key,
-                     std::string& value) {
+bool ReadConfigValue(const std::string& file, const std::string& section, const std::string& key, std::string& value) {
     std::unique_ptr<FILE, FileCloser> f(ORB_OS::fopen(file.c_str(), "r"));
     if (!f) return false;
     bool inSection = section.empty();

@@ -108,18 +108,22 @@ public:
         return ::mkdir(path.c_str(), static_cast<mode_t>(mode));
     }
     DIR* OpenDir(const std::string& path) override { return ::opendir(path.c_str()); }
-    struct dirent* ReadDir(DIR* dir) override { return ::readdir(dir); }
+    struct dirent* ReadDir(DIR* dir) override {
+        return ::readdir(dir);
+    }
     int CloseDir(DIR* dir) override { return ::closedir(dir); }
     int Stat(const std::string& path, struct stat* st) override { return ::stat(path.c_str(), st); }
-    int Rename(const std::string& from, const std::string& to) override { return std::rename(from.c_str(), to.c_str()); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return std::rename(from.c_str(), to.c_str());
+    }
     int Unlink(const std::string& path) override { return ::unlink(path.c_str()); }
     int CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
                        std::string& out) override {
         return IconvConvert(from, to, in, out);
     }
     int64_t Now() override {
-        return std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
     bool LocalTime(int64_t seconds, struct tm& out) override {
         time_t t = static_cast<time_t>(seconds);

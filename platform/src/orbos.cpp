@@ -12,9 +12,7 @@ FILE* fopen(const char* path, const char* mode, const char*) {
     return CurrentHost()->OpenFile(path, mode);
 }
 
-int mkdir(const char* path, unsigned int mode, const char*) {
-    return path ? CurrentHost()->MakeDir(path, mode) : -1;
-}
+int mkdir(const char* path, unsigned int mode, const char*) { return path ? CurrentHost()->MakeDir(path, mode) : -1; }
 
 DIR* opendir(const char* path, const char*) { return path ? CurrentHost()->OpenDir(path) : nullptr; }
 
@@ -33,9 +31,7 @@ int readdir_r(DIR* dir, struct dirent* entry, struct dirent** result) {
 
 int closedir(DIR* dir) { return dir ? CurrentHost()->CloseDir(dir) : -1; }
 
-int stat(const char* path, struct ::stat* st, const char*) {
-    return (path && st) ? CurrentHost()->Stat(path, st) : -1;
-}
+int stat(const char* path, struct ::stat* st, const char*) { return (path && st) ? CurrentHost()->Stat(path, st) : -1; }
 
 int rename(const char* oldPath, const char* newPath, int, const char*) {
     if (!oldPath || !newPath) return -1;
@@ -48,9 +44,7 @@ int unlink(const char* path, const char*) { return path ? CurrentHost()->Unlink(
 
 namespace NSXQ_util {
 
-COrbAppFile::COrbAppFile(const char* path, int mode, int flags, const CProcID& proc) {
-    Open(path, mode, flags, proc);
-}
+COrbAppFile::COrbAppFile(const char* path, int mode, int flags, const CProcID& proc) { Open(path, mode, flags, proc); }
 
 COrbAppFile::~COrbAppFile() { Close(); }
 

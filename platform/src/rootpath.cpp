@@ -39,10 +39,8 @@ std::string Normal(const std::string& path) {
         std::string part = path.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
         at = slash == std::string::npos ? path.size() : slash + 1;
         if (part.empty() || part == ".") continue;
-        if (part == ".." && !parts.empty() && parts.back() != "..")
-            parts.pop_back();
-        else
-            parts.push_back(part);
+        if (part == ".." && !parts.empty() && parts.back() != "..") parts.pop_back();
+        else parts.push_back(part);
     }
     std::string out = !path.empty() && path[0] == '/' ? "/" : "";
     for (const auto& part : parts) out += part + "/";
@@ -77,7 +75,7 @@ std::vector<std::string> RootsBesideLibrary(const std::string& libraryFile, cons
 }
 
 std::string LibraryFile() {
-    Dl_info info {};
+    Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&LibraryFile), &info) == 0 || !info.dli_fname) return std::string();
     std::string file = info.dli_fname;
     if (!file.empty() && file[0] != '/') ConvertAbsolutePath(file);

@@ -157,8 +157,7 @@ bool ReadMapRow(Query& q, sqlite3_stmt* stmt, const std::string& id, MapRow& row
 
 class XQSqliteDBEngine final : public CPaxCommDBEngine {
 public:
-    int GetBulkDevInfo(const std::vector<unsigned int>& ids,
-                       std::map<unsigned int, stDevProperty>& devices) override {
+    int GetBulkDevInfo(const std::vector<unsigned int>& ids, std::map<unsigned int, stDevProperty>& devices) override {
         Query q;
         if (!q.Open()) return -1;
         StmtPtr dev = q.Prepare(ids.empty() ? "SELECT dev_id, name FROM device ORDER BY dev_id"
@@ -191,8 +190,7 @@ public:
         return 0;
     }
 
-    int GetBulkSubmapInfo(const std::vector<std::string>& ids,
-                          std::map<std::string, SubmapStruct>& submaps) override {
+    int GetBulkSubmapInfo(const std::vector<std::string>& ids, std::map<std::string, SubmapStruct>& submaps) override {
         Query q;
         if (!q.Open()) return -1;
         // Every map is read: a map's chain of containing maps needs the rows above it.

@@ -28,17 +28,26 @@ bool ParseDecimal(const std::string& text, double& out) {
     if (text.empty()) return false;
     size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
     size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') { ++i; ++digits; }
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+        ++digits;
+    }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') { ++i; ++digits; }
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t e = i + 1;
         if (e < text.size() && (text[e] == '-' || text[e] == '+')) ++e;
         size_t expDigits = 0;
-        while (e < text.size() && text[e] >= '0' && text[e] <= '9') { ++e; ++expDigits; }
+        while (e < text.size() && text[e] >= '0' && text[e] <= '9') {
+            ++e;
+            ++expDigits;
+        }
         if (expDigits == 0) return false;
         i = e;
     }
@@ -58,14 +67,10 @@ bool RWDBValue::canConvert(int typeCode) const {
     long whole = 0;
     double real = 0.0;
     switch (typeCode) {
-    case String:
-        return m_type != NoType;
-    case Int:
-        return m_type == Int || (m_type == String && ParseWholeInt(m_text, whole));
-    case Double:
-        return m_type == Double || m_type == Int || (m_type == String && ParseDecimal(m_text, real));
-    default:
-        return false;
+    case String: return m_type != NoType;
+    case Int: return m_type == Int || (m_type == String && ParseWholeInt(m_text, whole));
+    case Double: return m_type == Double || m_type == Int || (m_type == String && ParseDecimal(m_text, real));
+    default: return false;
     }
 }
 
@@ -99,9 +104,7 @@ RWCString RWDBValue::asString() const {
         auto res = std::to_chars(buf, buf + sizeof buf, m_long);
         return RWCString(std::string(buf, res.ptr));
     }
-    case Double:
-        std::snprintf(buf, sizeof buf, "%g", m_double);
-        return RWCString(buf);
+    case Double: std::snprintf(buf, sizeof buf, "%g", m_double); return RWCString(buf);
     case String: return RWCString(m_text);
     default: return RWCString();
     }

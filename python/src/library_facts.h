@@ -12,13 +12,13 @@
 namespace xqpy {
 
 struct HeaderFacts {
-    std::string encoding;          // the encoding the reader chose
-    unsigned long version = 0;     // the script version the reader computed
-    std::optional<std::string> slotFlag;        // "1.1", "1.0"; none without the line
-    std::optional<std::string> declaredVersion; // the header's "script_version" text
-    std::optional<std::string> emsVersion;      // the management-system version line's value
+    std::string encoding;                        // the encoding the reader chose
+    unsigned long version = 0;                   // the script version the reader computed
+    std::optional<std::string> slotFlag;         // "1.1", "1.0"; none without the line
+    std::optional<std::string> declaredVersion;  // the header's "script_version" text
+    std::optional<std::string> emsVersion;       // the management-system version line's value
     std::optional<std::string> title;
-    std::optional<std::string> checkCode;       // see CheckCodeState
+    std::optional<std::string> checkCode;  // see CheckCodeState
 };
 
 // The header facts of a file just opened for reading by `file`.

@@ -61,12 +61,14 @@ void BindCommand(py::module_& m) {
                         "One command of a script: its name, code, line and ordered parameters, with typed "
                         "accessors that read values as the library's GetPara does (escapes restored by the "
                         "script's version, enumerated texts turned into their codes).")
-        .def_property_readonly("name", [](const Command& c) { return TextObject(c.name); },
-                               "The command name, e.g. 'cfg-board'.")
-        .def_property_readonly("code", [](const Command& c) { return c.record.GetCmdCode(); },
-                               "The command code the name is registered under.")
-        .def_property_readonly("line", [](const Command& c) { return c.record.GetLineNO(); },
-                               "The line of the command's ';' in its file (0 for an analysed text).")
+        .def_property_readonly(
+            "name", [](const Command& c) { return TextObject(c.name); }, "The command name, e.g. 'cfg-board'.")
+        .def_property_readonly(
+            "code", [](const Command& c) { return c.record.GetCmdCode(); },
+            "The command code the name is registered under.")
+        .def_property_readonly(
+            "line", [](const Command& c) { return c.record.GetLineNO(); },
+            "The line of the command's ';' in its file (0 for an analysed text).")
         .def_property_readonly("parameters", &Parameters,
                                "The parameters in the order written, each a Parameter(name, values, groups).")
         .def(
@@ -89,29 +91,31 @@ void BindCommand(py::module_& m) {
             },
             py::arg("name"), "True when the command has a parameter of that name.")
         .def(
-            "get_int",
-            [](Command& c, const std::string& name) { return ReadOne<int>(c, name, "a whole number"); },
-            py::arg("name"), (std::string("The first parameter of that name as a whole number (32-bit signed; an "
-                                          "enumerated text gives its code). ") + kAccessorDoc).c_str())
+            "get_int", [](Command& c, const std::string& name) { return ReadOne<int>(c, name, "a whole number"); },
+            py::arg("name"),
+            (std::string("The first parameter of that name as a whole number (32-bit signed; an "
+                         "enumerated text gives its code). ") +
+             kAccessorDoc)
+                .c_str())
         .def(
             "get_uint",
             [](Command& c, const std::string& name) {
                 return ReadOne<unsigned long>(c, name, "an unsigned whole number");
             },
-            py::arg("name"), (std::string("The parameter as an unsigned whole number (NE IDs, codes). ") +
-                              kAccessorDoc).c_str())
+            py::arg("name"),
+            (std::string("The parameter as an unsigned whole number (NE IDs, codes). ") + kAccessorDoc).c_str())
         .def(
-            "get_float",
-            [](Command& c, const std::string& name) { return ReadOne<float>(c, name, "a number"); },
-            py::arg("name"), (std::string("The parameter as a number (single precision, as the library reads "
-                                          "fractions). ") + kAccessorDoc).c_str())
+            "get_float", [](Command& c, const std::string& name) { return ReadOne<float>(c, name, "a number"); },
+            py::arg("name"),
+            (std::string("The parameter as a number (single precision, as the library reads "
+                         "fractions). ") +
+             kAccessorDoc)
+                .c_str())
         .def(
             "get_str",
-            [](Command& c, const std::string& name) {
-                return TextObject(ReadOne<RWCString>(c, name, "a text").std());
-            },
-            py::arg("name"), (std::string("The parameter's first value as a text, escapes restored. ") +
-                              kAccessorDoc).c_str())
+            [](Command& c, const std::string& name) { return TextObject(ReadOne<RWCString>(c, name, "a text").std()); },
+            py::arg("name"),
+            (std::string("The parameter's first value as a text, escapes restored. ") + kAccessorDoc).c_str())
         .def(
             "get_list",
             [](Command& c, const std::string& name, unsigned int count) {
@@ -121,7 +125,8 @@ void BindCommand(py::module_& m) {
             },
             py::arg("name"), py::arg("count") = 0,
             (std::string("The parameter's values as texts; `count` is the exact number required (0: any). ") +
-             kAccessorDoc).c_str())
+             kAccessorDoc)
+                .c_str())
         .def(
             "get_int_list",
             [](Command& c, const std::string& name, unsigned int count) {
@@ -129,15 +134,16 @@ void BindCommand(py::module_& m) {
             },
             py::arg("name"), py::arg("count") = 0,
             (std::string("The parameter's values as whole numbers (ranges expanded); `count` as for get_list. ") +
-             kAccessorDoc).c_str())
+             kAccessorDoc)
+                .c_str())
         .def(
             "get_uint_list",
             [](Command& c, const std::string& name, unsigned int count) {
                 return ReadList<unsigned long>(c, name, count, "unsigned whole numbers");
             },
             py::arg("name"), py::arg("count") = 0,
-            (std::string("The parameter's values as unsigned whole numbers; `count` as for get_list. ") +
-             kAccessorDoc).c_str())
+            (std::string("The parameter's values as unsigned whole numbers; `count` as for get_list. ") + kAccessorDoc)
+                .c_str())
         .def("__repr__", [](const Command& c) {
             return "<Command " + c.name + " code=" + std::to_string(c.record.GetCmdCode()) +
                    " line=" + std::to_string(c.record.GetLineNO()) + ">";

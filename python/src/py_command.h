@@ -14,9 +14,9 @@ namespace py = pybind11;
 
 struct Command {
     NSXQ_script::TScriptCmd record;
-    std::string name;             // as registered for the code (or as written, for analyse)
+    std::string name;  // as registered for the code (or as written, for analyse)
     unsigned long version = NSXQ_script::kDefaultScriptVersion;
-    py::object parameters;        // built on first use
+    py::object parameters;  // built on first use
 };
 
 // A Python Command taking the record over.

@@ -18,10 +18,8 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 void RaiseOpenError(const std::string& path, const char* what) {
     struct stat st {};
     int error = 0;
-    if (::stat(path.c_str(), &st) != 0)
-        error = errno;
-    else if (S_ISDIR(st.st_mode))
-        error = EISDIR;
+    if (::stat(path.c_str(), &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
     if (error != 0) {
         errno = error;
         PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());

@@ -49,8 +49,9 @@ py::object Analyse(py::handle text, unsigned long version) {
         rc = NSXQ_script::AnalyseOneCommandEx(command, parsed, error);
     }
     if (rc != 0) {
-        py::object exc = py::module_::import("xq_scriptutil").attr("ParseError")(
-            std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message);
+        py::object exc = py::module_::import("xq_scriptutil")
+                             .attr("ParseError")(std::to_string(error.line) + ":" + std::to_string(error.column) +
+                                                 ": " + error.message);
         exc.attr("offset") = error.offset;
         exc.attr("line") = error.line;
         exc.attr("column") = error.column;
@@ -129,8 +130,7 @@ void BindServices(py::module_& m) {
             const unsigned long cmd = CodeOf(command);
             if (!EnsureEnumTable()) throw py::value_error("the enumeration table cannot be read below " + Root());
             int code = 0;
-            if (!NSXQ_script::ValueS2C(code, text, cmd, param, 0))
-                throw py::key_error(param + "=" + text);
+            if (!NSXQ_script::ValueS2C(code, text, cmd, param, 0)) throw py::key_error(param + "=" + text);
             return code;
         },
         py::arg("command"), py::arg("param"), py::arg("text"),
@@ -160,8 +160,7 @@ void BindServices(py::module_& m) {
             if (!ok) throw py::value_error("script type " + std::to_string(scriptType) + " has no file name");
             return TextObject(name.GetFileName());
         },
-        py::arg("script_type"), py::kw_only(), py::arg("ne_id") = 0, py::arg("ne_name") = "",
-        py::arg("nm_name") = "",
+        py::arg("script_type"), py::kw_only(), py::arg("ne_id") = 0, py::arg("ne_name") = "", py::arg("nm_name") = "",
         "The file name of a script of `script_type`: per NE (types 1, 2, 7) from `ne_id` and `ne_name`, "
         "otherwise from the management system's `nm_name`, in the style of the name parsed last (current "
         "style at start). ValueError for a type without a name.");

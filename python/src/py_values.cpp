@@ -24,14 +24,10 @@ PyStructSequence_Desc kParameterDesc = {
 
 py::object ValueObject(const XQValue& v, unsigned long version) {
     switch (v.type()) {
-        case RWDBValue::Int:
-            return py::int_(v.wholeNumber());
-        case RWDBValue::Double:
-            return py::float_(v.asDouble());
-        case RWDBValue::String:
-            return RestoredTextObject(v.text(), version);
-        default:
-            return py::none();
+    case RWDBValue::Int: return py::int_(v.wholeNumber());
+    case RWDBValue::Double: return py::float_(v.asDouble());
+    case RWDBValue::String: return RestoredTextObject(v.text(), version);
+    default: return py::none();
     }
 }
 
@@ -66,8 +62,7 @@ XQValue StoredValue(unsigned long cmdCode, const std::string& name, py::handle v
         if (overflow != 0) Refused(name, "whole number beyond 64 bits");
         if (n >= INT_MIN && n <= INT_MAX)
             ok = scratch.AddPara(name.c_str(), static_cast<int>(n));  // enumerated codes become texts
-        else
-            ok = scratch.AddPara(name.c_str(), std::to_string(n).c_str());
+        else ok = scratch.AddPara(name.c_str(), std::to_string(n).c_str());
     } else if (py::isinstance<py::float_>(v)) {
         ok = scratch.AddPara(name.c_str(), static_cast<float>(v.cast<double>()));
     } else if (py::isinstance<py::str>(v) || py::isinstance<py::bytes>(v)) {
@@ -139,7 +134,8 @@ py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long ve
         if (!p) throw py::error_already_set();
         py::object item = py::reinterpret_steal<py::object>(p);
         py::list groups(para.objectGroups.size());
-        for (size_t g = 0; g < para.objectGroups.size(); ++g) groups[g] = ParameterObjects(para.objectGroups[g], version);
+        for (size_t g = 0; g < para.objectGroups.size(); ++g)
+            groups[g] = ParameterObjects(para.objectGroups[g], version);
         PyStructSequence_SetItem(p, 0, NameObject(para.paraName, version).release().ptr());
         PyStructSequence_SetItem(p, 1, ValueObjects(para.paraValues, version).release().ptr());
         PyStructSequence_SetItem(p, 2, groups.release().ptr());

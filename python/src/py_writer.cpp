@@ -222,14 +222,13 @@ void BindWriter(py::module_& m) {
              "be written after it.")
         .def("close", &Writer::Commit, "Finishes the file and renames it into place.")
         .def("discard", &Writer::DiscardNow, "Drops the unfinished file; nothing appears under the name.")
-        .def("__enter__", [](py::object self) { return self; }, "The writer itself.")
+        .def(
+            "__enter__", [](py::object self) { return self; }, "The writer itself.")
         .def(
             "__exit__",
             [](Writer& w, py::object type, py::object, py::object) {
-                if (type.is_none())
-                    w.Commit();
-                else
-                    w.DiscardNow();
+                if (type.is_none()) w.Commit();
+                else w.DiscardNow();
                 return false;
             },
             "Finishes the file on a normal exit, discards it after an exception.");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_json.h"
 #include "script_gen.h"
 #include "tool_runner.h"
 
@@ -17,6 +18,7 @@ using xqtool::Example;
 using xqtool::ReadFile;
 using xqtool::RunTool;
 using xqtool::ScratchDir;
+using xqtool::WithoutKeys;
 
 namespace {
 
@@ -27,12 +29,7 @@ bool Exists(const std::string& path) {
 
 // The commands of a dump document without what is not part of a command (line and code).
 json Commands(const std::string& dumpOutput) {
-    json commands = json::parse(dumpOutput)["commands"];
-    for (auto& c : commands) {
-        c.erase("line");
-        c.erase("code");
-    }
-    return commands;
+    return WithoutKeys(json::parse(dumpOutput)["commands"], {"line", "code"});
 }
 
 struct Source {
@@ -65,8 +62,7 @@ void ExpectRoundTrip(const Source& s, Form form, const std::vector<std::string>&
         auto lines = RunTool(With(s.root, {"dump", "--jsonl", s.file}));
         if (form == Form::kJsonLinesFile)
             built = RunTool(With(s.root, With({"build", dir.Write("in.jsonl", lines.out), "-o", out}, buildOptions)));
-        else
-            built = RunTool(With(s.root, With({"build", "-", "-o", out}, buildOptions)), lines.out);
+        else built = RunTool(With(s.root, With({"build", "-", "-o", out}, buildOptions)), lines.out);
     }
     ASSERT_EQ(built.rc, 0) << built.err;
     EXPECT_EQ(built.out, "");
@@ -87,7 +83,8 @@ TEST(ToolBuild, DumpThenBuildGivesTheSameCommands) {
         {"generated", scratch.Write("generated.txt", xqgen::MakeScript(19, 40000)), {"--root", root}},
     };
     for (const auto& s : sources)
-        for (Form form : {Form::kJsonLinesFile, Form::kDocumentFile, Form::kJsonLinesStdin}) ExpectRoundTrip(s, form, {});
+        for (Form form : {Form::kJsonLinesFile, Form::kDocumentFile, Form::kJsonLinesStdin})
+            ExpectRoundTrip(s, form, {});
 }
 
 // The generated script's texts (quotes, backslashes, Chinese) in every encoding that holds them.
@@ -147,11 +144,13 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          {},
          "<stdin>:3:21: error: malformed JSON: syntax error while parsing object key - unexpected end of input; "
          "expected string literal\n"},
-        {"malformed_document", "{\"commands\": [\n  {\"name\": \"cfg-board\",\n   \"parameters\": [1,]}]}",
+        {"malformed_document",
+         "{\"commands\": [\n  {\"name\": \"cfg-board\",\n   \"parameters\": [1,]}]}",
          {},
          "<stdin>:3:21: error: malformed JSON: syntax error while parsing value - unexpected ']'; expected '[', "
          "'{', or a literal\n"},
-        {"not_a_value", "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1,true]}]}\n",
+        {"not_a_value",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1,true]}]}\n",
          {},
          "<stdin>:1: error: /parameters/0/values/1: expected a number or a text, got boolean\n"},
         {"in_a_document",
@@ -159,21 +158,29 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "\"values\":[null]}]]}]}]}",
          {},
          "<stdin>: error: /commands/0/parameters/0/groups/0/0/values/0: expected a number or a text, got null\n"},
-        {"number_out_of_range", "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[2147483648]}]}",
+        {"number_out_of_range",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[2147483648]}]}",
          {},
          "<stdin>:1: error: /parameters/0/values/0: number out of range (scripts hold signed 32-bit whole numbers)\n"},
-        {"no_parameters", "{\"name\":\"cfg-board\",\"parameters\":[]}", {},
+        {"no_parameters",
+         "{\"name\":\"cfg-board\",\"parameters\":[]}",
+         {},
          "<stdin>:1: error: /parameters: a command needs parameters (one without is never written)\n"},
-        {"unknown_strict", "{\"name\":\"cfg-widget\",\"code\":7,\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}",
-         {"--strict", "build"}, "<stdin>:1: error: /name: command \"cfg-widget\" is not in the catalogue\n"},
+        {"unknown_strict",
+         "{\"name\":\"cfg-widget\",\"code\":7,\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}",
+         {"--strict", "build"},
+         "<stdin>:1: error: /name: command \"cfg-widget\" is not in the catalogue\n"},
         {"encoding_cannot_hold_it",
          "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]}]}\n"
-         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]},{\"name\":\"t\",\"values\":[\"caf\\u00e9 "
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]},{\"name\":\"t\",\"values\":["
+         "\"caf\\u00e9 "
          "\\u4f60\\u597d\"]}]}\n",
          {"build", "--encoding", "ISO8859-1"},
          "<stdin>:2: error: /parameters/1/values/0: the written command does not read back as given (its encoding or "
          "the script form cannot carry this value)\n"},
-        {"not_commands", "{\"file\": \"x\"}", {},
+        {"not_commands",
+         "{\"file\": \"x\"}",
+         {},
          "<stdin>: error: /commands: expected a document with an array \"commands\" or JSON Lines of commands\n"},
     };
     ScratchDir dir;
@@ -213,11 +220,15 @@ TEST(ToolBuild, ArgumentErrors) {
 TEST(ToolBuild, CommandMissingFromTheCatalogue) {
     ScratchDir dir;
     const std::string out = dir.Path() + "/widget.txt";
-    auto run = RunTool({"build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}\n");
+    auto run = RunTool({"build", "-", "-o", out},
+                       "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[2]}]}\n");
     EXPECT_EQ(run.rc, 0);
     EXPECT_EQ(run.err, "<stdin>:1: warning: /name: command \"cfg-widget\" is not in the catalogue\n");
     EXPECT_NE(ReadFile(out).find("\n:cfg-widget:{x=2};\n"), std::string::npos);
-    EXPECT_EQ(RunTool({"--quiet", "build", "-", "-o", out}, "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[3]}]}").err, "");
+    EXPECT_EQ(RunTool({"--quiet", "build", "-", "-o", out},
+                      "{\"name\":\"cfg-widget\",\"parameters\":[{\"name\":\"x\",\"values\":[3]}]}")
+                  .err,
+              "");
 }
 
 // The README's pipeline: a command filtered out between dump and build.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ TEST(ToolCheck, ExamplesAndExitCodes) {
         {"clean_examples",
          {"check", Example("NEData_65537_ne-shanghai-01.txt"), Example("NEData_65538_ne-beijing-02.txt"),
           Example("NEPort_65537_ne-shanghai-01.txt"), Example("NWCfg_nms-east.txt")},
-         0, ""},
+         0,
+         ""},
         {"damaged",
          {"check", damaged},
          1,
@@ -125,10 +127,11 @@ TEST(ToolCheck, WithoutCatalogueEveryCommandIsRead) {
                              ": No such file or directory; every command name is accepted\n");
     auto dump = xqtool::RunToolAt(tool, {"dump", "--jsonl", path});
     ASSERT_EQ(dump.rc, 0) << dump.err;
-    EXPECT_EQ(dump.out,
-              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":2,\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"
-              "{\"name\":\"cfg-other\",\"code\":4293918721,\"line\":3,\"parameters\":[{\"name\":\"b\",\"values\":[2]}]}\n"
-              "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":4,\"parameters\":[{\"name\":\"a\",\"values\":[3]}]}\n");
+    EXPECT_EQ(
+        dump.out,
+        "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":2,\"parameters\":[{\"name\":\"a\",\"values\":[1]}]}\n"
+        "{\"name\":\"cfg-other\",\"code\":4293918721,\"line\":3,\"parameters\":[{\"name\":\"b\",\"values\":[2]}]}\n"
+        "{\"name\":\"cfg-bogus\",\"code\":4293918720,\"line\":4,\"parameters\":[{\"name\":\"a\",\"values\":[3]}]}\n");
 }
 
 TEST(ToolCheck, CheckCodes) {
@@ -193,9 +196,11 @@ TEST(ToolCheck, CheckCodes) {
 // check, dump and convert name every finding at the same line and column.
 TEST(ToolCheck, SamePlacesInCheckDumpAndConvert) {
     ScratchDir dir;
-    std::string path = dir.Write("s.txt", kUtf8Head + "// note\n:cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n"
-                                                     ":cfg-board:{neid=1,\n  slot=1 x=2};\n");
-    const std::string findings = path + ":4:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n" +
+    std::string path = dir.Write("s.txt", kUtf8Head +
+                                              "// note\n:cfg-board:{slot=1};\n  :cfg-bogus:{a=1};\n"
+                                              ":cfg-board:{neid=1,\n  slot=1 x=2};\n");
+    const std::string findings = path +
+                                 ":4:3: warning: unknown command \"cfg-bogus\" (not in the command catalogue)\n" +
                                  path + ":6:10: error: unexpected \"x\", expected \"&\", \"&&\", \",\" or \"}\"\n";
     auto check = RunTool({"check", path});
     EXPECT_EQ(check.rc, 1);
@@ -211,11 +216,14 @@ TEST(ToolCheck, SamePlacesInCheckDumpAndConvert) {
 // A quoted text that never closes takes in the rest of the file: said so, with where it opened.
 TEST(ToolCheck, QuotedTextThatNeverCloses) {
     ScratchDir dir;
-    std::string path = dir.Write("q.txt", kUtf8Head + ":cfg-board:{slot=1};\n:cfg-board:{name=\"east, slot=2};\n"
-                                                     ":cfg-board:{slot=3};\n:cfg-board:{slot=4};\n");
+    std::string path = dir.Write("q.txt", kUtf8Head +
+                                              ":cfg-board:{slot=1};\n:cfg-board:{name=\"east, slot=2};\n"
+                                              ":cfg-board:{slot=3};\n:cfg-board:{slot=4};\n");
     auto run = RunTool({"check", path});
     EXPECT_EQ(run.rc, 1);
-    EXPECT_EQ(run.out, path + ":3:18: error: quoted text never closes: it runs to the end of the file, taking in 3 more lines\n");
+    EXPECT_EQ(
+        run.out,
+        path + ":3:18: error: quoted text never closes: it runs to the end of the file, taking in 3 more lines\n");
 }
 
 // Bytes the declared encoding cannot hold: a warning with the place, an error with --strict;
@@ -240,3 +248,21 @@ TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
 }
 
 }  // namespace
+
+// The reason of a command refused for its size follows the bound the settings give, lowered
+// here to 8 names and values.
+TEST(ToolCheck, ValueBoundOfTheSettingsGivesTheReason) {
+    ScratchDir dir;
+    const std::string prefix = xqtool::CopyInstallation(dir);
+    const std::string settings = xqtool::CopiedRoot(prefix) + "conf/usercfg.ini";
+    std::string text = xqtool::ReadFile(settings);
+    const size_t at = text.find("ScriptMaxCommandValues = 65536");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 30, "ScriptMaxCommandValues = 8");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    std::string path =
+        dir.Write("s.txt", kUtf8Head + ":cfg-board:{neid=1, slot=1&&20};\n:cfg-board:{neid=1, slot=2};\n");
+    auto run = xqtool::RunToolAt(xqtool::CopiedTool(prefix), {"check", path});
+    EXPECT_EQ(run.rc, 1) << run.err;
+    EXPECT_EQ(run.out, path + ":2:26: error: more than 8 names and values\n");
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dump_json.h"
 #include "tool_runner.h"
 
 using nlohmann::json;
@@ -15,14 +16,12 @@ using xqtool::Example;
 using xqtool::ReadFile;
 using xqtool::RunTool;
 using xqtool::ScratchDir;
+using xqtool::WithoutKeys;
 
 namespace {
 
 json Commands(const std::string& path) {
-    auto run = RunTool({"dump", path});
-    json commands = json::parse(run.out)["commands"];
-    for (auto& c : commands) c.erase("line");
-    return commands;
+    return WithoutKeys(json::parse(RunTool({"dump", path}).out)["commands"], {"line"});
 }
 
 // The bytes without the line that names the creation time and creator.
@@ -62,8 +61,8 @@ TEST(ToolConvert, SameCommandsAndIdempotent) {
             std::string a = ReadFile(once), b = ReadFile(twice);
             // Asked for, or kept from a sealed input: the check code covers the creation line
             // too, so both verify and the rest is equal.
-            const bool sealed = options == std::vector<std::string>{"--seal"} ||
-                                std::string(file) == "NEData_65537_ne-shanghai-01.txt";
+            const bool sealed =
+                options == std::vector<std::string>{"--seal"} || std::string(file) == "NEData_65537_ne-shanghai-01.txt";
             EXPECT_EQ(a.find("\n// FileCheckCode = ") != std::string::npos, sealed);
             if (sealed) {
                 EXPECT_EQ(RunTool({"verify", once}).rc, 0);
@@ -190,8 +189,9 @@ TEST(ToolSlotConvert, SwitchedOffKeepsTheCommands) {
 // Sealing and verifying agree on every byte, zero bytes included, and never read a whole file.
 TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
     ScratchDir dir;
-    std::string zero = dir.Write("NEData_65537_z.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{neid=65537, slot=1};\n") +
-                                                          '\0' + "\n:cfg-board:{neid=65537, slot=2};\n");
+    std::string zero =
+        dir.Write("NEData_65537_z.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{neid=65537, slot=1};\n") +
+                                            '\0' + "\n:cfg-board:{neid=65537, slot=2};\n");
     auto seal = RunTool({"seal", zero});
     ASSERT_EQ(seal.rc, 0) << seal.err;
     auto verify = RunTool({"verify", zero});
@@ -200,8 +200,9 @@ TEST(ToolSeal, EveryByteAndOnlyRegularFiles) {
     auto check = RunTool({"check", zero});
     EXPECT_EQ(check.rc, 1);
     // Its column counts characters, also after multi-byte ones.
-    std::string wide = dir.Write("NEData_65537_w.txt", std::string("// encoding=\"UTF-8\"\n:cfg-board:{name=\"\xE5\x8C\x97") +
-                                                          '\0' + "\", slot=1};\n");
+    std::string wide =
+        dir.Write("NEData_65537_w.txt",
+                  std::string("// encoding=\"UTF-8\"\n:cfg-board:{name=\"\xE5\x8C\x97") + '\0' + "\", slot=1};\n");
     auto wideCheck = RunTool({"check", wide});
     EXPECT_EQ(wideCheck.rc, 1);
     EXPECT_NE(wideCheck.out.find(wide + ":2:20: error: zero byte in the script\n"), std::string::npos) << wideCheck.out;
@@ -271,14 +272,18 @@ TEST(ToolConvert, SealedInputStaysSealed) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        int verifyRc;   // of the output
+        int verifyRc;      // of the output
         std::string note;  // on standard error, "" for none
     } cases[] = {
-        {"convert", {"convert", sealedExample, "-o", out}, 0,
+        {"convert",
+         {"convert", sealedExample, "-o", out},
+         0,
          "xqscript: " + out + " is sealed, as " + sealedExample + " was (--no-seal leaves it unsealed)\n"},
         {"slot_convert", {"slot-convert", sealedExample, "-o", out}, 0, "*"},
         {"no_seal", {"convert", sealedExample, "-o", out, "--no-seal"}, 1, ""},
-        {"stale_input", {"convert", staleIn, "-o", out}, 1,
+        {"stale_input",
+         {"convert", staleIn, "-o", out},
+         1,
          "xqscript: " + staleIn + ": check code does not match the content; the output is not sealed\n"},
         {"seal_asked", {"convert", staleIn, "-o", out, "--seal"}, 0, "*"},
         {"seal_and_no_seal", {"convert", sealedExample, "-o", out, "--seal", "--no-seal"}, -1, "*"},
@@ -293,9 +298,7 @@ TEST(ToolConvert, SealedInputStaysSealed) {
             continue;
         }
         ASSERT_EQ(run.rc, 0) << run.err;
-        if (c.note != "*") {
-            EXPECT_EQ(run.err, c.note);
-        }
+        if (c.note != "*") { EXPECT_EQ(run.err, c.note); }
         EXPECT_EQ(RunTool({"verify", out}).rc, c.verifyRc);
     }
 }

@@ -28,7 +28,7 @@ const std::string kBase = Header() + kNePara + kBoard2 + kBoard3;  // commands o
 
 struct Case {
     const char* name;
-    std::string b;                  // the second script (the first is kBase unless `a` is set)
+    std::string b;  // the second script (the first is kBase unless `a` is set)
     std::vector<std::string> options;
     int rc;
     std::string out;  // with the two files' paths as "A" and "B"
@@ -36,7 +36,8 @@ struct Case {
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -44,32 +45,60 @@ const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"identical", kBase, {}, 0, ""},
         {"formatting_comments_wrapping_and_case",
-         "// another header\n// encoding=\"UTF-8\"\n// a comment line\n:CFG-NEPARA:{NEID = 1,\n  name=\"\xe5\x8c\x97\xe4\xba\xac "
+         "// another header\n// encoding=\"UTF-8\"\n// a comment line\n:CFG-NEPARA:{NEID = 1,\n  "
+         "name=\"\xe5\x8c\x97\xe4\xba\xac "
          "\\\"east\\\"\",state=ONLINE};/* aside */\n:cfg-board:{neid=1,slot=2,bdtype=sl16};:cfg-board:{neid=1,\n"
          "  slot=3, bdtype=pq1};\n",
-         {}, 0, ""},
+         {},
+         0,
+         ""},
         {"other_encoding", xqgen::ToGBK(Header("2.1.3.2", "GBK") + kNePara + kBoard2 + kBoard3), {}, 0, ""},
         // The same restored text "a\b" under the old scheme (a lone backslash stays) and the
         // current one (a backslash takes the next character).
-        {"other_escaping", Header("3.8.0.0") + kNePara + ":cfg-board:{neid=1, slot=2, bdtype=sl16, d=\"a\\\\b\"};\n" + kBoard3,
-         {}, 0, "", Header() + kNePara + ":cfg-board:{neid=1, slot=2, bdtype=sl16, d=\"a\\b\"};\n" + kBoard3},
-        {"parameters_in_another_order", Header() + kNePara + ":cfg-board:{bdtype=sl16, slot=2, neid=1};\n" + kBoard3, {}, 0,
+        {"other_escaping",
+         Header("3.8.0.0") + kNePara + ":cfg-board:{neid=1, slot=2, bdtype=sl16, d=\"a\\\\b\"};\n" + kBoard3,
+         {},
+         0,
+         "",
+         Header() + kNePara + ":cfg-board:{neid=1, slot=2, bdtype=sl16, d=\"a\\b\"};\n" + kBoard3},
+        {"parameters_in_another_order",
+         Header() + kNePara + ":cfg-board:{bdtype=sl16, slot=2, neid=1};\n" + kBoard3,
+         {},
+         0,
          ""},
         {"header_ignored", Header("2.1.3.2", "UTF-8", "V300R002C00") + kNePara + kBoard2 + kBoard3, {}, 0, ""},
-        {"header_compared", Header("2.1.3.2", "UTF-8", "V300R002C00") + kNePara + kBoard2 + kBoard3, {"--header"}, 1,
+        {"header_compared",
+         Header("2.1.3.2", "UTF-8", "V300R002C00") + kNePara + kBoard2 + kBoard3,
+         {"--header"},
+         1,
          "! header EMS version line: // EMS version = V200R001C01B010 -> // EMS version = V300R002C00\n"},
-        {"encoding_with_header", xqgen::ToGBK(Header("2.1.3.2", "GBK") + kNePara + kBoard2 + kBoard3), {"--header"}, 1,
+        {"encoding_with_header",
+         xqgen::ToGBK(Header("2.1.3.2", "GBK") + kNePara + kBoard2 + kBoard3),
+         {"--header"},
+         1,
          "! header encoding: UTF-8 -> GBK\n"},
-        {"changed_value", Header() + kNePara + kBoard2 + ":cfg-board:{neid=1, slot=3, bdtype=pq2, state=\"on\"};\n", {}, 1,
+        {"changed_value",
+         Header() + kNePara + kBoard2 + ":cfg-board:{neid=1, slot=3, bdtype=pq2, state=\"on\"};\n",
+         {},
+         1,
          "~ A:12 B:12: cfg-board neid=1 slot=3\n    bdtype=pq1 -> bdtype=pq2\n    (none) -> state=on\n"},
-        {"changed_text", Header() + ":cfg-nepara:{neid=1, name=\"west\", state=online};\n" + kBoard2 + kBoard3, {}, 1,
+        {"changed_text",
+         Header() + ":cfg-nepara:{neid=1, name=\"west\", state=online};\n" + kBoard2 + kBoard3,
+         {},
+         1,
          "~ A:8 B:8: cfg-nepara neid=1\n    name=\"\xe5\x8c\x97\xe4\xba\xac \\\"east\\\"\" -> name=west\n"},
-        {"removed_and_added", Header() + kNePara + kBoard3 + ":cfg-board:{neid=1, slot=4, bdtype=sl16};\n", {}, 1,
+        {"removed_and_added",
+         Header() + kNePara + kBoard3 + ":cfg-board:{neid=1, slot=4, bdtype=sl16};\n",
+         {},
+         1,
          "- A:10: :cfg-board:{neid=1, slot=2, bdtype=sl16};\n+ B:12: :cfg-board:{neid=1, slot=4, bdtype=sl16};\n"},
         {"one_more_of_the_same", kBase + kBoard3, {}, 1, "+ B:14: :cfg-board:{neid=1, slot=3, bdtype=pq1};\n"},
         {"moved", Header() + kNePara + kBoard3 + kBoard2, {}, 1, "> A:10 B:12: cfg-board neid=1 slot=2 (moved)\n"},
         {"moved_ignoring_order", Header() + kNePara + kBoard3 + kBoard2, {"--ignore-order"}, 0, ""},
-        {"empty_against_commands", Header(), {}, 1,
+        {"empty_against_commands",
+         Header(),
+         {},
+         1,
          "- A:8: :cfg-nepara:{neid=1, name=\"\xe5\x8c\x97\xe4\xba\xac \\\"east\\\"\", state=online};\n"
          "- A:10: :cfg-board:{neid=1, slot=2, bdtype=sl16};\n- A:12: :cfg-board:{neid=1, slot=3, bdtype=pq1};\n"},
     };
@@ -109,7 +138,8 @@ TEST(ToolDiff, JsonNamesEachDifference) {
     EXPECT_EQ(d["changed"], json::parse(R"([{"name":"cfg-board","key":"cfg-board neid=1 slot=2","a_line":10,"b_line":10,
         "parameters":[{"name":"bdtype","a":{"values":["sl16"]},"b":{"values":["sl64"]}},
                       {"name":"x","a":null,"b":{"values":[7]}}]}])"));
-    EXPECT_EQ(d["moved"], json::parse(R"([{"name":"cfg-board","key":"cfg-board neid=1 slot=2","a_line":10,"b_line":10}])"));
+    EXPECT_EQ(d["moved"],
+              json::parse(R"([{"name":"cfg-board","key":"cfg-board neid=1 slot=2","a_line":10,"b_line":10}])"));
     EXPECT_EQ(d["header"], json::array());
 }
 
@@ -120,7 +150,8 @@ TEST(ToolDiff, GeneratedScriptAgainstItsConversions) {
     const std::string a = dir.Write("a.txt", xqgen::MakeScript(23, 30000));
     const std::string gbk = dir.Write("gbk.txt", xqgen::ToGBK(xqgen::MakeScript(23, 30000, nullptr, "GBK")));
     const std::string b = dir.Path() + "/b.txt";
-    ASSERT_EQ(RunTool({"--root", root, "convert", a, "-o", b, "--encoding", "GBK", "--script-version", "3.8.0.0"}).rc, 0);
+    ASSERT_EQ(RunTool({"--root", root, "convert", a, "-o", b, "--encoding", "GBK", "--script-version", "3.8.0.0"}).rc,
+              0);
     for (const std::string& other : {gbk, b}) {
         auto run = RunTool({"--root", root, "diff", a, other});
         EXPECT_EQ(run.rc, 0) << run.out << run.err;

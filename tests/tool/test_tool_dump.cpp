@@ -3,8 +3,10 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dump_json.h"
 #include "tool_runner.h"
 
 using nlohmann::json;
@@ -20,8 +22,10 @@ struct ExampleFile {
     int rc;
 };
 const ExampleFile kExamples[] = {
-    {"NEData_65537_ne-shanghai-01.txt", 5, 0}, {"NEData_65538_ne-beijing-02.txt", 3, 0},
-    {"NEData_65539_ne-damaged-03.txt", 1, 1},  {"NEPort_65537_ne-shanghai-01.txt", 3, 0},
+    {"NEData_65537_ne-shanghai-01.txt", 5, 0},
+    {"NEData_65538_ne-beijing-02.txt", 3, 0},
+    {"NEData_65539_ne-damaged-03.txt", 1, 1},
+    {"NEPort_65537_ne-shanghai-01.txt", 3, 0},
     {"NWCfg_nms-east.txt", 4, 0},
 };
 
@@ -37,10 +41,7 @@ std::vector<json> JsonLines(const std::string& text) {
 }
 
 // Commands without their lines, for comparing two files' commands.
-json WithoutLines(json commands) {
-    for (auto& c : commands) c.erase("line");
-    return commands;
-}
+json WithoutLines(json commands) { return xqtool::WithoutKeys(std::move(commands), {"line"}); }
 
 TEST(ToolDump, EveryExampleAsJsonAndJsonLines) {
     for (const auto& e : kExamples) {
@@ -85,7 +86,8 @@ TEST(ToolDump, TypedValuesGroupsAndTexts) {
                                                         [{"name":"slot","values":[3]},{"name":"port","values":[1]}]]})"));
     auto gbk = json::parse(RunTool({"dump", Example("NEData_65538_ne-beijing-02.txt")}).out);
     EXPECT_EQ(gbk["encoding"], "GBK");
-    EXPECT_EQ(gbk["commands"][0]["parameters"][1]["values"][0], "\xE5\x8C\x97\xE4\xBA\xAC\xE4\xBA\x8C\xE5\x8F\xB7\xE7\xAB\x99");
+    EXPECT_EQ(gbk["commands"][0]["parameters"][1]["values"][0],
+              "\xE5\x8C\x97\xE4\xBA\xAC\xE4\xBA\x8C\xE5\x8F\xB7\xE7\xAB\x99");
     auto ports = json::parse(RunTool({"dump", Example("NEPort_65537_ne-shanghai-01.txt")}).out)["commands"];
     EXPECT_EQ(ports[2]["parameters"][3]["values"][0], "spare \\ reserved");
 }

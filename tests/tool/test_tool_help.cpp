@@ -77,7 +77,8 @@ TEST(ToolHelp, ShowsTheExamplesOfTheManualPages) {
         ASSERT_EQ(help.rc, 0);
         auto examples = PageExamples(page);
         ASSERT_FALSE(examples.empty());
-        for (const auto& example : examples) EXPECT_NE(help.out.find("\n  " + example + "\n"), std::string::npos) << example;
+        for (const auto& example : examples)
+            EXPECT_NE(help.out.find("\n  " + example + "\n"), std::string::npos) << example;
     }
 }
 
@@ -87,9 +88,14 @@ Words Complete(const std::string& line, const std::string& dir = "/") {
     ScratchDir scratch;
     std::string script =
         "source /usr/share/bash-completion/bash_completion\n"
-        "source '" XQ_TOOL_COMPLETION "'\n"
-        "cd '" + dir + "'\n"
-        "COMP_LINE='" + line + "'\nCOMP_POINT=${#COMP_LINE}\n"
+        "source '" XQ_TOOL_COMPLETION
+        "'\n"
+        "cd '" +
+        dir +
+        "'\n"
+        "COMP_LINE='" +
+        line +
+        "'\nCOMP_POINT=${#COMP_LINE}\n"
         "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
         "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
         "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"

@@ -156,6 +156,14 @@ TEST(ToolOutput, StandardOutputIsWrittenDirectly) {
     EXPECT_NE(run.out.find(":cfg-link:{id=7, "), std::string::npos);
 }
 
+// A device takes the output as it is made, so a failed write cannot promise it is unchanged.
+TEST(ToolOutput, AFailedDirectWriteSaysTheTargetMayHoldPart) {
+    auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", "/dev/full"});
+    EXPECT_EQ(run.rc, 2);
+    EXPECT_NE(run.err.find("writing /dev/full failed; it may hold part of the output"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("unchanged"), std::string::npos) << run.err;
+}
+
 TEST(ToolOutput, AFifoIsWrittenNotReplaced) {
     ScratchDir dir;
     std::string fifo = dir.Path() + "/pipe";

@@ -80,14 +80,20 @@ TEST(ToolRoot, MovedInstallationFindsItsOwnTables) {
 TEST(ToolRoot, MissingRootNamedByTheUserIsAnError) {
     RootVariable missing("/no/such/root");
     xqtool::ExpectRuns({
-        {"check", {"check", xqtool::Example("NWCfg_nms-east.txt")}, 2, "",
+        {"check",
+         {"check", xqtool::Example("NWCfg_nms-east.txt")},
+         2,
+         "",
          "xqscript: the root /no/such/root/ is not a directory (XQ_ROOT)\n"},
         {"strict_check", {"--strict", "check", xqtool::Example("NWCfg_nms-east.txt")}, 2, "", "is not a directory"},
         {"dump", {"dump", xqtool::Example("NWCfg_nms-east.txt")}, 2, "", "is not a directory"},
         {"enum", {"enum", "s2c", "cfg-board", "admstate", "lock"}, 2, "", "is not a directory (XQ_ROOT)"},
         {"name_make", {"name", "make", "3", "--nm-name", "east"}, 2, "", "is not a directory"},
         {"verify_needs_no_root", {"verify", xqtool::Example("NWCfg_nms-east.txt")}, 1, "*", nullptr},
-        {"name_parse_needs_no_root", {"name", "parse", "NWCfg_x.txt"}, 0, "NWCfg_x.txt: type 3 (Network Config Script), NM name x\n"},
+        {"name_parse_needs_no_root",
+         {"name", "parse", "NWCfg_x.txt"},
+         0,
+         "NWCfg_x.txt: type 3 (Network Config Script), NM name x\n"},
         {"info_says_what_is_missing", {"info"}, 0, "*", nullptr},
         {"root_option_wins", {"--root", ToolRoot(), "enum", "s2c", "cfg-board", "admstate", "lock"}, 0, "1\n"},
     });
@@ -106,14 +112,14 @@ TEST(ToolRoot, MissingTablesBlameTheInstallationNotTheCommand) {
     const std::string tool = xqtool::CopiedTool(prefix);
     auto byName = RunToolAt(tool, {"enum", "s2c", "cfg-board", "admstate", "lock"});
     EXPECT_EQ(byName.rc, 2);
-    EXPECT_EQ(byName.err, "xqscript: warning: no enumeration table " + root + kTables +
-                              "script_enum.xml: No such file or directory\nxqscript: cannot load the enumeration table " + root + kTables +
-                              "script_enum.xml\n");
+    EXPECT_EQ(byName.err,
+              "xqscript: warning: no enumeration table " + root + kTables +
+                  "script_enum.xml: No such file or directory\nxqscript: cannot load the enumeration table " + root +
+                  kTables + "script_enum.xml\n");
     auto asked = RunToolAt(tool, {"--root", root, "enum", "s2c", "0x10002", "admstate", "lock"});
     EXPECT_EQ(asked.rc, 2);
     EXPECT_EQ(asked.err, "xqscript: no enumeration table " + root + kTables +
-                             "script_enum.xml: No such file or directory (--root names " +
-                             root + ")\n");
+                             "script_enum.xml: No such file or directory (--root names " + root + ")\n");
     // Names are still made, without the suffix the table would decide.
     auto name = RunToolAt(tool, {"name", "make", "3", "--nm-name", "east"});
     EXPECT_EQ(name.rc, 0) << name.err;

@@ -67,7 +67,7 @@ Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<Te
         run.out.append(buf, static_cast<size_t>(n));
         size_t at = next < turns.size() ? run.out.find(turns[next].prompt, seen) : std::string::npos;
         if (at == std::string::npos) continue;
-        termios now {};
+        termios now{};
         ::tcgetattr(master, &now);
         if (echoed) echoed->push_back((now.c_lflag & ECHO) != 0);
         ssize_t ignored = ::write(master, turns[next].reply.data(), turns[next].reply.size());
@@ -75,7 +75,7 @@ Run RunToolOnTerminal(const std::vector<std::string>& args, const std::vector<Te
         seen = at + turns[next].prompt.size();
         ++next;
     }
-    termios end {};
+    termios end{};
     if (::tcgetattr(master, &end) == 0) run.echoAtEnd = (end.c_lflag & ECHO) != 0;
     ::close(master);
     int status = 0;
@@ -116,7 +116,8 @@ std::string RootWithGeneratedNames(const ScratchDir& dir) {
     std::filesystem::copy(ToolRoot(), root, std::filesystem::copy_options::recursive);
     std::ofstream catalogue(root + "/cbb/trans/core/conf/xml/script/command_catalogue.txt", std::ios::app);
     for (int i = 0; i < xqgen::kScriptCmdNames; ++i)
-        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i)) << "\n";
+        catalogue << xqgen::ScriptCmdName(i) << " = " << (xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(i))
+                  << "\n";
     return root;
 }
 
@@ -183,12 +184,8 @@ void ExpectRuns(const std::vector<ToolCase>& cases) {
         SCOPED_TRACE(c.name);
         Run run = RunTool(c.args, c.input);
         EXPECT_EQ(run.rc, c.rc) << run.err;
-        if (c.out != "*") {
-            EXPECT_EQ(run.out, c.out);
-        }
-        if (c.errHas) {
-            EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
-        }
+        if (c.out != "*") { EXPECT_EQ(run.out, c.out); }
+        if (c.errHas) { EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err; }
     }
 }
 

@@ -148,20 +148,17 @@ private:
     json ParseLine(const std::string& text) {
         try {
             return json::parse(text);
-        } catch (const json::parse_error& e) {
-            ParseFault(e, text, m_ulLine);
-        }
+        } catch (const json::parse_error& e) { ParseFault(e, text, m_ulLine); }
     }
 
     void ParseDocument(const std::string& text, unsigned long firstLine) {
         json doc;
         try {
             doc = json::parse(text);
-        } catch (const json::parse_error& e) {
-            ParseFault(e, text, firstLine);
-        }
+        } catch (const json::parse_error& e) { ParseFault(e, text, firstLine); }
         if (!doc.is_object() || !doc.contains("commands") || !doc["commands"].is_array())
-            throw InputFault(Place{0, "/commands"}, "expected a document with an array \"commands\" or JSON Lines of commands");
+            throw InputFault(Place{0, "/commands"},
+                             "expected a document with an array \"commands\" or JSON Lines of commands");
         if (doc.contains("encoding") && doc["encoding"].is_string()) m_encoding = doc["encoding"].get<std::string>();
         m_document = std::move(doc["commands"].get_ref<json::array_t&>());
     }
@@ -212,9 +209,9 @@ XQValue ValueOf(const json& value, const Place& at) {
     if (value.is_number_float()) return XQValue(value.get<double>());
     if (value.is_number_integer()) {
         // Script numbers are signed 32-bit; a larger one would read back as another number.
-        const bool fits = value.is_number_unsigned() ? value.get<unsigned long long>() <= INT32_MAX
-                                                     : value.get<long long>() >= INT32_MIN &&
-                                                           value.get<long long>() <= INT32_MAX;
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<unsigned long long>() <= INT32_MAX
+                              : value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
         if (!fits) throw InputFault(at, "number out of range (scripts hold signed 32-bit whole numbers)");
         return XQValue(static_cast<long>(value.get<long long>()));
     }
@@ -244,9 +241,11 @@ NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at) {
         NSXQ_script::MMLParaStruct para;
         para.paraName = TextValue(p["name"].get<std::string>());
         const json& values = p.value("values", json::array());
-        for (size_t v = 0; v < values.size(); ++v) para.paraValues.push_back(ValueOf(values[v], Below(here, "values", v)));
+        for (size_t v = 0; v < values.size(); ++v)
+            para.paraValues.push_back(ValueOf(values[v], Below(here, "values", v)));
         const json& groups = p.value("groups", json::array());
-        for (size_t g = 0; g < groups.size(); ++g) para.objectGroups.push_back(ParaListOf(groups[g], Below(here, "groups", g)));
+        for (size_t g = 0; g < groups.size(); ++g)
+            para.objectGroups.push_back(ParaListOf(groups[g], Below(here, "groups", g)));
         if (para.paraValues.empty() && para.objectGroups.empty())
             throw InputFault(here, "a parameter needs values or groups");
         list.push_back(std::move(para));
@@ -346,7 +345,8 @@ int RunBuild(const BuildArgs& a) {
         return kExitError;
     }
     if (!NSXQ_script::ScriptTypeTitle(type)) {
-        Error("script type " + std::to_string(type) + " has no header title; give the type of the script (1 NE data, 3 network, ...)");
+        Error("script type " + std::to_string(type) +
+              " has no header title; give the type of the script (1 NE data, 3 network, ...)");
         return kExitError;
     }
     JsonInput input;
@@ -354,7 +354,7 @@ int RunBuild(const BuildArgs& a) {
     ProgressBar bar(false);  // no bar, but Ctrl-C stops cleanly
     try {
         input.Start();
-        const std::string encoding = !a.encoding.empty()               ? a.encoding
+        const std::string encoding = !a.encoding.empty()                 ? a.encoding
                                      : !input.DocumentEncoding().empty() ? input.DocumentEncoding()
                                                                          : NSXQ_script::kScriptEncodingUTF8;
         if (!IsEncoding(encoding)) throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + encoding + "\"");
@@ -408,7 +408,8 @@ int RunBuild(const BuildArgs& a) {
 
 void AddBuildCommand(CLI::App& app, int& exitCode) {
     auto args = std::make_shared<BuildArgs>();
-    CLI::App* sub = app.add_subcommand("build", "Write a script from the JSON that dump prints (document or JSON Lines)");
+    CLI::App* sub =
+        app.add_subcommand("build", "Write a script from the JSON that dump prints (document or JSON Lines)");
     sub->add_option("in", args->in, "JSON input, - for standard input")->required();
     sub->add_option("-o,--output", args->out, "Script to write")->required();
     sub->add_option("--type", args->type, "Script type of the header (default: from OUT's name, else 1)")

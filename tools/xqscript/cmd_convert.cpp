@@ -49,7 +49,8 @@ public:
 };
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -61,7 +62,7 @@ std::string UserName() {
 
 std::string Now() {
     std::time_t t = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&t, &local);
     char buf[64];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
@@ -135,7 +136,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error(pending.Error());
         return kExitError;
     }
-    std::string versionText = !a.scriptVersion.empty() ? a.scriptVersion
+    std::string versionText = !a.scriptVersion.empty()                       ? a.scriptVersion
                               : ParseVersionText(h.declaredVersion, version) ? h.declaredVersion
                                                                              : VersionText(h.version);
     ScriptWriter out(seal ? 1 : 8);
@@ -151,7 +152,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     bool ok = WriteHeader(out, h, versionText);
     NSXQ_script::TScriptCmd cmd;
     NSXQ_script::TSourcePlace place;
-    bool error = false;  // a refused command, or with --strict anything the reader had to guess
+    bool error = false;          // a refused command, or with --strict anything the reader had to guess
     bool strictRefused = false;  // ... of the latter: nothing is written then
     auto report = [&](std::vector<Finding> findings) {
         if (findings.empty()) return;
@@ -185,16 +186,18 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     if (ok && seal) ok = out.AddSHA256CheckCode();
     ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     bar.Finish();
+    // A device or pipe is written as the commands go: only a file replaced at the end is kept.
+    const std::string kept = pending.Direct() ? " may hold part of the output" : " is unchanged";
     if (ProgressBar::Interrupted()) {
-        Error("interrupted; " + target + " is unchanged");
+        Error("interrupted; " + target + kept);
         return kExitInterrupted;
     }
     if (unwritable) {
-        Error(target + " is not written");
+        Error(target + (pending.Direct() ? kept : " is not written"));
         return kExitFindings;
     }
     if (!ok) {
-        Error("writing " + target + " failed; it is unchanged");
+        Error("writing " + target + " failed; it" + kept);
         return kExitError;
     }
     if (strictRefused) {
@@ -205,7 +208,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error(pending.Error());
         return kExitError;
     }
-    if (seal && !a.seal) Info("xqscript: " + target + " is sealed, as " + input.Name() + " was (--no-seal leaves it unsealed)");
+    if (seal && !a.seal)
+        Info("xqscript: " + target + " is sealed, as " + input.Name() + " was (--no-seal leaves it unsealed)");
     if (error) Info("xqscript: the commands " + input.Name() + " refused are left out of " + target);
     return error ? kExitFindings : kExitOk;
 }
@@ -262,16 +266,17 @@ int RunSeal(const std::string& file) {
     const bool hadCode = code.state != NSXQ_script::CheckCodeState::kNone;
     // The old code line ends after the marker, the stored text and its line feed.
     const uint64_t before = hadCode ? code.contentBytes : size;
-    const uint64_t after = hadCode ? std::min<uint64_t>(size, code.contentBytes + NSXQ_script::kCheckCodeMarkerLength +
-                                                               code.stored.size() + 1)
-                                   : size;
+    const uint64_t after =
+        hadCode
+            ? std::min<uint64_t>(size, code.contentBytes + NSXQ_script::kCheckCodeMarkerLength + code.stored.size() + 1)
+            : size;
     PendingFile pending(file);
     ScriptWriter out(1);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     bool ok = pending.Ok() && out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true) &&
               CopyBytes(in, 0, before, out.GetFileHandle()) &&
-              (!code.contentAfter || (std::fputc('\n', out.GetFileHandle()) != EOF &&
-                                      CopyBytes(in, after, size, out.GetFileHandle()))) &&
+              (!code.contentAfter ||
+               (std::fputc('\n', out.GetFileHandle()) != EOF && CopyBytes(in, after, size, out.GetFileHandle()))) &&
               out.AddSHA256CheckCode() && std::fflush(out.GetFileHandle()) == 0 &&
               NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     std::fclose(in);
@@ -279,14 +284,12 @@ int RunSeal(const std::string& file) {
         Error(!pending.Ok() || ok ? pending.Error() : "sealing " + file + " failed; it is unchanged");
         return kExitError;
     }
-    if (code.contentAfter)
-        Info(file + ": the old check code was removed and what followed it is sealed too");
+    if (code.contentAfter) Info(file + ": the old check code was removed and what followed it is sealed too");
     else if (code.state == NSXQ_script::CheckCodeState::kMalformed)
         Info(file + ": the malformed check code was replaced");
     else if (code.state == NSXQ_script::CheckCodeState::kMismatch)
         Info(file + ": the old check code did not match and was replaced");
-    else if (code.lineFeedAfter)
-        Info(file + ": the line feed after the check code was removed");
+    else if (code.lineFeedAfter) Info(file + ": the line feed after the check code was removed");
     return kExitOk;
 }
 
@@ -306,7 +309,8 @@ void AddRewriteOptions(CLI::App* sub, ConvertArgs& args, bool full) {
 
 void AddConvertCommands(CLI::App& app, int& exitCode) {
     auto conv = std::make_shared<ConvertArgs>();
-    CLI::App* sub = app.add_subcommand("convert", "Rewrite a script: new header, encoding, escaping, wrapping, check code");
+    CLI::App* sub =
+        app.add_subcommand("convert", "Rewrite a script: new header, encoding, escaping, wrapping, check code");
     AddRewriteOptions(sub, *conv, true);
     sub->callback([conv, &exitCode] { exitCode = Rewrite(*conv, false); });
 

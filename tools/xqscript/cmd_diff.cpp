@@ -197,7 +197,9 @@ using Facts = NSXQ_script::TScriptHeaderFacts;
 const HeaderFact kHeaderFacts[] = {
     {"encoding", [](const Facts& h) { return h.encoding; }},
     {"script version", [](const Facts& h) { return VersionText(h.version); }},
-    {"slot flag", [](const Facts& h) { return std::string(!h.hasSlotFlag ? "none" : h.slotFlag11 ? "1.1" : "1.0"); }},
+    {"slot flag", [](const Facts& h) { return std::string(!h.hasSlotFlag ? "none"
+                                                          : h.slotFlag11 ? "1.1"
+                                                                         : "1.0"); }},
     {"EMS version line", [](const Facts& h) { return h.managementLine; }},
     {"title", [](const Facts& h) { return h.title; }},
     {"check code", [](const Facts& h) { return std::string(h.closedByCheckCode ? "present" : "none"); }},

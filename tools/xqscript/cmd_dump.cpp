@@ -95,7 +95,8 @@ int RunDump(const DumpArgs& args) {
             ReescapeAll(list, h.version);
             std::cout << CommandText(name, list) << "\n";
         } else if (args.jsonl) {
-            std::cout << CommandJson(name, cmd, h.version).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+            std::cout << CommandJson(name, cmd, h.version)
+                             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                       << "\n";
         } else {
             doc.Add(CommandJson(name, cmd, h.version));

@@ -62,8 +62,7 @@ int RunInfo() {
     std::cout << "catalogue: " << kCatalogueFile;
     if (HaveCatalogue())
         std::cout << ", " << CatalogueSize() << " command" << (CatalogueSize() == 1 ? "" : "s") << "\n";
-    else
-        std::cout << " (missing: every command name is accepted)\n";
+    else std::cout << " (missing: every command name is accepted)\n";
     return kExitOk;
 }
 

@@ -31,10 +31,10 @@ struct TypeParts {
 };
 
 const TypeParts kTypeParts[] = {
-    {NSXQ_script::SCRIPT_TYPE_NE_DATA, kNEId | kNEName},   {NSXQ_script::SCRIPT_TYPE_NE_PORT, kNEId | kNEName},
-    {NSXQ_script::SCRIPT_TYPE_ERROR_LIST, kNEId},          {NSXQ_script::SCRIPT_TYPE_NETWORK_CFG, kNMName},
-    {NSXQ_script::SCRIPT_TYPE_NE_LIST, kNMName},           {NSXQ_script::SCRIPT_TYPE_NM_INFO, kNMName},
-    {NSXQ_script::SCRIPT_TYPE_SERVICE_DATA, kNMName},      {NSXQ_script::SCRIPT_TYPE_TEMPLATE, kNMName},
+    {NSXQ_script::SCRIPT_TYPE_NE_DATA, kNEId | kNEName}, {NSXQ_script::SCRIPT_TYPE_NE_PORT, kNEId | kNEName},
+    {NSXQ_script::SCRIPT_TYPE_ERROR_LIST, kNEId},        {NSXQ_script::SCRIPT_TYPE_NETWORK_CFG, kNMName},
+    {NSXQ_script::SCRIPT_TYPE_NE_LIST, kNMName},         {NSXQ_script::SCRIPT_TYPE_NM_INFO, kNMName},
+    {NSXQ_script::SCRIPT_TYPE_SERVICE_DATA, kNMName},    {NSXQ_script::SCRIPT_TYPE_TEMPLATE, kNMName},
     {NSXQ_script::SCRIPT_TYPE_MDS_CFG, kNone},
 };
 
@@ -134,7 +134,8 @@ int RunParse(const NameArgs& a) {
             std::cout << out.dump() << "\n";
         } else {
             std::cout << file << ": "
-                      << (ok ? "type " + std::to_string(name.GetScriptType()) + " (" + Meaning(name.GetScriptType()) + ")"
+                      << (ok ? "type " + std::to_string(name.GetScriptType()) + " (" + Meaning(name.GetScriptType()) +
+                                   ")"
                              : "not a script name");
             if (ok && name.GetNEId()) std::cout << ", NE " << name.GetNEId();
             if (ok && !name.GetNEName().empty()) std::cout << ", NE name " << name.GetNEName();

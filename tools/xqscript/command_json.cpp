@@ -8,14 +8,10 @@ namespace {
 
 nlohmann::ordered_json ValueJson(const XQValue& v, unsigned long version) {
     switch (v.type()) {
-        case RWDBValue::Int:
-            return v.asInt();
-        case RWDBValue::Double:
-            return v.asDouble();
-        case RWDBValue::String:
-            return RestoredText(v.text(), version);
-        default:
-            return nullptr;
+    case RWDBValue::Int: return v.asInt();
+    case RWDBValue::Double: return v.asDouble();
+    case RWDBValue::String: return RestoredText(v.text(), version);
+    default: return nullptr;
     }
 }
 
@@ -40,7 +36,8 @@ nlohmann::ordered_json ListJson(const NSXQ_script::MMLParaList& list, unsigned l
 
 }  // namespace
 
-nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd, unsigned long scriptVersion) {
+nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd,
+                                   unsigned long scriptVersion) {
     return {{"name", name},
             {"code", cmd.GetCmdCode()},
             {"line", cmd.GetLineNO()},

@@ -11,6 +11,7 @@ namespace xqscript {
 
 // {"name": ..., "code": ..., "line": ..., "parameters": [{"name": ..., "values": [...],
 // "groups": [[...], ...]}, ...]}; "values" and "groups" appear only when not empty.
-nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd, unsigned long scriptVersion);
+nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd,
+                                   unsigned long scriptVersion);
 
 }  // namespace xqscript

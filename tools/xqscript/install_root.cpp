@@ -39,7 +39,8 @@ const char* AskedBy() { return Options().root.empty() ? "XQ_ROOT" : "--root"; }
 // else a warning. False for an error.
 bool Missing(const std::string& what, bool fatal) {
     if (RootAsked() || fatal) {
-        Error(what + (RootAsked() ? std::string(" (") + AskedBy() + " names " + NSXQ_util::GetORBRootPath() + ")" : ""));
+        Error(what +
+              (RootAsked() ? std::string(" (") + AskedBy() + " names " + NSXQ_util::GetORBRootPath() + ")" : ""));
         return false;
     }
     Warning(what);

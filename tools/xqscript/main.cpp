@@ -35,8 +35,8 @@ namespace {
 // The subcommands, each added by its own file.
 using AddSubcommand = void (*)(CLI::App& app, int& exitCode);
 const AddSubcommand kSubcommands[] = {
-    AddCheckCommand, AddDumpCommand,     AddConvertCommands, AddBuildCommand, AddDiffCommand,
-    AddEnumCommand,  AddNameCommand,     AddPasswordCommand, AddInfoCommand,
+    AddCheckCommand, AddDumpCommand, AddConvertCommands, AddBuildCommand, AddDiffCommand,
+    AddEnumCommand,  AddNameCommand, AddPasswordCommand, AddInfoCommand,
 };
 
 // What of the installation a subcommand needs before it runs (checked once the whole line is
@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
             Error("a subcommand is required (see xqscript --help)");
             throw CLI::RuntimeError(kExitError);
         }
-        if (!PrepareInstallation(NeedsOf(app.get_subcommands().front())))
-            throw CLI::RuntimeError(kExitError);
+        if (!PrepareInstallation(NeedsOf(app.get_subcommands().front()))) throw CLI::RuntimeError(kExitError);
     });
     try {
         app.parse(argc, argv);

@@ -52,21 +52,16 @@ void AppendList(std::string& out, const NSXQ_script::MMLParaList& list) {
 
 std::string WrittenValue(const XQValue& value) {
     switch (value.type()) {
-        case RWDBValue::Int:
-            return std::to_string(value.asInt());
-        case RWDBValue::Double:
-            return DoubleText(value.asDouble());
-        case RWDBValue::String:
-            return StaysBare(value.text()) ? value.text() : "\"" + value.text() + "\"";
-        default:
-            return "\"\"";
+    case RWDBValue::Int: return std::to_string(value.asInt());
+    case RWDBValue::Double: return DoubleText(value.asDouble());
+    case RWDBValue::String: return StaysBare(value.text()) ? value.text() : "\"" + value.text() + "\"";
+    default: return "\"\"";
     }
 }
 
 void ToWrittenForms(NSXQ_script::MMLParaList& list) {
     for (auto& para : list) {
-        if (para.paraName.type() == RWDBValue::String)
-            para.paraName = XQValue(WrittenValue(para.paraName), false);
+        if (para.paraName.type() == RWDBValue::String) para.paraName = XQValue(WrittenValue(para.paraName), false);
         for (auto& v : para.paraValues)
             if (v.type() != RWDBValue::Int) v = XQValue(WrittenValue(v), false);
         for (auto& group : para.objectGroups) ToWrittenForms(group);

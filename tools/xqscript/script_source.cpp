@@ -97,9 +97,7 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace&
     return got;
 }
 
-long ImportReader::Position() const {
-    return m_file ? static_cast<long>(m_file->GetReadPosition()) : 0;
-}
+long ImportReader::Position() const { return m_file ? static_cast<long>(m_file->GetReadPosition()) : 0; }
 
 std::vector<Finding> ImportReader::TakeFindings() {
     std::vector<Finding> out;
@@ -117,19 +115,16 @@ void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TComm
                               "bytes not valid in the declared encoding " + m_file->GetEncoding() +
                                   " (read in another encoding or as they are)"});
     switch (outcome) {
-    case CommandTextOutcome::kBuilt:
-        m_built.push_back(places.First());
-        return;
+    case CommandTextOutcome::kBuilt: m_built.push_back(places.First()); return;
     case CommandTextOutcome::kTooLong:
-        m_findings.push_back({places.First(), true,
-                              "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) +
-                                  " bytes"});
+        m_findings.push_back(
+            {places.First(), true,
+             "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) + " bytes"});
         return;
     case CommandTextOutcome::kUnknown:
         m_findings.push_back({places.First(), false, "command without a code, skipped"});
         return;
-    case CommandTextOutcome::kRefused:
-        break;
+    case CommandTextOutcome::kRefused: break;
     }
     if (places.EndedInString()) {
         const unsigned long opened = places.StringOpened().line;
@@ -141,7 +136,8 @@ void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TComm
     }
     NSXQ_script::MMLCmdStruct cmd;
     NSXQ_script::MMLParseError why;
-    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+    // The reason is found again under the bound the reader applied, which the settings may move.
+    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why, NSXQ_script::ReadScriptLimits().maxCommandValues) != 0) {
         m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
     } else {
         m_findings.push_back(
@@ -157,8 +153,8 @@ bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Findi
     for (const auto& f : findings) {
         error = error || f.error;
         if (!f.error && Options().quiet) continue;
-        out << file << ":" << f.place.line << ":" << f.place.column << ": " << (f.error ? "error" : "warning")
-            << ": " << f.text << "\n";
+        out << file << ":" << f.place.line << ":" << f.place.column << ": " << (f.error ? "error" : "warning") << ": "
+            << f.text << "\n";
     }
     return error;
 }

@@ -14,17 +14,13 @@ std::string MalformedText(const NSXQ_script::TCheckCodeReport& report) {
 
 std::vector<CodeFinding> CheckCodeFindings(const NSXQ_script::TCheckCodeReport& report) {
     std::vector<CodeFinding> out;
-    if (report.zeroByte)
-        out.push_back({report.zeroLine, report.zeroColumn, true, "zero byte in the script"});
+    if (report.zeroByte) out.push_back({report.zeroLine, report.zeroColumn, true, "zero byte in the script"});
     switch (report.state) {
     case CheckCodeState::kMismatch:
         out.push_back({report.line, 1, true, "check code does not match the content"});
         break;
-    case CheckCodeState::kMalformed:
-        out.push_back({report.line, 1, true, MalformedText(report)});
-        break;
-    default:
-        break;
+    case CheckCodeState::kMalformed: out.push_back({report.line, 1, true, MalformedText(report)}); break;
+    default: break;
     }
     if (report.contentAfter)
         out.push_back({report.contentAfterLine, 1, true, "content after the check code (not covered by it)"});
@@ -37,13 +33,9 @@ std::string VerifyVerdict(const NSXQ_script::TCheckCodeReport& report, bool& ok)
     ok = false;
     std::string verdict;
     switch (report.state) {
-    case CheckCodeState::kNone:
-        return "no check code";
-    case CheckCodeState::kMalformed:
-        return MalformedText(report);
-    case CheckCodeState::kMismatch:
-        verdict = "check code does not match the content";
-        break;
+    case CheckCodeState::kNone: return "no check code";
+    case CheckCodeState::kMalformed: return MalformedText(report);
+    case CheckCodeState::kMismatch: verdict = "check code does not match the content"; break;
     case CheckCodeState::kMatches:
         ok = !report.contentAfter;
         verdict = "check code matches";
@@ -51,8 +43,7 @@ std::string VerifyVerdict(const NSXQ_script::TCheckCodeReport& report, bool& ok)
     }
     if (report.contentAfter)
         verdict += "; line " + std::to_string(report.contentAfterLine) + " and on come after it and are not covered";
-    else if (report.lineFeedAfter)
-        verdict += "; a line feed follows it";
+    else if (report.lineFeedAfter) verdict += "; a line feed follows it";
     return verdict;
 }
 

@@ -53,8 +53,7 @@ std::vector<std::string> ClosestNames(const std::string& word, const std::vector
         if (!word.empty() && name.compare(0, word.size(), word) == 0) edits = 0;
         if (edits <= kMaxEdits) close.emplace_back(edits, name);
     }
-    std::stable_sort(close.begin(), close.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(close.begin(), close.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> names;
     for (const auto& entry : close)
         if (names.size() < kMaxNames) names.push_back(entry.second);
@@ -71,8 +70,7 @@ std::string UnknownSubcommand(CLI::App& app, int argc, char** argv) {
             continue;
         }
         // Option groups are nameless subcommands: not words of the line.
-        std::vector<CLI::App*> subs =
-            current->get_subcommands([](CLI::App* sub) { return !sub->get_name().empty(); });
+        std::vector<CLI::App*> subs = current->get_subcommands([](CLI::App* sub) { return !sub->get_name().empty(); });
         if (subs.empty()) return "";  // the words of a subcommand without subcommands are its own
         std::vector<std::string> names;
         CLI::App* chosen = nullptr;

@@ -15,11 +15,11 @@ namespace xqscript {
 enum ExitCode { kExitOk = 0, kExitFindings = 1, kExitError = 2, kExitInterrupted = 130 };
 
 struct GlobalOptions {
-    std::string root;       // --root: the installation root, over XQ_ROOT
-    bool quiet = false;     // --quiet: only errors
+    std::string root;    // --root: the installation root, over XQ_ROOT
+    bool quiet = false;  // --quiet: only errors
     bool noProgress = false;
-    bool strict = false;    // unknown commands are errors
-    bool trace = false;     // --trace: show the library's trace lines
+    bool strict = false;  // unknown commands are errors
+    bool trace = false;   // --trace: show the library's trace lines
 };
 
 GlobalOptions& Options();

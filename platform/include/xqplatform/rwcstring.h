@@ -25,16 +25,37 @@ public:
     RWCString(const RWCSubString& sub);
     RWCString(const RWCString& a, const RWCString& b) : m_str(a.m_str + b.m_str) {}
 
-    RWCString& operator=(const char* text) { m_str = text ? text : ""; return *this; }
-    RWCString& operator=(const std::string& text) { m_str = text; return *this; }
+    RWCString& operator=(const char* text) {
+        m_str = text ? text : "";
+        return *this;
+    }
+    RWCString& operator=(const std::string& text) {
+        m_str = text;
+        return *this;
+    }
 
-    RWCString& operator+=(const char* text) { if (text) m_str += text; return *this; }
-    RWCString& operator+=(const RWCString& text) { m_str += text.m_str; return *this; }
-    RWCString& operator+=(char ch) { m_str += ch; return *this; }
+    RWCString& operator+=(const char* text) {
+        if (text) m_str += text;
+        return *this;
+    }
+    RWCString& operator+=(const RWCString& text) {
+        m_str += text.m_str;
+        return *this;
+    }
+    RWCString& operator+=(char ch) {
+        m_str += ch;
+        return *this;
+    }
     RWCString& append(const char* text) { return *this += text; }
-    RWCString& append(const char* text, size_t len) { if (text) m_str.append(text, len); return *this; }
+    RWCString& append(const char* text, size_t len) {
+        if (text) m_str.append(text, len);
+        return *this;
+    }
     RWCString& append(const RWCString& text) { return *this += text; }
-    RWCString& prepend(const char* text) { if (text) m_str.insert(0, text); return *this; }
+    RWCString& prepend(const char* text) {
+        if (text) m_str.insert(0, text);
+        return *this;
+    }
 
     // 0 when equal, negative when this text sorts first, positive otherwise.
     int compareTo(const char* text, caseCompare cmp = exact) const;
@@ -43,7 +64,7 @@ public:
     // A view of this text without the given character at the start, the end or both.
     RWCSubString strip(stripType where = trailing, char ch = ' ') const;
 
-    void toLower();            // ASCII letters only, in place
+    void toLower();  // ASCII letters only, in place
     void toUpper();
 
     const char* data() const { return m_str.c_str(); }
@@ -62,7 +83,11 @@ public:
     friend bool operator==(const RWCString& a, const char* b) { return a.m_str == (b ? b : ""); }
     friend bool operator!=(const RWCString& a, const char* b) { return !(a == b); }
     friend RWCString operator+(const RWCString& a, const RWCString& b) { return RWCString(a, b); }
-    friend RWCString operator+(const RWCString& a, const char* b) { RWCString r(a); r += b; return r; }
+    friend RWCString operator+(const RWCString& a, const char* b) {
+        RWCString r(a);
+        r += b;
+        return r;
+    }
 
 private:
     std::string m_str;
@@ -71,8 +96,7 @@ private:
 // A piece of an RWCString, produced by strip(); turned back into a string by construction.
 class XQ_API RWCSubString {
 public:
-    RWCSubString(const RWCString& owner, size_t start, size_t len)
-        : m_owner(&owner), m_start(start), m_len(len) {}
+    RWCSubString(const RWCString& owner, size_t start, size_t len) : m_owner(&owner), m_start(start), m_len(len) {}
     size_t start() const { return m_start; }
     size_t length() const { return m_len; }
     const char* data() const { return m_owner->data() + m_start; }

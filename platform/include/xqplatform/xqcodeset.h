@@ -10,7 +10,6 @@ namespace OrbGlobalUtils {
 
 // 0 on success with the whole converted text in `out`. Non-zero for an unknown code set or
 // input that is not valid in the source code set; `out` is then left unchanged.
-XQ_API int OrbCodeSetConvert(const char* fromCodeSet, const char* toCodeSet,
-                             const std::string& in, std::string& out);
+XQ_API int OrbCodeSetConvert(const char* fromCodeSet, const char* toCodeSet, const std::string& in, std::string& out);
 
 }  // namespace OrbGlobalUtils

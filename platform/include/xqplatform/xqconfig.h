@@ -51,6 +51,6 @@ namespace NSXQ_util {
 // Reads `key = value` lines (and, when `section` is not empty, only those of "[section]")
 // from a file through the current host. Used by the lookups above and by hosts that keep
 // their settings in the same forms.
-XQ_API bool ReadConfigValue(const std::string& file, const std::string& section,
-                            const std::string& key, std::string& value);
+XQ_API bool ReadConfigValue(const std::string& file, const std::string& section, const std::string& key,
+                            std::string& value);
 }  // namespace NSXQ_util

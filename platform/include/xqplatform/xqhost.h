@@ -41,8 +41,8 @@ public:
     // The installation root without the XQ_ROOT override; must end in "/".
     virtual std::string RootPath() = 0;
     // A value of a `key = value` file (section empty) or of an INI section.
-    virtual bool ConfigValue(const std::string& file, const std::string& section,
-                             const std::string& key, std::string& value) = 0;
+    virtual bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
+                             std::string& value) = 0;
     // A value of the user configuration (conf/usercfg.ini by default).
     virtual bool UserConfig(const std::string& section, const std::string& key, std::string& value) = 0;
 
@@ -61,14 +61,14 @@ public:
     virtual int Unlink(const std::string& path) = 0;
 
     // Code sets: 0 and the whole converted text, or non-zero with `out` unchanged.
-    virtual int CodeSetConvert(const std::string& from, const std::string& to,
-                               const std::string& in, std::string& out) = 0;
+    virtual int CodeSetConvert(const std::string& from, const std::string& to, const std::string& in,
+                               std::string& out) = 0;
 
     // Time, random numbers, sleeping.
-    virtual int64_t Now() = 0;                    // seconds since the epoch, UTC
+    virtual int64_t Now() = 0;  // seconds since the epoch, UTC
     virtual bool LocalTime(int64_t seconds, struct tm& out) = 0;
     virtual int64_t UtcOffset(int64_t seconds) = 0;  // local minus UTC, in seconds
-    virtual int Rand() = 0;                      // 0 to 32767
+    virtual int Rand() = 0;                          // 0 to 32767
     virtual void SeedRand(unsigned int seed) = 0;
     virtual void SleepMs(unsigned int milliseconds) = 0;
 
@@ -108,7 +108,9 @@ public:
     FILE* OpenFile(const std::string& path, const char* mode) override { return m_pTarget->OpenFile(path, mode); }
     int MakeDir(const std::string& path, unsigned int mode) override { return m_pTarget->MakeDir(path, mode); }
     DIR* OpenDir(const std::string& path) override { return m_pTarget->OpenDir(path); }
-    struct dirent* ReadDir(DIR* dir) override { return m_pTarget->ReadDir(dir); }
+    struct dirent* ReadDir(DIR* dir) override {
+        return m_pTarget->ReadDir(dir);
+    }
     int CloseDir(DIR* dir) override { return m_pTarget->CloseDir(dir); }
     int Stat(const std::string& path, struct stat* st) override { return m_pTarget->Stat(path, st); }
     int Rename(const std::string& from, const std::string& to) override { return m_pTarget->Rename(from, to); }

@@ -34,13 +34,14 @@ struct XQ_API XQGuageRecord {
     uint16_t usSourceId = 0;
     uint16_t usCommandId = 0;
     uint16_t usSequence = 0;
-    uint16_t usReserved = 0;   // always 0
+    uint16_t usReserved = 0;  // always 0
 };
 
 // The detail text of one report; null stays distinguishable from empty.
 class XQ_API TaskProgressInfo {
 public:
-    explicit TaskProgressInfo(const char* detail) : m_bHasDetail(detail != nullptr), m_strDetail(detail ? detail : "") {}
+    explicit TaskProgressInfo(const char* detail)
+        : m_bHasDetail(detail != nullptr), m_strDetail(detail ? detail : "") {}
     bool HasDetail() const { return m_bHasDetail; }
     const std::string& Detail() const { return m_strDetail; }  // empty when null
 
@@ -58,7 +59,10 @@ public:
     virtual void OnProgress(const OrbTask* task, int percent, const std::string& detail) = 0;
     // Asked whenever the library checks for cancellation; true cancels `task` for good (the
     // manager then marks the task context canceled). The default never cancels.
-    virtual bool IsCancelRequested(const OrbTask* task) { (void)task; return false; }
+    virtual bool IsCancelRequested(const OrbTask* task) {
+        (void)task;
+        return false;
+    }
 };
 
 // The host's progress manager. The slot order of the four operations is fixed.

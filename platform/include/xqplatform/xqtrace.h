@@ -11,8 +11,7 @@ namespace NSXQ_util {
 
 XQ_API void XQTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same line prefixed with "file:line: ", so that every trace names where it came from.
-XQ_API void XQTraceAt(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+XQ_API void XQTraceAt(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 class XQ_API XQDebugInterface {
 public:
@@ -32,11 +31,11 @@ XQ_API XQDebugInterface* GetDefaultDebugInterface();
 
 // Writes "ASSERT: file %s, line %d assertion failed for '%s'.\n" through the debug interface
 // when the condition is false; processing continues.
-#define XQ_ASSERT(cond)                                                                        \
-    do {                                                                                       \
-        if (!(cond))                                                                           \
-            NSXQ_util::GetDefaultDebugInterface()->Output(                                     \
-                "ASSERT: file %s, line %d assertion failed for '%s'.\n", __FILE__, __LINE__, #cond); \
+#define XQ_ASSERT(cond)                                                                                            \
+    do {                                                                                                           \
+        if (!(cond))                                                                                               \
+            NSXQ_util::GetDefaultDebugInterface()->Output("ASSERT: file %s, line %d assertion failed for '%s'.\n", \
+                                                          __FILE__, __LINE__, #cond);                              \
     } while (0)
 
 // A trace line that names its source file and line.

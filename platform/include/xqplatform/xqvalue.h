@@ -50,8 +50,8 @@ public:
 
     ValueType type() const { return m_type; }
     bool canConvert(int typeCode) const;
-    int asInt() const;        // 0 when there is no whole-number form
-    float asFloat() const;    // 0 when there is no number form
+    int asInt() const;      // 0 when there is no whole-number form
+    float asFloat() const;  // 0 when there is no number form
     double asDouble() const;
     RWCString asString() const;  // the text form; numbers as decimal text
     // Text of a String value; an empty text for the other kinds.

@@ -4,10 +4,37 @@
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <string>
+#include <unordered_map>
 
 #include "libstatics_cmdnames.h"
 
 namespace NSXQ_script {
+
+namespace {
+
+// A thread's answers for the names it looked up, valid while the registry's generation is the
+// one they were taken at. Readers look up one name per command; taking the shared lock for
+// each made every reading thread write the lock's cache line. Bounded, since names come from
+// the scripts read.
+struct TNameAnswer {
+    bool known = false;
+    unsigned long code = 0;
+};
+
+struct TNameAnswers {
+    uint64_t generation = 0;  // the registry's starts at 1: nothing is valid at first
+    std::string key;
+    std::unordered_map<std::string, TNameAnswer> byName;
+};
+
+constexpr size_t kMaxNameAnswers = 4096;
+
+thread_local TNameAnswers t_answers;
+
+void Changed(CmdNameRegistry& reg) { reg.generation.fetch_add(1, std::memory_order_release); }
+
+}  // namespace
 
 void CmdNameConvert::AddCmdNameIDMap(const char* name, unsigned long cmdCode) {
     if (!name) return;
@@ -16,15 +43,35 @@ void CmdNameConvert::AddCmdNameIDMap(const char* name, unsigned long cmdCode) {
     auto inserted = reg.byCode.emplace(cmdCode, name);
     if (!inserted.second) return;  // the first registration of a code wins
     reg.byName[name].insert(cmdCode);
+    Changed(reg);
 }
 
 bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode) {
     if (!name) return false;
     CmdNameRegistry& reg = CmdNames();
-    std::shared_lock<std::shared_mutex> guard(reg.lock);
-    auto it = reg.byName.find(name);
-    if (it == reg.byName.end() || it->second.empty()) return false;
-    cmdCode = *it->second.begin();  // the smallest code holding the name
+    TNameAnswers& answers = t_answers;
+    answers.key.assign(name);
+    TNameAnswer answer;
+    auto cached = answers.byName.find(answers.key);
+    if (cached != answers.byName.end() && answers.generation == reg.generation.load(std::memory_order_acquire)) {
+        answer = cached->second;
+    } else {
+        uint64_t taken;
+        {
+            std::shared_lock<std::shared_mutex> guard(reg.lock);
+            taken = reg.generation.load(std::memory_order_relaxed);
+            auto it = reg.byName.find(answers.key);
+            answer.known = it != reg.byName.end() && !it->second.empty();
+            if (answer.known) answer.code = *it->second.begin();  // the smallest code holding the name
+        }
+        if (answers.generation != taken || answers.byName.size() >= kMaxNameAnswers) {
+            answers.byName.clear();
+            answers.generation = taken;
+        }
+        answers.byName[answers.key] = answer;
+    }
+    if (!answer.known) return false;
+    cmdCode = answer.code;
     return true;
 }
 
@@ -48,6 +95,7 @@ void CmdNameConvert::RemoveCmdNameIDMap(unsigned long cmdCode) {
         if (named->second.empty()) reg.byName.erase(named);
     }
     reg.byCode.erase(it);
+    Changed(reg);
 }
 
 }  // namespace NSXQ_script

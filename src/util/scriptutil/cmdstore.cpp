@@ -48,9 +48,7 @@ void PutValue(std::string& out, const XQValue& value) {
         PutVarint(out, value.text().size());
         out.append(value.text());
         break;
-    default:
-        out.push_back(static_cast<char>(kTagNone));
-        break;
+    default: out.push_back(static_cast<char>(kTagNone)); break;
     }
 }
 
@@ -184,8 +182,8 @@ void TCmdStore::AppendAll(const TCmdStore& other) {
     for (size_t i = 0; i < other.Count(); ++i) {
         const Entry& e = other.m_index[i];
         const std::vector<char>& chunk = other.m_chunks[e.chunk];
-        const size_t end = i + 1 < other.Count() && other.m_index[i + 1].chunk == e.chunk ? other.m_index[i + 1].offset
-                                                                                         : chunk.size();
+        const size_t end =
+            i + 1 < other.Count() && other.m_index[i + 1].chunk == e.chunk ? other.m_index[i + 1].offset : chunk.size();
         record.assign(chunk.data() + e.offset, end - e.offset);
         Place(record);
     }

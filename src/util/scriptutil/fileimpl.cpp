@@ -27,8 +27,11 @@ TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsi
 }
 
 TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)
-    : ScriptFile(other), TScriptStream(other), m_uiScriptType(other.m_uiScriptType),
-      m_pStore(new TCmdStore), m_ulVersion(other.m_ulVersion) {
+    : ScriptFile(other),
+      TScriptStream(other),
+      m_uiScriptType(other.m_uiScriptType),
+      m_pStore(new TCmdStore),
+      m_ulVersion(other.m_ulVersion) {
     CopyFrom(other);
 }
 

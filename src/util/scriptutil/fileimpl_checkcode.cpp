@@ -33,8 +33,7 @@ bool TScriptFileImpl::AddSHA256CheckCode() {
         return false;
     }
     std::string line = CheckCodeLine(hex);
-    if (std::fseek(m_pFile, 0, SEEK_END) == 0 && WriteString(line.c_str()) && std::fflush(m_pFile) == 0)
-        return true;
+    if (std::fseek(m_pFile, 0, SEEK_END) == 0 && WriteString(line.c_str()) && std::fflush(m_pFile) == 0) return true;
     XQTRACE("Script check code write failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
     XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     return false;

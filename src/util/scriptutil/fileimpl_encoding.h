@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scriptutil/tscriptfileimpl.h"
+#include "utf8check.h"
 
 namespace NSXQ_script {
 
@@ -18,19 +19,32 @@ inline const char* OtherEncoding(const std::string& encoding) {
     return "";
 }
 
-// ASCII is the same in every encoding a script file may have.
-inline bool IsAscii(const char* text, size_t length) {
-    // Eight bytes at a time: one high bit anywhere is enough.
-    for (; length >= 8; text += 8, length -= 8) {
+// The length of the ASCII run at the start of `text`; ASCII is the same in every encoding a
+// script file may have.
+inline size_t AsciiPrefixLength(const char* text, size_t length) {
+    size_t at = 0;
+    // Eight bytes at a time: one high bit anywhere ends the run within that word.
+    for (; length - at >= 8; at += 8) {
         uint64_t word;
-        std::memcpy(&word, text, 8);
-        if (word & 0x8080808080808080ull) return false;
+        std::memcpy(&word, text + at, 8);
+        if (word & 0x8080808080808080ull) break;
     }
-    for (; length > 0; ++text, --length)
-        if (static_cast<unsigned char>(*text) >= 0x80) return false;
-    return true;
+    while (at < length && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at;
 }
 
+inline bool IsAscii(const char* text, size_t length) { return AsciiPrefixLength(text, length) == length; }
+
 inline bool IsAscii(const std::string& text) { return IsAscii(text.data(), text.size()); }
+
+// True when `text` has the same bytes in UTF-8 and in `encoding`: ASCII, or well-formed UTF-8
+// in a UTF-8 file. An ASCII byte is a whole character, so the UTF-8 check starts where the
+// ASCII run ends.
+inline bool SameInUtf8(const char* text, size_t length, const std::string& encoding) {
+    const size_t ascii = AsciiPrefixLength(text, length);
+    if (ascii == length) return true;
+    return encoding == kScriptEncodingUTF8 &&
+           IsUtf8(reinterpret_cast<const unsigned char*>(text) + ascii, length - ascii);
+}
 
 }  // namespace NSXQ_script

@@ -94,8 +94,8 @@ void WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, ch
     FILE* fp = file.GetFile();
     WriteNMVersion(fp);
     std::string body = ErrListBody(result, userName, importedFileVersion);
-    bool written = std::fwrite(body.data(), 1, body.size(), fp) == body.size() && std::fflush(fp) == 0 &&
-                   std::ferror(fp) == 0;
+    bool written =
+        std::fwrite(body.data(), 1, body.size(), fp) == body.size() && std::fflush(fp) == 0 && std::ferror(fp) == 0;
     if (file.Close() != 0) written = false;
     if (!written) XQTRACE("write ErrFile:%s fail!lasterr:%d!", cpErrFileName, ScriptLastError());
 }

@@ -38,9 +38,7 @@ ScriptFile* OpenFileForRead(const char* dir, const char* fileName, int) {
         if (NotARegularFile(dir, fileName)) return nullptr;
         file = new TScriptFileImpl(kGeneralScriptType, nullptr);
         if (file->OpenForRead(kGeneralScriptType, dir, fileName)) return file;
-    } catch (const std::exception& e) {
-        TraceException("OpenFileForRead", fileName, e.what());
-    } catch (...) {
+    } catch (const std::exception& e) { TraceException("OpenFileForRead", fileName, e.what()); } catch (...) {
         TraceException("OpenFileForRead", fileName, "unknown");
     }
     delete file;
@@ -60,9 +58,7 @@ ScriptFile* OpenFileForWrite(const char* dir, const char* fileName, const char* 
             if (header.Write() && std::fflush(fp) == 0) return file;
             XQTRACE("Script header write failed!filename:%s, lasterr:%d\n", fileName, ScriptLastError());
         }
-    } catch (const std::exception& e) {
-        TraceException("OpenFileForWrite", fileName, e.what());
-    } catch (...) {
+    } catch (const std::exception& e) { TraceException("OpenFileForWrite", fileName, e.what()); } catch (...) {
         TraceException("OpenFileForWrite", fileName, "unknown");
     }
     delete file;

@@ -24,11 +24,16 @@ struct TypeTitle {
 };
 
 const TypeTitle kTypeTitles[] = {
-    {1, "NE Configuration Data Script"}, {2, "NE Port Name Script"},
-    {3, "Network Config Script"},        {4, "NE List Script"},
-    {5, "Local NM Information"},         {6, "Transmit Service Data Script"},
-    {7, "Error List file"},              {10, "MDS Config Script"},
-    {15, "Template File"},               {40, "Usercfgparam Information"},
+    {1, "NE Configuration Data Script"},
+    {2, "NE Port Name Script"},
+    {3, "Network Config Script"},
+    {4, "NE List Script"},
+    {5, "Local NM Information"},
+    {6, "Transmit Service Data Script"},
+    {7, "Error List file"},
+    {10, "MDS Config Script"},
+    {15, "Template File"},
+    {40, "Usercfgparam Information"},
 };
 
 // Encoding lines a probe may hold; the first found decides.
@@ -260,10 +265,8 @@ void WriteNMVersion(FILE* fp) {
     if (!NSXQ_util::GetOrbCfgFile(cfgFile)) return;
     char version[80] = {};
     unsigned long len = sizeof version;
-    if (OrbGetRegString("VER", version, len, cfgFile.c_str()) != 0)
-        std::fprintf(fp, "// EMS version = %s\n", version);
-    else
-        std::fputs("// EMS version = unknown\n", fp);
+    if (OrbGetRegString("VER", version, len, cfgFile.c_str()) != 0) std::fprintf(fp, "// EMS version = %s\n", version);
+    else std::fputs("// EMS version = unknown\n", fp);
 }
 
 void ScriptHeadWriter::Build() {
@@ -273,8 +276,7 @@ void ScriptHeadWriter::Build() {
     m_strText += "\n";
     int configured = 0;
     unsigned long version = kDefaultScriptVersion;
-    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
-        version = static_cast<uint32_t>(configured);
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion")) version = static_cast<uint32_t>(configured);
     m_strText += "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
     m_strText += "// ";
     if (m_pTitle) m_strText += m_pTitle;
@@ -288,8 +290,10 @@ void ScriptHeadWriter::Build() {
 bool ScriptHeadWriter::Write() {
     if (!m_pFile) return false;
     if (m_pTitle && std::strstr(m_pTitle, kBoardInfoMarker)) {
-        XQTRACE("Script header refused: the title \"%s\" holds the board-info marker, which would end the "
-                "commands.", m_pTitle);
+        XQTRACE(
+            "Script header refused: the title \"%s\" holds the board-info marker, which would end the "
+            "commands.",
+            m_pTitle);
         return false;
     }
     Build();
@@ -342,8 +346,10 @@ bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const cha
         return false;
     }
     if (user && std::strstr(user, kBoardInfoMarker)) {
-        XQTRACE("Script header refused: the user \"%s\" holds the board-info marker, which would end the "
-                "commands.", user);
+        XQTRACE(
+            "Script header refused: the user \"%s\" holds the board-info marker, which would end the "
+            "commands.",
+            user);
         return false;
     }
     std::string text = "// ";

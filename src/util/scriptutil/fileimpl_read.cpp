@@ -46,11 +46,11 @@ constexpr unsigned short kScriptProcType = 3022;
 constexpr size_t kMaxTracedText = 4096;
 
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
-// and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the file's encoding nor the other one is
-// kept as its raw bytes after a trace: stored files rely on that. False when the text was not
-// valid in the file's own encoding.
+// and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the
+// file's encoding nor the other one is kept as its raw bytes after a trace: stored files rely on that. False when the
+// text was not valid in the file's own encoding.
 bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
-    if (IsAscii(raw) || (encoding == kScriptEncodingUTF8 && IsUtf8(raw))) return true;
+    if (SameInUtf8(raw.data(), raw.size(), encoding)) return true;
     std::string converted;
     if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
         raw.swap(converted);
@@ -196,7 +196,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     if (!m_pAppFile) {
         CloseFile();
         m_pAppFile = new NSXQ_util::COrbAppFile(path.c_str(), NSXQ_util::COrbAppFile::ModeRead, 0,
-                                                 NSXQ_util::CProcID(kScriptProcType, 0));
+                                                NSXQ_util::CProcID(kScriptProcType, 0));
         if (m_pAppFile->GetResult() != 0) return false;
     }
     m_pFile = m_pAppFile->GetFile();
@@ -205,9 +205,8 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     m_limits = ReadScriptLimits();
     m_ulMemoryHeld = 0;
     struct stat st {};
-    const uint64_t fileBytes = m_pFile && ::fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0
-                                   ? static_cast<uint64_t>(st.st_size)
-                                   : 0;
+    const uint64_t fileBytes =
+        m_pFile && ::fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     m_ulMemoryBudget = MemoryModeBudget(m_limits, fileBytes);
     if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     m_headerFacts = TScriptHeaderFacts();
@@ -354,9 +353,7 @@ void TScriptFileImpl::CopyCurrentCommand(TScriptCmd& cmd) {
     }
 }
 
-void TScriptFileImpl::StepToNextStored() {
-    m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd;
-}
+void TScriptFileImpl::StepToNextStored() { m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd; }
 
 bool TScriptFileImpl::GoToFirstCommand() {
     m_bCurCmdChecked = false;

@@ -32,7 +32,6 @@ constexpr size_t kAppendBlock = 254;
 const NSXQ_util::CProcID kWriterProc(3022, 0);
 const NSXQ_util::CProcID kPlainWriterProc(178, 0);
 
-
 // The text form of a value; a stored text is used in place.
 const std::string& ValueText(const XQValue& value, std::string& scratch) {
     if (value.type() == RWDBValue::String) return value.text();
@@ -85,8 +84,7 @@ ScriptTextForm ClassifyPiece(const char* t, size_t n, bool capitals) {
         if (t[i] == '0' && (digits - i > 1 || i > 0)) return ScriptTextForm::kQuoted;
         if (digits - i > 10) return ScriptTextForm::kQuoted;
         const long long signedValue = i > 0 ? -static_cast<long long>(value) : static_cast<long long>(value);
-        return signedValue >= INT32_MIN && signedValue <= INT32_MAX ? ScriptTextForm::kNumber
-                                                                    : ScriptTextForm::kQuoted;
+        return signedValue >= INT32_MIN && signedValue <= INT32_MAX ? ScriptTextForm::kNumber : ScriptTextForm::kQuoted;
     }
     // "0x" and hexadecimal digits read back as a number.
     if (n > 2 && t[0] == '0' && t[1] == 'x') {
@@ -204,8 +202,7 @@ bool HoldsBoardInfoMarker(const char* text, size_t length) {
 const std::string& BreakBoardInfoMarkers(const std::string& quoted, std::string& out) {
     out.clear();
     size_t from = 0;
-    for (size_t at = quoted.find(kBoardInfoMarker); at != std::string::npos;
-         at = quoted.find(kBoardInfoMarker, from)) {
+    for (size_t at = quoted.find(kBoardInfoMarker); at != std::string::npos; at = quoted.find(kBoardInfoMarker, from)) {
         out.append(quoted, from, at + 1 - from);
         out += '\\';
         from = at + 1;
@@ -239,8 +236,7 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
 
 void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
     length = ::strnlen(text, length);
-    if (IsAscii(text, length) ||
-        (m_strEncoding == kScriptEncodingUTF8 && IsUtf8(reinterpret_cast<const unsigned char*>(text), length))) {
+    if (SameInUtf8(text, length, m_strEncoding)) {
         out.append(text, length);
         return;
     }
@@ -340,10 +336,11 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
     m_nOpenMode = kOpenWriting;
 
     // Appending a file to itself would read what it has just written, without end.
-    struct stat srcStat {}, dstStat {};
-    if (srcPath == dstPath || (ORB_OS::stat(srcPath.c_str(), &srcStat) == 0 &&
-                               ORB_OS::stat(dstPath.c_str(), &dstStat) == 0 && srcStat.st_dev == dstStat.st_dev &&
-                               srcStat.st_ino == dstStat.st_ino)) {
+    struct stat srcStat {
+    }, dstStat{};
+    if (srcPath == dstPath ||
+        (ORB_OS::stat(srcPath.c_str(), &srcStat) == 0 && ORB_OS::stat(dstPath.c_str(), &dstStat) == 0 &&
+         srcStat.st_dev == dstStat.st_dev && srcStat.st_ino == dstStat.st_ino)) {
         XQTRACE("Append Script File to itself refused!filename:%s\n", srcPath.c_str());
         return false;
     }
@@ -369,8 +366,7 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
         if (got < sizeof block) break;
     }
     copied = copied && std::ferror(src) == 0 && std::fflush(m_pFile) == 0 && std::ferror(m_pFile) == 0;
-    if (!copied)
-        XQTRACE("Append Script File fails!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
+    if (!copied) XQTRACE("Append Script File fails!filename:%s, lasterr:%d\n", dstPath.c_str(), ScriptLastError());
 
     if (std::fclose(src) != 0) {
         XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", srcPath.c_str(), ScriptLastError());
@@ -395,8 +391,7 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
     return true;
 }
 
-void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name,
-                                           std::vector<RWCString>& values) {
+void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name, std::vector<RWCString>& values) {
     values.clear();
     name = para.paraName.asString();
     size_t count = TextValueCount(para.paraValues);
@@ -404,8 +399,8 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
     for (size_t i = 0; i < count; ++i) values.push_back(para.paraValues[i].asString());
 }
 
-void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
-                                    CommandText& out, WriteScratch& scratch) {
+void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, CommandText& out,
+                                    WriteScratch& scratch) {
     bool first = true;
     for (const MMLParaStruct& para : paraList) {
         const std::string& stored = ValueText(para.paraName, scratch.number);
@@ -448,10 +443,11 @@ bool TScriptFileImpl::GetEncodingFallback(std::string& text) const {
 
 bool TScriptFileImpl::RefuseBoardInfoMarker(const std::string& name) {
     const unsigned long version = VersionAsRead();
-    XQTRACE("Script export write command refused!filename:%s, cmd:%s: a text holds the board-info marker \"%s\", "
-            "which this file's escaping (script version %lu.%lu.%lu.%lu) cannot write so that it reads back.",
-            m_strFileName.c_str(), name.c_str(), kBoardInfoMarker, (version >> 24) & 0xFF, (version >> 16) & 0xFF,
-            (version >> 8) & 0xFF, version & 0xFF);
+    XQTRACE(
+        "Script export write command refused!filename:%s, cmd:%s: a text holds the board-info marker \"%s\", "
+        "which this file's escaping (script version %lu.%lu.%lu.%lu) cannot write so that it reads back.",
+        m_strFileName.c_str(), name.c_str(), kBoardInfoMarker, (version >> 24) & 0xFF, (version >> 16) & 0xFF,
+        (version >> 8) & 0xFF, version & 0xFF);
     RecordWriteError();
     return false;
 }
@@ -494,8 +490,8 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
         written = WriteBytes(out.Data(), out.Length());
     }
     if (written) return true;
-    XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(),
-            name.c_str(), ScriptLastError());
+    XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(), name.c_str(),
+            ScriptLastError());
     RecordWriteError();
     return false;
 }

@@ -42,10 +42,8 @@ public:
     const MMLParaStruct* operator->() const { return m_pPara; }
     // Hands the parameter to `out`: moved when it was taken out of the list, else copied.
     void GiveTo(MMLParaStruct& out) {
-        if (m_taken && m_pPara == &*m_taken)
-            out = std::move(*m_taken);
-        else
-            out = *m_pPara;
+        if (m_taken && m_pPara == &*m_taken) out = std::move(*m_taken);
+        else out = *m_pPara;
     }
 
 private:
@@ -61,9 +59,7 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
     return true;
 }
 
-bool CountFits(const MMLParaStruct& para, unsigned int count) {
-    return count == 0 || para.paraValues.size() == count;
-}
+bool CountFits(const MMLParaStruct& para, unsigned int count) { return count == 0 || para.paraValues.size() == count; }
 
 RWCString RestoredText(const std::string& stored) {
     // Both escape schemes give back a text without backslashes unchanged.
@@ -139,8 +135,7 @@ void AppendNumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std
     }
 }
 
-void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName,
-               std::vector<int>& out) {
+void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::string& paraName, std::vector<int>& out) {
     out.clear();
     AppendNumbersOf(para, cmdCode, paraName, out);
 }
@@ -271,10 +266,8 @@ bool TScriptCmd::GetObjectPara(const char* name, TScriptCmd& out, bool erase) {
         if (it->objectGroups.empty() || !NameMatches(it->paraName, name)) continue;
         TScriptCmd group(m_ulCmdCode, it->objectGroups.back(), m_ulLineNO);
         if (erase) {
-            if (it->objectGroups.size() == 1)
-                m_paraList.erase(it);
-            else
-                it->objectGroups.pop_back();
+            if (it->objectGroups.size() == 1) m_paraList.erase(it);
+            else it->objectGroups.pop_back();
         }
         out = std::move(group);
         return true;

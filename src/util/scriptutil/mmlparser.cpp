@@ -58,15 +58,21 @@ const char kExpAfterParameter[] = "\"&\", \",\" or \"}\"";
 const char kExpAfterNumberValue[] = "\"&\", \"&&\", \",\" or \"}\"";
 const char kExpSemicolon[] = "\";\"";
 
-constexpr size_t kMaxQuotedToken = 40;  // longer tokens are cut in messages
+constexpr size_t kMaxQuotedToken = 40;   // longer tokens are cut in messages
 constexpr size_t kTopLevelReserve = 12;  // parameters of a command, room made at its first brace
 
 class TMMLParser {
 public:
     TMMLParser(const char* text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxValues, TParseScratch& scratch)
-        : m_scanner(text), m_cmd(cmd), m_error(error), m_pendingNames(scratch.pendingNames),
-          m_pendingValues(scratch.pendingValues), m_listStack(scratch.listStack), m_pPool(scratch.pool),
-          m_pCurrentList(&cmd.paraList), m_ulMaxValues(maxValues) {}
+        : m_scanner(text),
+          m_cmd(cmd),
+          m_error(error),
+          m_pendingNames(scratch.pendingNames),
+          m_pendingValues(scratch.pendingValues),
+          m_listStack(scratch.listStack),
+          m_pPool(scratch.pool),
+          m_pCurrentList(&cmd.paraList),
+          m_ulMaxValues(maxValues) {}
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
@@ -79,8 +85,8 @@ private:
         kParamNeeded,  // after ","
         kName,
         kAfterName,
-        kFirstValue,   // after "="
-        kValue,        // after "&" in a value list
+        kFirstValue,  // after "="
+        kValue,       // after "&" in a value list
         kAfterValue,
         kAfterParam,
         kCloseBrace,
@@ -121,15 +127,15 @@ private:
     MMLCmdStruct& m_cmd;
     MMLParseError& m_error;
 
-    std::vector<XQValue>& m_pendingNames;   // names of the parameter under way
-    std::vector<XQValue>& m_pendingValues;  // simple values of the parameter under way
-    std::vector<MMLParaList*>& m_listStack; // the enclosing lists; at most kMaxNestingDepth
-    TRecordPool* m_pPool;                   // lists for the record, or null
-    MMLParaList* m_pCurrentList;            // where finished parameters go
-    size_t m_ulOpenBraces = 0;             // grammar nesting; may exceed the record's
-    size_t m_ulValueCount = 0;             // names and values created, at most m_ulMaxValues
-    const size_t m_ulMaxValues;            // kMaxCommandValues or the configured bound
-    bool m_bAfterNumber = false;           // the last name or value was a single NUMBER
+    std::vector<XQValue>& m_pendingNames;    // names of the parameter under way
+    std::vector<XQValue>& m_pendingValues;   // simple values of the parameter under way
+    std::vector<MMLParaList*>& m_listStack;  // the enclosing lists; at most kMaxNestingDepth
+    TRecordPool* m_pPool;                    // lists for the record, or null
+    MMLParaList* m_pCurrentList;             // where finished parameters go
+    size_t m_ulOpenBraces = 0;               // grammar nesting; may exceed the record's
+    size_t m_ulValueCount = 0;               // names and values created, at most m_ulMaxValues
+    const size_t m_ulMaxValues;              // kMaxCommandValues or the configured bound
+    bool m_bAfterNumber = false;             // the last name or value was a single NUMBER
 };
 
 // A token as it stands in the text, in double quotes, cut after kMaxQuotedToken bytes, with
@@ -169,8 +175,8 @@ bool TMMLParser::FailTokenTooLong() {
 bool TMMLParser::Fail(const char* expected) {
     m_error.kind = MMLParseError::Syntax;
     m_error.offset = m_tok.m_ulOffset;
-    m_error.unexpected = Code() == kTokEnd ? std::string("end of text")
-                                           : Quote(m_scanner.Text() + m_tok.m_ulOffset, m_tok.m_ulLength);
+    m_error.unexpected =
+        Code() == kTokEnd ? std::string("end of text") : Quote(m_scanner.Text() + m_tok.m_ulOffset, m_tok.m_ulLength);
     m_error.expected = expected;
     m_error.message = "unexpected " + m_error.unexpected + ", expected " + m_error.expected;
     return false;
@@ -257,8 +263,7 @@ bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
 bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     m_bAfterNumber = false;
     switch (Code()) {
-    case kTokNumber:
-        return NumberOrRange(into);
+    case kTokNumber: return NumberOrRange(into);
     case kTokFloat:
         if (!AppendValue(into, m_tok.m_dReal)) return false;
         break;
@@ -496,12 +501,8 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
         case MMLParseError::TokenTooLong:
             ACE_OS::printf("Input string too long, limit %d\n", static_cast<int>(kMaxTokenLength));
             break;
-        case MMLParseError::StackOverflow:
-            ACE_OS::printf("Script parse error : %s \n", "yacc stack overflow");
-            break;
-        default:
-            ACE_OS::printf("Script parse error : %s \n", "syntax error");
-            break;
+        case MMLParseError::StackOverflow: ACE_OS::printf("Script parse error : %s \n", "yacc stack overflow"); break;
+        default: ACE_OS::printf("Script parse error : %s \n", "syntax error"); break;
         }
     }
     return 1;

@@ -14,8 +14,8 @@ enum TCharClass : unsigned char {
     kClsEnd,
     kClsBlank,
     kClsNewline,
-    kClsWord,      // letters, digits, '-', '_'
-    kClsPunct,     // stands for itself
+    kClsWord,   // letters, digits, '-', '_'
+    kClsPunct,  // stands for itself
     kClsQuote,
     kClsBracket,
     kClsEqual,
@@ -51,7 +51,7 @@ inline unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char
 enum TWordFlag : unsigned char {
     kWordChar = 1,  // letters, digits, '-', '_'
     kWordDigit = 2,
-    kWordHex = 4,   // hexadecimal digit
+    kWordHex = 4,  // hexadecimal digit
     kWordAll = kWordChar | kWordDigit | kWordHex,
 };
 
@@ -96,7 +96,7 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
         }
     }
     uint64_t bits;
-    if (negative) bits = over ? kLimit : (~magnitude + 1);   // LONG_MIN when out of range
+    if (negative) bits = over ? kLimit : (~magnitude + 1);             // LONG_MIN when out of range
     else bits = over || magnitude >= kLimit ? kLimit - 1 : magnitude;  // LONG_MAX when out of range
     return ToInt32(static_cast<uint32_t>(bits));
 }
@@ -136,8 +136,7 @@ int TMMLScanner::Next(TMMLToken& tok) {
     for (;;) {
         const char c = m_pText[m_ulPos];
         switch (ClassOf(c)) {
-        case kClsEnd:
-            return Single(tok, kTokEnd, 0);
+        case kClsEnd: return Single(tok, kTokEnd, 0);
         case kClsBlank: {
             size_t end = m_ulPos + 1;
             const size_t limit = m_ulPos + kMaxScanLength;  // index of the first character too many
@@ -147,21 +146,13 @@ int TMMLScanner::Next(TMMLToken& tok) {
             break;
         }
         case kClsNewline:
-        case kClsDrop:
-            ++m_ulPos;
-            break;
-        case kClsWord:
-            return ScanWord(tok);
-        case kClsPunct:
-            return Single(tok, static_cast<unsigned char>(c), 1);
-        case kClsQuote:
-            return ScanQuoted(tok);
-        case kClsBracket:
-            return ScanBracketed(tok);
-        case kClsEqual:
-            return Single(tok, kTokEqual, 1);
-        case kClsAmp:
-            return m_pText[m_ulPos + 1] == '&' ? Single(tok, kTokTo, 2) : Single(tok, kTokAnd, 1);
+        case kClsDrop: ++m_ulPos; break;
+        case kClsWord: return ScanWord(tok);
+        case kClsPunct: return Single(tok, static_cast<unsigned char>(c), 1);
+        case kClsQuote: return ScanQuoted(tok);
+        case kClsBracket: return ScanBracketed(tok);
+        case kClsEqual: return Single(tok, kTokEqual, 1);
+        case kClsAmp: return m_pText[m_ulPos + 1] == '&' ? Single(tok, kTokTo, 2) : Single(tok, kTokAnd, 1);
         }
     }
 }

@@ -49,10 +49,10 @@ enum TMMLTokenCode : int {
 
 struct TMMLToken {
     int m_iCode = kTokEnd;
-    size_t m_ulOffset = 0;   // first byte of the token (of the failed scan for kTokTooLong)
-    size_t m_ulLength = 0;   // bytes the token covers in the text
-    int32_t m_iNumber = 0;   // NUMBER
-    double m_dReal = 0.0;    // MMLFLOAT
+    size_t m_ulOffset = 0;  // first byte of the token (of the failed scan for kTokTooLong)
+    size_t m_ulLength = 0;  // bytes the token covers in the text
+    int32_t m_iNumber = 0;  // NUMBER
+    double m_dReal = 0.0;   // MMLFLOAT
     // IDENT and STR: the token text, for STR without its first and last character. Points
     // into the scanned text.
     const char* m_pText = nullptr;

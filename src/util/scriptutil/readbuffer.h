@@ -51,7 +51,7 @@ private:
 
     FILE* m_pFile = nullptr;
     std::unique_ptr<char[]> m_pBlock;  // made at the first read
-    const char* m_pPos = nullptr;   // both in m_pBlock (or null before the first read)
+    const char* m_pPos = nullptr;      // both in m_pBlock (or null before the first read)
     const char* m_pEnd = nullptr;
     uint64_t m_ullBlockOffset = 0;  // stream offset of m_pBlock[0]
 };

@@ -16,7 +16,7 @@ namespace NSXQ_script {
 
 class TRecordPool {
 public:
-    static constexpr size_t kMaxKeptCapacity = 256;   // elements of one kept list
+    static constexpr size_t kMaxKeptCapacity = 256;    // elements of one kept list
     static constexpr size_t kMaxKeptElements = 16384;  // elements of room kept in all
 
     // Empties `list`, keeping its own room within the bound, and takes back the value lists and the group

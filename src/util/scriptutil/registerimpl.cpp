@@ -14,9 +14,10 @@ ScriptManagerIF* ScriptManagerIF::Instance() { return &ScriptManagerImpl(); }
 void ScriptManagerIFImpl::RegisterItems(const ScriptItem* items, ScriptHandler* handler) {
     if (!handler) {
         if (items)
-            XQTRACE(">> Error:Regeister a NULL Interface!!\nScriptType=%u, FuncID=%u,                 "
-                    "CmdID=%u\nWill skip this interface\n",
-                    items->type, items->funcid, items->cmdid);
+            XQTRACE(
+                ">> Error:Regeister a NULL Interface!!\nScriptType=%u, FuncID=%u,                 "
+                "CmdID=%u\nWill skip this interface\n",
+                items->type, items->funcid, items->cmdid);
         XQ_ASSERT(false);
         return;
     }
@@ -27,8 +28,8 @@ void ScriptManagerIFImpl::RegisterItems(const ScriptItem* items, ScriptHandler* 
     ACE_Guard<ACE_Thread_Mutex> guard(m_lock);
     for (const ScriptItem* item = items; item->cmdid != 0; ++item) {
         m_registry[Key{item->cmdid, item->funcid, item->type}] = Entry{handler, item->extra};
-        XQTRACE(">> Script Item: type=%u,funcid=%u,cmdid=%u,name=%s\n", item->type, item->funcid,
-                item->cmdid, item->name ? item->name : "NULL");
+        XQTRACE(">> Script Item: type=%u,funcid=%u,cmdid=%u,name=%s\n", item->type, item->funcid, item->cmdid,
+                item->name ? item->name : "NULL");
         if (item->name) CmdNameConvert::AddCmdNameIDMap(item->name, item->cmdid);
     }
 }
@@ -68,8 +69,8 @@ int ScriptManagerIFImpl::Dump(std::string& out) {
         std::string name;
         CmdNameConvert::GetCorrespondCmdName(name, entry.first.cmdid);
         std::string line;
-        NSXQ_util::XQFormat(line, "%u, %u, %u, %s, 0x%lX\n", entry.first.cmdid, entry.first.funcid,
-                            entry.first.type, name.c_str(),
+        NSXQ_util::XQFormat(line, "%u, %u, %u, %s, 0x%lX\n", entry.first.cmdid, entry.first.funcid, entry.first.type,
+                            name.c_str(),
                             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(entry.second.handler)));
         out += line;
     }

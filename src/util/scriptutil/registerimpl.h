@@ -18,8 +18,8 @@ public:
     ~ScriptManagerIFImpl() override = default;
 
     void RegisterItems(const ScriptItem* items, ScriptHandler* handler) override;
-    void RegisterItem(uint32_t cmdid, const char* name, uint32_t funcid, uint32_t type,
-                      ScriptHandler* handler, uint32_t extra) override;
+    void RegisterItem(uint32_t cmdid, const char* name, uint32_t funcid, uint32_t type, ScriptHandler* handler,
+                      uint32_t extra) override;
     void UnregisterItems(const ScriptItem* items, ScriptHandler* handler) override;
     void GetHandlers(uint32_t type, std::map<uint32_t, ScriptHandler*>& handlers) override;
     int Dump(std::string& out) override;

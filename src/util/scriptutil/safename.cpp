@@ -20,8 +20,7 @@ std::string MakeSafeNamePart(const std::string& part, size_t maxLength) {
     std::string r = part;
     for (char& c : r)
         if (c == '/' || c == '\\' || c == '\0') c = '_';
-    for (size_t pos = r.find(".."); pos != std::string::npos; pos = r.find("..", pos))
-        r.replace(pos, 2, "__");
+    for (size_t pos = r.find(".."); pos != std::string::npos; pos = r.find("..", pos)) r.replace(pos, 2, "__");
     if (r.size() > maxLength) {
         size_t cut = maxLength;
         // Back off over continuation bytes so that no character is split.

@@ -21,7 +21,10 @@ long TaskScriptVersion() {
         long long wide = 0;
         bool digits = !flag.empty();
         for (char c : flag) {
-            if (c < '0' || c > '9' || wide > 0xFFFFFFFFll) { digits = false; break; }
+            if (c < '0' || c > '9' || wide > 0xFFFFFFFFll) {
+                digits = false;
+                break;
+            }
             wide = wide * 10 + (c - '0');
         }
         if (!digits || wide > 0xFFFFFFFFll) return static_cast<long>(kDefaultScriptVersion);
@@ -55,10 +58,8 @@ bool UsesCurrentEscapeScheme(unsigned long scriptVersion) {
 }
 
 void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in, unsigned long scriptVersion) {
-    if (UsesCurrentEscapeScheme(scriptVersion))
-        UnConvertSpecialCharInStrForCurrent(out, in);
-    else
-        UnConvertSpecialCharInStrForOld(out, in);
+    if (UsesCurrentEscapeScheme(scriptVersion)) UnConvertSpecialCharInStrForCurrent(out, in);
+    else UnConvertSpecialCharInStrForOld(out, in);
 }
 
 void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {

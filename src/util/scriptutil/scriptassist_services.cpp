@@ -67,12 +67,9 @@ const char* GetCfgEncoding() {
     int v = 1;
     if (ReadCfgSwitch(v, "curscriptencoding", "encoding")) XQTRACE("Get cfg from cfgfile succed encoding = %d", v);
     switch (v) {
-    case 0:
-        return "GBK";
-    case 2:
-        return "ISO8859-1";
-    default:
-        return "UTF-8";
+    case 0: return "GBK";
+    case 2: return "ISO8859-1";
+    default: return "UTF-8";
     }
 }
 

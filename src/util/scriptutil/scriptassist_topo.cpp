@@ -36,7 +36,6 @@ void AppendGroup(std::string& text, const SubmapStruct& map) {
     text += group;
 }
 
-
 // A map without coordinates lands somewhere in [20, 520] x [20, 420].
 void RandomPlace(SubNetInfo& info) {
     int r1 = NSXQ_util::XQRand();
@@ -117,8 +116,7 @@ void ParseSubnet(const std::string& text, std::vector<SubNetInfo>& out) {
         size_t slash = s.find('/', comma);
         SubNetInfo info;
         info.name = s.substr(0, comma);
-        ReadCoordinates(s.substr(comma + 1, slash == std::string::npos ? std::string::npos : slash - comma - 1),
-                        info);
+        ReadCoordinates(s.substr(comma + 1, slash == std::string::npos ? std::string::npos : slash - comma - 1), info);
         out.push_back(info);
         if (slash == std::string::npos) {
             s.clear();

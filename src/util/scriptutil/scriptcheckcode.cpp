@@ -103,8 +103,8 @@ private:
     bool Digest(const char* p, size_t n) {
         while (n > 0) {
             size_t part = n;
-            const bool atMarker = m_bMarkerAhead && m_ulNextMarker >= m_ulBase + m_nScanned &&
-                                  m_ulNextMarker < m_ulBase + m_nScanned + n;
+            const bool atMarker =
+                m_bMarkerAhead && m_ulNextMarker >= m_ulBase + m_nScanned && m_ulNextMarker < m_ulBase + m_nScanned + n;
             if (atMarker) part = static_cast<size_t>(m_ulNextMarker - (m_ulBase + m_nScanned));
             if (!Feed(p, part)) return false;
             p += part;
@@ -156,8 +156,8 @@ private:
     // Records the markers wholly inside the first `have` bytes of the buffer.
     void FindMarkers(const char* p, size_t have) {
         while (m_nSearchFrom + kCheckCodeMarkerLength <= have) {
-            const void* hit = ::memmem(p + m_nSearchFrom, have - m_nSearchFrom, kCheckCodeMarker,
-                                       kCheckCodeMarkerLength);
+            const void* hit =
+                ::memmem(p + m_nSearchFrom, have - m_nSearchFrom, kCheckCodeMarker, kCheckCodeMarkerLength);
             if (!hit) {
                 m_nSearchFrom = have - (kCheckCodeMarkerLength - 1);
                 break;
@@ -181,9 +181,9 @@ private:
 
     TCheckCodeReport& m_report;
     DigestContext m_ctx, m_marked;
-    uint64_t m_ulBase = 0;       // file offset of the buffer's first byte
-    size_t m_nScanned = 0;       // bytes of the buffer digested
-    size_t m_nSearchFrom = 0;    // where the marker search goes on in the buffer
+    uint64_t m_ulBase = 0;            // file offset of the buffer's first byte
+    size_t m_nScanned = 0;            // bytes of the buffer digested
+    size_t m_nSearchFrom = 0;         // where the marker search goes on in the buffer
     std::vector<uint64_t> m_pending;  // markers found, not yet reached by the digest,
     size_t m_nPendingAt = 0;          // ... from this one on
     bool m_bMarkerAhead = false;

@@ -29,9 +29,9 @@ enum ScriptReadState {
 
 // How a cut ended.
 enum class CutEnd {
-    kNone,      // end of input (or the board-info marker) with nothing but blanks gathered
-    kText,      // a command text, ended by ";" or by the end of input
-    kTooLong,   // a text beyond the limit: its bytes were dropped, its end was read
+    kNone,     // end of input (or the board-info marker) with nothing but blanks gathered
+    kText,     // a command text, ended by ";" or by the end of input
+    kTooLong,  // a text beyond the limit: its bytes were dropped, its end was read
 };
 
 // "/*NeBoardInf": the first twelve characters of "/*NeBoardInfo", which end the commands.
@@ -75,12 +75,12 @@ namespace cutter_detail {
 // Bytes that end a run of bytes the cutter treats alike, by reader state: the byte loop takes
 // each of them, the run scanner (RunLength) everything before it in one go.
 enum TRunKind : unsigned char {
-    kRunPlain = 1,        // kept, letters made small, line feeds as blanks
-    kRunQuoted = 2,       // kept as they are
-    kRunLineComment = 4,  // dropped
-    kRunBlockComment = 8, // dropped, line feeds counted
-    kRunGbkPlain = 16,    // as kRunPlain and kRunQuoted in a GBK file: double-byte
-    kRunGbkQuoted = 32,   //   characters go through the byte loop
+    kRunPlain = 1,         // kept, letters made small, line feeds as blanks
+    kRunQuoted = 2,        // kept as they are
+    kRunLineComment = 4,   // dropped
+    kRunBlockComment = 8,  // dropped, line feeds counted
+    kRunGbkPlain = 16,     // as kRunPlain and kRunQuoted in a GBK file: double-byte
+    kRunGbkQuoted = 32,    //   characters go through the byte loop
     kRunAll = 63,
     // Not kinds: what a byte of a run asks for afterwards.
     kMarkFolded = 64,     // stored otherwise in plain text (capitals, line feeds)
@@ -159,14 +159,13 @@ struct TByteOnlySource {
 // state nor the board-info match are taken from the window in bulk, with exactly the effect
 // the byte loop would have had on them.
 template <class Source>
-CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool gbk, size_t limit,
-                          std::string& raw) {
+CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
     using namespace cutter_detail;
     raw.clear();
     if (state == kReadBoardInfo) return CutEnd::kNone;
     TBoardInfoMatcher marker;
     bool tooLong = false;
-    bool ended = false;  // by ";"
+    bool ended = false;    // by ";"
     bool pending = false;  // a byte read after a lead byte that turned out to be no trail byte
     char held = 0;
     auto keep = [&](char b) {
@@ -189,8 +188,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             const size_t from = raw.size();
             raw.append(p, take);
             if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded)) {
-                for (size_t i = from; i < raw.size(); ++i)
-                    raw[i] = kRunTables.fold[static_cast<unsigned char>(raw[i])];
+                for (size_t i = from; i < raw.size(); ++i) raw[i] = kRunTables.fold[static_cast<unsigned char>(raw[i])];
             }
         }
         source.Consume(run);
@@ -234,9 +232,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
                         keep(trail);
                         state = kReadQuoted;
                         break;
-                    case kReadBlockStar:
-                        state = kReadBlockComment;
-                        break;
+                    case kReadBlockStar: state = kReadBlockComment; break;
                     default:  // comments drop it
                         break;
                     }
@@ -302,8 +298,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
                 state = kReadBlockComment;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (tooLong) {

@@ -26,15 +26,14 @@ void MakeDirs(const std::string& path) {
 std::string ConfiguredScriptPath() {
     std::string cfgFile;
     if (!NSXQ_util::GetEmsCfgFile(cfgFile)) {
-        XQTRACE("Can not find the ems.cfg: the host names no such file. Set script path to %s.\n",
-                kDefaultScriptPath);
+        XQTRACE("Can not find the ems.cfg: the host names no such file. Set script path to %s.\n", kDefaultScriptPath);
         return kDefaultScriptPath;
     }
     struct stat st;
     if (ORB_OS::stat(cfgFile.c_str(), &st, "UTF-8") != 0) {
         int err = errno;
-        XQTRACE("Can not find the ems.cfg %s: %s. Set script path to %s.\n", cfgFile.c_str(),
-                std::strerror(err), kDefaultScriptPath);
+        XQTRACE("Can not find the ems.cfg %s: %s. Set script path to %s.\n", cfgFile.c_str(), std::strerror(err),
+                kDefaultScriptPath);
         return kDefaultScriptPath;
     }
     char buffer[256] = {0};

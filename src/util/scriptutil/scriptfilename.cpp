@@ -27,8 +27,7 @@ void ReplaceSpecial(std::string& text) {
 
 // Reads 1 to `maxDigits` decimal digits at `pos` up to `stop` (npos: the end) as a number no
 // larger than `maxValue`; `pos` moves past them.
-bool ReadDecimal(const std::string& text, size_t& pos, size_t maxDigits, unsigned long maxValue,
-                 unsigned long& value) {
+bool ReadDecimal(const std::string& text, size_t& pos, size_t maxDigits, unsigned long maxValue, unsigned long& value) {
     size_t start = pos;
     value = 0;
     while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])) && pos - start < maxDigits)
@@ -97,8 +96,8 @@ void ScriptFileName::GenerateNEFileName(const char* prefix, unsigned long phyNEI
     m_ulPhyNEID = phyNEID & 0xFFFFFFFFul;
     m_strIPAddr.clear();
     m_strPrefix = Text(prefix);
-    m_strFileName = m_strPrefix + "_" + std::to_string(m_ulPhyNEID >> 16) + "-" +
-                    std::to_string(m_ulPhyNEID & 0xFFFF) + "_" + Text(name);
+    m_strFileName = m_strPrefix + "_" + std::to_string(m_ulPhyNEID >> 16) + "-" + std::to_string(m_ulPhyNEID & 0xFFFF) +
+                    "_" + Text(name);
     FinishName(encoding);
 }
 

@@ -43,12 +43,12 @@ XQScriptLimits ReadScriptLimits() {
     XQScriptLimits limits;
     uint64_t n = 0;
     if (ReadPositive(kMaxValuesKey, n))
-        limits.maxCommandValues = n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max()
-                                                                          : static_cast<size_t>(n);
+        limits.maxCommandValues =
+            n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max() : static_cast<size_t>(n);
     constexpr uint64_t kMiB = uint64_t(1) << 20;
     if (ReadPositive(kBudgetKey, n))
-        limits.memoryBudget = n > std::numeric_limits<uint64_t>::max() / kMiB ? std::numeric_limits<uint64_t>::max()
-                                                                              : n * kMiB;
+        limits.memoryBudget =
+            n > std::numeric_limits<uint64_t>::max() / kMiB ? std::numeric_limits<uint64_t>::max() : n * kMiB;
     return limits;
 }
 

@@ -107,8 +107,8 @@ void TPlaceRecorder::Keep(const Delivered& d) {
         return;
     }
     const size_t index = m_nChars++;
-    const bool follows = !m_places.m_anchors.empty() && d.place.line == m_lastKept.line &&
-                         d.place.column == m_lastKept.column + 1;
+    const bool follows =
+        !m_places.m_anchors.empty() && d.place.line == m_lastKept.line && d.place.column == m_lastKept.column + 1;
     if (!follows) m_places.m_anchors.push_back({index, d.place});
     m_lastKept = d.place;
 }
@@ -207,7 +207,7 @@ void TPlaceRecorder::Sync() {
 void TPlaceRecorder::NoteRawText(const std::string& raw) {
     m_raw.clear();
     if (IsAscii(raw)) return;  // the same in every encoding
-    if (m_bGbk) m_raw = raw;  // a GBK text read otherwise has other characters
+    if (m_bGbk) m_raw = raw;   // a GBK text read otherwise has other characters
     const unsigned char* s = reinterpret_cast<const unsigned char*>(raw.data());
     size_t valid = raw.size();
     if (m_bUtf8) valid = Utf8ValidLength(s, raw.size());

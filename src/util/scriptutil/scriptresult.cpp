@@ -67,9 +67,7 @@ void TScriptManagementResult::AppendScriptResult(const std::vector<TScriptResult
     for (const auto& r : results) m_scriptResultList.push_back(r);
 }
 
-int TScriptManagementResult::GetOperationResultVectorSize() const {
-    return static_cast<int>(m_operResultList.size());
-}
+int TScriptManagementResult::GetOperationResultVectorSize() const { return static_cast<int>(m_operResultList.size()); }
 
 ScriptResultMap::~ScriptResultMap() {
     for (auto& entry : byThread) delete entry.second;

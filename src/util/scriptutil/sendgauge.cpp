@@ -14,11 +14,11 @@
 #include "xqplatform/hostapi.h"
 
 // A failed check with a text of its own (the condition as the check reads it).
-#define XQ_CHECK_TEXT(cond, text)                                                              \
-    do {                                                                                       \
-        if (!(cond))                                                                           \
-            NSXQ_util::GetDefaultDebugInterface()->Output(                                     \
-                "ASSERT: file %s, line %d assertion failed for '%s'.\n", __FILE__, __LINE__, text); \
+#define XQ_CHECK_TEXT(cond, text)                                                                                  \
+    do {                                                                                                           \
+        if (!(cond))                                                                                               \
+            NSXQ_util::GetDefaultDebugInterface()->Output("ASSERT: file %s, line %d assertion failed for '%s'.\n", \
+                                                          __FILE__, __LINE__, text);                               \
     } while (0)
 
 namespace NSXQ_script {
@@ -192,11 +192,8 @@ void XQSCGuageMgr::SetStepPercent(StepFlag flag, double percent) {
     case STEP_PORT:
         if (m_ulPortFileCount) m_dStepPercent = percent / static_cast<double>(m_ulPortFileCount) * m_dPortShare;
         break;
-    case STEP_NET:
-        m_dStepPercent = m_dNetShare * percent * 0.7;
-        break;
-    default:
-        break;
+    case STEP_NET: m_dStepPercent = m_dNetShare * percent * 0.7; break;
+    default: break;
     }
 }
 

@@ -34,12 +34,8 @@ uint32_t Split(uint32_t v) { return (v % 100) + (v / 100) * 65536u; }
 bool RenumberSlot(int cvtType, uint32_t v, bool single, uint32_t& out) {
     bool splittable = v >= 100 && (!single || v <= 998);
     switch (cvtType) {
-    case 0:
-        out = (v >= 80 && v <= 87) ? v + 40 : splittable ? Split(v) : v;
-        return true;
-    case 1:
-        out = (v >= 10000 && v <= 10999) ? v - 10000 : splittable ? Split(v) : v;
-        return true;
+    case 0: out = (v >= 80 && v <= 87) ? v + 40 : splittable ? Split(v) : v; return true;
+    case 1: out = (v >= 10000 && v <= 10999) ? v - 10000 : splittable ? Split(v) : v; return true;
     case 2: {
         uint32_t hi = v / 65536, lo = v % 65536;
         if (single) {
@@ -50,8 +46,7 @@ bool RenumberSlot(int cvtType, uint32_t v, bool single, uint32_t& out) {
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -64,8 +59,8 @@ enum class Mode { Collect, Convert };
 // What one parameter step works with.
 struct StepContext {
     Mode mode;
-    unsigned long neId;                   // convert mode: the NE whose slots these are (0: any)
-    std::vector<RWCString>* collected;    // collect mode: the NE ID texts found
+    unsigned long neId;                 // convert mode: the NE whose slots these are (0: any)
+    std::vector<RWCString>* collected;  // collect mode: the NE ID texts found
     const XQConvertDataStorage* store;
     int cvtType;
 };
@@ -85,8 +80,7 @@ RWCString ConvertSlotText(const RWCString& text, const StepContext& ctx) {
 void ProcessPieces(ValuePieces& pieces, const SeparatorSignDesc& separator, StepContext& ctx, int depth);
 
 // `value` with the pieces that `separator` selects converted (or collected).
-std::string ConvertValue(const std::string& value, const SeparatorSignDesc& separator, StepContext& ctx,
-                         int depth) {
+std::string ConvertValue(const std::string& value, const SeparatorSignDesc& separator, StepContext& ctx, int depth) {
     if (depth > kMaxSlotCfgSubDepth) {
         XQTRACE("slot description cuts pieces more than %d times; value %s left as it is", kMaxSlotCfgSubDepth,
                 value.c_str());
@@ -107,10 +101,8 @@ void ConvertPieceWith(ValuePiece& piece, const SeparatorPosDesc& position, StepC
 }
 
 void HandleTarget(ValuePiece& piece, StepContext& ctx) {
-    if (ctx.mode == Mode::Collect)
-        ctx.collected->push_back(piece.text);
-    else
-        piece.text = ConvertSlotText(piece.text, ctx);
+    if (ctx.mode == Mode::Collect) ctx.collected->push_back(piece.text);
+    else piece.text = ConvertSlotText(piece.text, ctx);
 }
 
 void ProcessPieces(ValuePieces& pieces, const SeparatorSignDesc& separator, StepContext& ctx, int depth) {
@@ -188,13 +180,12 @@ void SetSinglePosition(SeparatorSignDesc& separator, int pos) {
 
 // "cfg-onepara" carries several NE/slot pairs side by side: a description with one position
 // stands for each pair in turn.
-void ApplyOnePara(TScriptCmd& cmd, const XQScriptCfgCmdInfo& info, const XQConvertDataStorage* store,
-                  int cvtType) {
+void ApplyOnePara(TScriptCmd& cmd, const XQScriptCfgCmdInfo& info, const XQConvertDataStorage* store, int cvtType) {
     for (const auto& pair : info.neSlotDescs) {
         std::vector<RWCString> values;
         if (!cmd.GetPara(pair.neidDesc.name.c_str(), values, 0, false)) continue;
-        size_t count = values.size() == 1 ? CutValue(values.front().std(), pair.neidDesc.separator.sign).size()
-                                          : values.size();
+        size_t count =
+            values.size() == 1 ? CutValue(values.front().std(), pair.neidDesc.separator.sign).size() : values.size();
         for (size_t k = 1; k <= count && k <= static_cast<size_t>(INT32_MAX); ++k) {
             NeidSlotidDesc kth = pair;
             SetSinglePosition(kth.neidDesc.separator, static_cast<int>(k));

@@ -85,10 +85,8 @@ bool ReadSlotCfgCmdDesc(const XMLNode& element, XQScriptCfgCmdInfo& info) {
         NeidSlotidDesc pair;
         for (const auto& child : pairElement->children) {
             bool read = true;
-            if (child->name == kNeidDesc)
-                read = ReadParaDesc(*child, "neid_name", pair.neidDesc);
-            else if (child->name == kSlotDesc)
-                read = ReadParaDesc(*child, "slotid_name", pair.slotidDesc);
+            if (child->name == kNeidDesc) read = ReadParaDesc(*child, "neid_name", pair.neidDesc);
+            else if (child->name == kSlotDesc) read = ReadParaDesc(*child, "slotid_name", pair.slotidDesc);
             if (!read) return false;
         }
         info.neSlotDescs.push_back(pair);
@@ -103,8 +101,7 @@ int slotcovertcfgfileinterpreter::Interpret(const XMLNode& root) {
         if (element->name != kCmdDesc) continue;
         XQScriptCfgCmdInfo info;
         if (!ReadSlotCfgCmdDesc(*element, info)) {
-            XQTRACE("slotcovert_cmd_cfg.xml: description of command \"%.*s\" left out", 64,
-                    info.cfgCmdName.c_str());
+            XQTRACE("slotcovert_cmd_cfg.xml: description of command \"%.*s\" left out", 64, info.cfgCmdName.c_str());
             continue;
         }
         store->AddSlotCmdInfo(info);

@@ -34,8 +34,7 @@ const char kEnglishSuffix[] = "_(ISO8859-1)";
 
 // Hands each command of `file` with a registered code to `visit` until it returns false; a
 // text that does not parse or post-analyse, or has no code, is counted in `skipped`.
-void ForEachCommand(TScriptFileImpl& file, unsigned long& skipped,
-                    const std::function<bool(TScriptCmd&)>& visit) {
+void ForEachCommand(TScriptFileImpl& file, unsigned long& skipped, const std::function<bool(TScriptCmd&)>& visit) {
     RWCString text;
     for (unsigned long line = file.GetNextCommandText(text); line != 0; line = file.GetNextCommandText(text)) {
         MMLCmdStruct parsed;
@@ -105,8 +104,8 @@ bool ScriptDataMgr::GetSupportNEType(std::vector<unsigned long>& types) {
     ForEachCommand(file, skipped, [&](TScriptCmd& cmd) {
         found = true;
         if (cmd.GetCmdCode() != kCmdCodeConvertNEType) {
-            XQTRACE("%s: the first command is not %s: no NE type supports the slot conversion.\n",
-                    path.c_str(), kConvertNETypeName);
+            XQTRACE("%s: the first command is not %s: no NE type supports the slot conversion.\n", path.c_str(),
+                    kConvertNETypeName);
         } else {
             MMLParaStruct para;
             size_t given = cmd.GetPara("supportne", para) ? para.paraValues.size() : 0;

@@ -107,10 +107,8 @@ std::string FillPattern(const std::string& pattern, const std::vector<std::strin
     size_t next = 0;
     for (size_t i = 0; i < pattern.size();) {
         size_t len = 0;
-        if (pattern.compare(i, 4, "0x%X") == 0)
-            len = 4;
-        else if (pattern.compare(i, 2, "%s") == 0)
-            len = 2;
+        if (pattern.compare(i, 4, "0x%X") == 0) len = 4;
+        else if (pattern.compare(i, 2, "%s") == 0) len = 2;
         if (len == 0) {
             r += pattern[i++];
             continue;
@@ -184,10 +182,8 @@ std::string TFileName::ModifyToSupportName(unsigned int type, const char* name) 
 
     int value = 0;
     bool read = ReadCfgSwitch(value, "forcewithoutnename", "scriptname");
-    if (read)
-        XQTRACE("Get cfg from cfgfile succed scriptname = %d", value);
-    else
-        XQTRACE("Get scriptname cfg failed");
+    if (read) XQTRACE("Get cfg from cfgfile succed scriptname = %d", value);
+    else XQTRACE("Get scriptname cfg failed");
     if (read && value == 1) {
         r = dropped;
     } else {
@@ -257,10 +253,8 @@ bool TFileName::AnalyseFileName() {
     ScriptFileNameSytle style = SCRIPT_FILENAME_STYLE_CURRENT;
 
     if (p1 == std::string::npos) {
-        if (s.size() > 3 && Lower(s.substr(0, 3)) == "err")
-            m_uiScriptType = SCRIPT_TYPE_ERROR_LIST;
-        else if (Lower(s) == kMdsCfgName)
-            m_uiScriptType = SCRIPT_TYPE_MDS_CFG;
+        if (s.size() > 3 && Lower(s.substr(0, 3)) == "err") m_uiScriptType = SCRIPT_TYPE_ERROR_LIST;
+        else if (Lower(s) == kMdsCfgName) m_uiScriptType = SCRIPT_TYPE_MDS_CFG;
         m_eFileNameStyle = style;
         return true;
     }

@@ -49,8 +49,7 @@ inline const char* OversizedXmlAttr(const char** attrs, size_t limit = kMaxXmlAt
 }
 
 // The message parsers abort with when OversizedXmlAttr found `attrName` on `element`.
-inline std::string OversizedXmlAttrMessage(const char* element, const char* attrName,
-                                           size_t limit = kMaxXmlAttrLen) {
+inline std::string OversizedXmlAttrMessage(const char* element, const char* attrName, size_t limit = kMaxXmlAttrLen) {
     return std::string("attribute \"") + attrName + "\" of element \"" + element + "\" is longer than " +
            std::to_string(limit) + " bytes";
 }

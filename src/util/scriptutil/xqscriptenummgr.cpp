@@ -126,10 +126,8 @@ const XQEnumPairList* XQScriptEnumMgr::FindReaderPairs(unsigned long cmdCode, co
     size_t lo = 0, hi = entries.size();
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
-        if (CompareReaderKey(entries[mid].cmdid, entries[mid].name, cmdCode, paraName, length) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (CompareReaderKey(entries[mid].cmdid, entries[mid].name, cmdCode, paraName, length) < 0) lo = mid + 1;
+        else hi = mid;
     }
     if (lo == entries.size() || CompareReaderKey(entries[lo].cmdid, entries[lo].name, cmdCode, paraName, length) != 0)
         return nullptr;
@@ -169,10 +167,8 @@ int XQScriptEnumMgr::DoInit(const char* path) {
         ~IndexFollows() { RebuildIndexLocked(); }
     } follows;
     // One reference per call, whatever the outcome: every Init is paired with one Release.
-    if (m_refCnt < 0xFF)
-        ++m_refCnt;
-    else
-        XQTRACE("XQScriptEnumMgr::Init more than 255 outstanding references");
+    if (m_refCnt < 0xFF) ++m_refCnt;
+    else XQTRACE("XQScriptEnumMgr::Init more than 255 outstanding references");
     try {
         std::string fullPath = NSXQ_util::GetORBRootPath() + (path && *path ? path : kDefaultEnumFile);
         std::vector<std::string>& files = LoadedFiles();
@@ -246,13 +242,13 @@ bool XQScriptEnumMgr::FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& 
     return true;
 }
 
-bool XQScriptEnumMgr::ValueS2C(int& code, const std::string& text, unsigned long cmdCode,
-                               const std::string& paraName, int extendId) {
+bool XQScriptEnumMgr::ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
+                               int extendId) {
     return TextToCode(code, text, cmdCode, paraName, extendId);
 }
 
-bool XQScriptEnumMgr::TextToCode(int& code, const std::string& text, unsigned long cmdCode,
-                                 const std::string& paraName, int extendId) {
+bool XQScriptEnumMgr::TextToCode(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
+                                 int extendId) {
     ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
     const XQEnumPairList* pairs = nullptr;
     if (!FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), pairs)) return false;
@@ -322,7 +318,8 @@ bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::str
 
 bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId) {
     std::string found;
-    bool ok = XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(found, code, cmdCode, paraName.std(), extendId);
+    bool ok =
+        XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(found, code, cmdCode, paraName.std(), extendId);
     text = found;
     return ok;
 }
@@ -334,8 +331,7 @@ void MergeEnumMap(const XQEnumMap* source, XQEnumMap& target, unsigned long cmdF
         auto it = target.lower_bound(entry.first);
         if (it != target.end() && it->first == entry.first)
             it->second.insert(it->second.end(), entry.second.begin(), entry.second.end());
-        else
-            target.emplace_hint(it, entry.first, entry.second);
+        else target.emplace_hint(it, entry.first, entry.second);
     }
 }
 
