@@ -117,6 +117,33 @@ TEST_F(CmdNames, LookupsFollowEveryChange) {
     }
 }
 
+TEST_F(CmdNames, NamesOfCodesFollowEveryChange) {
+    auto lookup = [](unsigned long code) {
+        std::string name = "none";
+        CmdNameConvert::GetCorrespondCmdName(name, code);
+        return name;
+    };
+    auto elsewhere = [&](unsigned long code) {
+        std::string name;
+        std::thread([&] { name = lookup(code); }).join();
+        return name;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(lookup(0x70021), "none");
+        EXPECT_EQ(lookup(0x70021), "none");  // asked twice before it exists
+        Add("late-code", 0x70021);
+        EXPECT_EQ(lookup(0x70021), "late-code");
+        EXPECT_EQ(elsewhere(0x70021), "late-code");
+        CmdNameConvert::RemoveCmdNameIDMap(0x70021);
+        EXPECT_EQ(lookup(0x70021), "none");
+        Add("other-name", 0x70021);
+        EXPECT_EQ(lookup(0x70021), "other-name");
+        CmdNameConvert::RemoveCmdNameIDMap(0x70021);
+        EXPECT_EQ(elsewhere(0x70021), "none");
+    }
+}
+
 TEST_F(CmdNames, RemovalLeavesTheOutputAlone) {
     Add("gone", 0x70010);
     CmdNameConvert::RemoveCmdNameIDMap(0x70010);

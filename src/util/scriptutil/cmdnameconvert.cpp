@@ -28,9 +28,21 @@ struct TNameAnswers {
     std::unordered_map<std::string, TNameAnswer> byName;
 };
 
+// The same for the names of codes, which writers look up once a command.
+struct TCodeAnswer {
+    bool known = false;
+    std::string name;
+};
+
+struct TCodeAnswers {
+    uint64_t generation = 0;
+    std::unordered_map<unsigned long, TCodeAnswer> byCode;
+};
+
 constexpr size_t kMaxNameAnswers = 4096;
 
 thread_local TNameAnswers t_answers;
+thread_local TCodeAnswers t_codeAnswers;
 
 void Changed(CmdNameRegistry& reg) { reg.generation.fetch_add(1, std::memory_order_release); }
 
@@ -77,10 +89,26 @@ bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode
 
 bool CmdNameConvert::GetCorrespondCmdName(std::string& name, unsigned long cmdCode) {
     CmdNameRegistry& reg = CmdNames();
-    std::shared_lock<std::shared_mutex> guard(reg.lock);
-    auto it = reg.byCode.find(cmdCode);
-    if (it == reg.byCode.end()) return false;
-    name = it->second;
+    TCodeAnswers& answers = t_codeAnswers;
+    auto cached = answers.byCode.find(cmdCode);
+    if (cached == answers.byCode.end() || answers.generation != reg.generation.load(std::memory_order_acquire)) {
+        TCodeAnswer answer;
+        uint64_t taken;
+        {
+            std::shared_lock<std::shared_mutex> guard(reg.lock);
+            taken = reg.generation.load(std::memory_order_relaxed);
+            auto it = reg.byCode.find(cmdCode);
+            answer.known = it != reg.byCode.end();
+            if (answer.known) answer.name = it->second;
+        }
+        if (answers.generation != taken || answers.byCode.size() >= kMaxNameAnswers) {
+            answers.byCode.clear();
+            answers.generation = taken;
+        }
+        cached = answers.byCode.insert_or_assign(cmdCode, std::move(answer)).first;
+    }
+    if (!cached->second.known) return false;
+    name = cached->second.name;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -165,6 +166,27 @@ ScriptTextForm ClassifyScriptText(const std::string& text, bool name) {
 bool IsBareScriptText(const std::string& text, bool valueList) { return IsPlainText(text, valueList); }
 
 namespace {
+
+// The writer's texts of one command, kept by the thread from one command to the next so that
+// each command does not allocate them again; a text grown past the cap by one huge command is
+// let go.
+struct TWriteTexts {
+    std::string name;
+    WriteScratch scratch;
+};
+thread_local TWriteTexts t_writeTexts;
+
+constexpr size_t kMaxKeptText = 64 * 1024;
+
+void LetGoOfHuge(std::string& text) {
+    if (text.capacity() > kMaxKeptText) std::string().swap(text);
+}
+
+void LetGoOfHuge(TWriteTexts& texts) {
+    for (std::string* text : {&texts.name, &texts.scratch.number, &texts.scratch.quoted, &texts.scratch.converted,
+                              &texts.scratch.unmarked, &texts.scratch.shielded})
+        LetGoOfHuge(*text);
+}
 
 void RecordWriteError() { XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode); }
 
@@ -460,7 +482,9 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     if (cmd.GetSize() == 0) return true;
 
-    std::string name;
+    TWriteTexts& kept = t_writeTexts;
+    LetGoOfHuge(kept);
+    std::string& name = kept.name;
     if (!CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode())) name.clear();
     bool written;
     if (name.empty()) {
@@ -478,7 +502,8 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
         written = WriteBytes(out.data(), out.size());
     } else {
         CommandText out(m_strWriteBuf);
-        WriteScratch scratch;
+        WriteScratch& scratch = kept.scratch;
+        scratch.converted.clear();
         out.Append(':');
         AppendForFile(scratch.converted, name.data(), name.size());
         out.Append(scratch.converted);
