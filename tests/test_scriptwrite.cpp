@@ -48,6 +48,9 @@ TEST_F(ScriptWriting, CommandTexts) {
     MMLParaStruct cutShort = TextPara("P", {"a"});
     cutShort.paraValues.push_back(XQValue());  // no text form: the values end before it
     cutShort.paraValues.emplace_back("c", false);
+    MMLParaStruct wideNumbers;  // whole numbers beyond 32 bits do not read back as numbers
+    wideNumbers.paraName = XQValue("W", false);
+    wideNumbers.paraValues = {XQValue(2147483647L), XQValue(-2147483648L), XQValue(2147483648L), XQValue(-2147483649L)};
     MMLParaList manyParas;
     for (int i = 1; i <= 9; ++i) manyParas.push_back(TextPara(("p" + std::to_string(i)).c_str(), {"vvvv"}));
 
@@ -62,6 +65,8 @@ TEST_F(ScriptWriting, CommandTexts) {
         {"empty name left out", MakeCmd(kCfgA, {TextPara("", {"1"}), TextPara("Q", {"2"}), TextPara("", {"3"})}),
          ":CFG-A:{Q=2};\n\n"},
         {"numbers as their text", MakeCmd(kCfgA, {numbers}), ":CFG-A:{N=7&1.5&-3};\n\n"},
+        {"32-bit numbers bare, wider ones quoted", MakeCmd(kCfgA, {wideNumbers}),
+         ":CFG-A:{W=2147483647&-2147483648&\"2147483648\"&\"-2147483649\"};\n\n"},
         {"stored quotes and escapes verbatim", MakeCmd(kCfgA, {TextPara("P", {"\"a\\\"b\\\\\""})}),
          ":CFG-A:{P=\"a\\\"b\\\\\"};\n\n"},
         {"parameter without values", MakeCmd(kCfgA, {TextPara("P", {})}), ":CFG-A:{P=};\n\n"},
@@ -95,6 +100,22 @@ TEST_F(ScriptWriting, CommandTexts) {
     }
     EXPECT_TRUE(m_host.Traced("TScriptFileImpl::WriteParaList, ParaName is empty."));
     EXPECT_EQ(ErrorCode(), 0);
+}
+
+// The number writers store decimal texts the writer takes as they are; a value changed
+// afterwards is looked at again.
+TEST_F(ScriptWriting, NumbersFromTheWritersAndValuesChangedAfterwards) {
+    TScriptCmd cmd(kCfgA);
+    ASSERT_TRUE(cmd.AddPara("I", -2147483647 - 1));
+    ASSERT_TRUE(cmd.AddPara("L", std::vector<int>{0, -1, 2147483647}));
+    ASSERT_TRUE(cmd.AddPara("U", 4294967295ul, false, false));
+    ASSERT_TRUE(cmd.AddPara("Q", 7, false, true));
+    ASSERT_TRUE(cmd.AddPara("C", 5));
+    ASSERT_TRUE(cmd.AddPara("M", std::vector<int>{1, 2}));
+    ASSERT_TRUE(cmd.UpdatePara("C", "a b"));
+    std::vector<RWCString> texts = {RWCString("x;y"), RWCString("z")};
+    ASSERT_TRUE(cmd.UpdatePara("M", texts));
+    EXPECT_EQ(Written(cmd), ":CFG-A:{I=-2147483648, L=0&-1&2147483647, U=-1, Q=\"7\", C=\"a b\", M=\"x;y\"&z};\n\n");
 }
 
 TEST_F(ScriptWriting, LongCommandWrapsAfterColumn80) {

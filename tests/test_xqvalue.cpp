@@ -51,6 +51,46 @@ TEST(XQValue, EmptyValueHasNoForm) {
     EXPECT_FALSE(empty.canConvert(99));
 }
 
+// The mark lives in the room before the storage: a value stays the size it was.
+static_assert(sizeof(void*) != 8 || sizeof(XQValue) == 48, "a value of 48 bytes on 64-bit hosts");
+
+// A text marked plain keeps the mark through copies and moves; any change drops it.
+TEST(XQValue, PlainMarkGoesWithTheTextAndNoFurther) {
+    const XQValue marked(std::string("1&2"), false, XQValue::kMarkedPlain);
+    EXPECT_TRUE(marked.markedPlain());
+    EXPECT_FALSE(XQValue(std::string("1&2"), false).markedPlain());
+    EXPECT_FALSE(XQValue(3).markedPlain());
+
+    XQValue copy(marked);
+    EXPECT_TRUE(copy.markedPlain());
+    XQValue assigned(std::string("other"), false);
+    assigned = marked;  // text over text
+    EXPECT_TRUE(assigned.markedPlain());
+    XQValue moved(std::move(copy));
+    EXPECT_TRUE(moved.markedPlain());
+    EXPECT_FALSE(copy.markedPlain());  // NOLINT(bugprone-use-after-move): a moved-from value is empty
+
+    struct Change {
+        const char* name;
+        XQValue value;
+    };
+    const Change changes[] = {
+        {"another text", XQValue(std::string("a b"), false)},
+        {"a number", XQValue(5)},
+        {"a double", XQValue(1.5)},
+        {"empty", XQValue()},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        XQValue value(marked);
+        value = c.value;
+        EXPECT_FALSE(value.markedPlain());
+        XQValue byMove(marked);
+        byMove = XQValue(c.value);
+        EXPECT_FALSE(byMove.markedPlain());
+    }
+}
+
 TEST(XQValue, FloatOfTextAndNumber) {
     EXPECT_FLOAT_EQ(XQValue(std::string("2.5"), false).asFloat(), 2.5f);
     EXPECT_FLOAT_EQ(XQValue(3).asFloat(), 3.0f);

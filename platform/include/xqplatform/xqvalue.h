@@ -10,6 +10,10 @@
 // Parsed ranges give one value per number, so the size of a value is most of what a command
 // record held in memory costs: the three forms share one storage, and a number is never given
 // a text it does not need.
+//
+// A text may carry a mark of its maker, "plain": the maker knows the text needs no quoting or
+// conversion to be written as it is, so a writer need not look at it again. Copies keep the
+// mark with the text; any change of the value drops it.
 #pragma once
 
 #include <new>
@@ -32,6 +36,7 @@ public:
         if (this != &other) {
             if (m_type == String && other.m_type == String) {
                 m_text = other.m_text;
+                m_bPlain = other.m_bPlain;
             } else {
                 RWDBValue copy(other);  // a failed copy leaves this value as it was
                 DropText();
@@ -58,11 +63,14 @@ public:
     const std::string& text() const { return m_type == String ? m_text : EmptyText(); }
     // The whole number of an Int value (only meaningful when type() is Int).
     long wholeNumber() const { return m_type == Int ? m_long : 0; }
+    // True for a text its maker marked plain since it last changed.
+    bool markedPlain() const { return m_bPlain; }
 
 protected:
     void SetText(const std::string& text) { AssignText(text); }
     void SetText(std::string&& text) { AssignText(std::move(text)); }
     void SetText(const char* text, size_t length) {
+        m_bPlain = false;
         if (m_type == String) {
             m_text.assign(text, length);
         } else {
@@ -85,6 +93,7 @@ private:
     static const std::string& EmptyText();
     template <class T>
     void AssignText(T&& text) {
+        m_bPlain = false;
         if (m_type == String) {
             m_text = std::forward<T>(text);
         } else {
@@ -95,6 +104,7 @@ private:
     void DropText() noexcept {
         if (m_type == String) m_text.~basic_string();
         m_type = NoType;
+        m_bPlain = false;
         m_long = 0;
     }
     // REQUIRES: this holds no text.
@@ -107,6 +117,7 @@ private:
             m_long = other.m_long;
         }
         m_type = other.m_type;
+        m_bPlain = other.m_bPlain;
     }
     // REQUIRES: this holds no text. The other value is left empty.
     void MoveFrom(RWDBValue&& other) noexcept {
@@ -119,12 +130,18 @@ private:
             m_long = other.m_long;
         }
         m_type = other.m_type;
+        m_bPlain = other.m_bPlain;
         other.m_type = NoType;
+        other.m_bPlain = false;
         other.m_long = 0;
     }
 
 protected:
+    // Marks a text plain (see above); nothing for the other kinds.
+    void MarkPlain() { m_bPlain = m_type == String; }
+
     ValueType m_type = NoType;
+    bool m_bPlain = false;  // in the room before the storage: the size stays the same
     union {
         long m_long;
         double m_double;
@@ -141,6 +158,12 @@ public:
     XQValue(const char* text, bool) { SetText(text ? std::string(text) : std::string()); }
     // A text of `length` bytes at `text`, made in place.
     XQValue(const char* text, size_t length, bool) { SetText(text, length); }
+    // A text its maker knows needs no quoting or conversion (see above).
+    enum PlainMark { kMarkedPlain };
+    XQValue(std::string&& text, bool, PlainMark) {
+        SetText(std::move(text));
+        MarkPlain();
+    }
     XQValue(int value) { SetLong(value); }
     XQValue(long value) { SetLong(value); }
     XQValue(double value) { SetDouble(value); }

@@ -1,6 +1,7 @@
 // Writing into script files: the open operations, the command and comment writers and the
 // string writer every written text passes.
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 #include "fileimpl_encoding.h"
 #include "fileimpl_path.h"
 #include "scriptcutter.h"
-#include "scriptutil/scriptescape.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/convertdatastore.h"
@@ -38,6 +38,24 @@ const std::string& ValueText(const XQValue& value, std::string& scratch) {
     if (value.type() == RWDBValue::String) return value.text();
     scratch = value.asString().std();
     return scratch;
+}
+
+// Appends a value that is written as it stands: a 32-bit whole number (its decimal text is
+// plain), or a text its maker marked plain. False, nothing appended, for any other value.
+bool AppendPlainValue(CommandText& out, const XQValue& value, size_t& written) {
+    if (value.type() == RWDBValue::Int) {
+        const long number = value.wholeNumber();
+        if (number < INT32_MIN || number > INT32_MAX) return false;  // written quoted
+        char digits[16];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+        written = static_cast<size_t>(end.ptr - digits);
+        out.Append(digits, written);
+        return true;
+    }
+    if (!value.markedPlain()) return false;
+    out.Append(value.text());
+    written = value.text().size();
+    return true;
 }
 
 // How many of the values, from the first, have a text form.
@@ -443,7 +461,11 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
         size_t count = TextValueCount(para.paraValues);
         for (size_t i = 0; i < count; ++i) {
             if (i > 0) out.Append('&');
-            column += AppendWritable(out, ValueText(para.paraValues[i], scratch.number), true, scratch) + 1;
+            const XQValue& value = para.paraValues[i];
+            size_t written = 0;
+            if (!AppendPlainValue(out, value, written))
+                written = AppendWritable(out, ValueText(value, scratch.number), true, scratch);
+            column += written + 1;
             if (column > kWrapColumn && i + 1 < count) {
                 out.Append(kLineBreak, sizeof kLineBreak - 1);
                 column = 2;

@@ -60,17 +60,47 @@ size_t LowerAndMeasure(std::string& text, bool lower) {
     return quoted ? text.size() : longest;
 }
 
-// Appends the text of an enumerated code, or its decimal text when it has none.
-void AppendCodeText(std::string& out, std::string& scratch, int number, bool textFlag, unsigned long cmdCode,
-                    const std::string& name) {
-    (void)textFlag;  // the decimal text is the same either way
-    if (LookupEnumText(scratch, number, cmdCode, name)) {
-        out += scratch;
-        return;
+// The decimal texts of `count` numbers joined by "&". Made on the stack first, so that a short
+// text lives in the string itself and allocates nothing.
+std::string JoinedDigits(const int* numbers, size_t count) {
+    constexpr size_t kRoom = 12;  // "-2147483648" and its "&"
+    char stack[16 * kRoom];
+    std::string heap;
+    char* const start = count <= sizeof stack / kRoom ? stack : &(heap = std::string(count * kRoom, '\0'))[0];
+    char* at = start;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) *at++ = '&';
+        at = std::to_chars(at, at + kRoom, numbers[i]).ptr;
     }
-    char digits[16];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, static_cast<size_t>(end.ptr - digits));
+    return std::string(start, at);
+}
+
+// The texts of enumerated codes joined by "&", a code without one as its decimal text; true
+// when every text is decimal.
+bool JoinCodeTexts(std::string& out, const int* numbers, size_t count, unsigned long cmdCode, const char* name) {
+    const std::string key(name);
+    std::string text;
+    bool digits = true;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) out += '&';
+        if (LookupEnumText(text, numbers[i], cmdCode, key)) {
+            out += text;
+            digits = false;
+        } else {
+            out += JoinedDigits(&numbers[i], 1);
+        }
+    }
+    return digits;
+}
+
+// `count` numbers as the writers store them: true for decimal texts only (no enumeration text).
+bool NumbersText(std::string& joined, const int* numbers, size_t count, unsigned long cmdCode, const char* name) {
+    // An empty enumeration table needs no key and no lookup.
+    if (!TEnumScope::AnyEntries()) {
+        joined = JoinedDigits(numbers, count);
+        return true;
+    }
+    return JoinCodeTexts(joined, numbers, count, cmdCode, name);
 }
 
 XQValue TextValue(std::string text) { return XQValue(std::move(text), false); }
@@ -121,6 +151,16 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
     return true;
 }
 
+// A parameter of one value made of whole numbers in decimal joined by "&": stored as it is and
+// marked plain, since it reads back the same unquoted and its pieces are short.
+bool AddPlainValue(MMLParaList* list, const char* name, std::string&& digits) {
+    MMLParaStruct& para = AppendPara(list);
+    para.paraName = XQValue(name, std::strlen(name), false);
+    if (TRecordPool* pool = ThreadRecordPool()) para.paraValues = pool->TakeValues();
+    para.paraValues.emplace_back(std::move(digits), false, XQValue::kMarkedPlain);
+    return true;
+}
+
 }  // namespace
 
 bool TScriptCmdRef::AddPara(const char* name, const char* value, bool quote, bool keepCase) {
@@ -130,9 +170,11 @@ bool TScriptCmdRef::AddPara(const char* name, const char* value, bool quote, boo
 }
 
 bool TScriptCmdRef::AddPara(const char* name, int value, bool textFlag, bool quote, bool keepCase) {
+    (void)textFlag;  // the decimal text is the same either way
     if (!name || !*name) return false;
-    std::string text, scratch;
-    AppendCodeText(text, scratch, value, textFlag, m_ulCmdCode, std::string(name));
+    std::string text;
+    if (NumbersText(text, &value, 1, m_ulCmdCode, name) && !quote)
+        return m_pParaList && AddPlainValue(m_pParaList, name, std::move(text));
     return AddPara(name, text.c_str(), quote, keepCase);
 }
 
@@ -142,13 +184,11 @@ bool TScriptCmdRef::AddPara(const char* name, unsigned long value, bool textFlag
 
 bool TScriptCmdRef::AddPara(const char* name, const std::vector<int>& values, bool textFlag, bool quote,
                             bool keepCase) {
+    (void)textFlag;
     if (!name || !*name) return false;
-    const std::string paraName(name);
-    std::string joined, scratch;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i) joined += '&';
-        AppendCodeText(joined, scratch, values[i], textFlag, m_ulCmdCode, paraName);
-    }
+    std::string joined;
+    if (NumbersText(joined, values.data(), values.size(), m_ulCmdCode, name) && !quote && !values.empty())
+        return m_pParaList && AddPlainValue(m_pParaList, name, std::move(joined));
     return AddPara(name, joined.c_str(), quote, keepCase);
 }
 
