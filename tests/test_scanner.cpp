@@ -1,6 +1,8 @@
 // The MML scanner: longest match, rule order, strings, dropped characters and the scan limit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <ostream>
 #include <string>
@@ -223,6 +225,45 @@ TEST(Scanner, TooLongReportsWhereTheScanStarted) {
     ASSERT_EQ(scanner.Next(tok), NSXQ_script::kTokIdent);
     ASSERT_EQ(scanner.Next(tok), NSXQ_script::kTokTooLong);
     EXPECT_EQ(tok.m_ulOffset, 3u);
+}
+
+// A fraction's value is the double strtod gives for its text, to the bit, short or long:
+// around the fifteen digits the exact division takes, with signs, leading zeros and no
+// digits after the point.
+TEST(Scanner, FractionsHaveTheValueStrtodGives) {
+    std::vector<std::string> texts = {"0.0",
+                                      "-0.0",
+                                      "5.",
+                                      "-5.",
+                                      "0.1",
+                                      "0.3",
+                                      "1.5",
+                                      "000001.25",
+                                      "123456789012345.",
+                                      "12345678901234.5",
+                                      "1.23456789012345",
+                                      "0.000000000000001",
+                                      "9007199254740993.0",
+                                      "1234567890123456.7",
+                                      "0.1234567890123456789"};
+    unsigned long long state = 12345;  // a fixed sequence of digit strings
+    auto next = [&state] { return (state = state * 6364136223846793005ULL + 1442695040888963407ULL) >> 33; };
+    for (int n = 0; n < 2000; ++n) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const size_t whole = 1 + next() % 12, decimals = next() % 12;
+        for (size_t i = 0; i < whole; ++i) text += static_cast<char>('0' + next() % 10);
+        text += '.';
+        for (size_t i = 0; i < decimals; ++i) text += static_cast<char>('0' + next() % 10);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TMMLScanner scanner(text.c_str());
+        TMMLToken tok;
+        ASSERT_EQ(scanner.Next(tok), NSXQ_script::kTokFloat);
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&tok.m_dReal, &expected, sizeof expected), 0) << tok.m_dReal << " vs " << expected;
+    }
 }
 
 }  // namespace

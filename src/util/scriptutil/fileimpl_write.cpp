@@ -61,7 +61,7 @@ bool AppendPlainValue(CommandText& out, const XQValue& value, size_t& written) {
 // How many of the values, from the first, have a text form.
 size_t TextValueCount(const std::vector<XQValue>& values) {
     size_t count = 0;
-    while (count < values.size() && values[count].canConvert(RWDBValue::String)) ++count;
+    while (count < values.size() && values[count].type() != RWDBValue::NoType) ++count;  // has a text form
     return count;
 }
 
@@ -268,9 +268,14 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
             m_bMarkerRefused = true;  // the old scheme keeps any backslash before "*"
         }
     }
-    scratch.converted.clear();
-    AppendForFile(scratch.converted, writable->data(), writable->size());
-    out.Append(scratch.converted);
+    const size_t length = ::strnlen(writable->data(), writable->size());
+    if (SameInUtf8(writable->data(), length, m_strEncoding)) {
+        out.Append(writable->data(), length);  // no conversion: straight into the command
+    } else {
+        scratch.converted.clear();
+        AppendForFile(scratch.converted, writable->data(), length);
+        out.Append(scratch.converted);
+    }
     return writable->size();
 }
 

@@ -102,8 +102,25 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
 }
 
 // atof of the `length` bytes at `p` alone: atof would read on into an exponent ("1.5e3").
-// Apart from the word scan, which then keeps a small frame.
+// The bytes are an optional minus, digits, "." and digits. With at most 15 digits in all, the
+// digits as a whole number and the power of ten are both exact doubles, and one division
+// rounds as strtod does; longer texts go to atof. Apart from the word scan, which then keeps
+// a small frame.
 [[gnu::noinline]] double FractionValue(const char* p, size_t length) {
+    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const size_t sign = p[0] == '-' ? 1 : 0;
+    if (length - sign <= 16) {  // 15 digits and the point at most
+        unsigned long long whole = 0;
+        size_t point = length;
+        for (size_t i = sign; i < length; ++i) {
+            if (p[i] == '.') point = i;
+            else whole = whole * 10 + static_cast<unsigned>(p[i] - '0');
+        }
+        const size_t decimals = point < length ? length - point - 1 : 0;
+        const double value = static_cast<double>(whole) / kPowers[decimals];
+        return sign ? -value : value;
+    }
     char small[64];
     if (length < sizeof small) {
         std::memcpy(small, p, length);

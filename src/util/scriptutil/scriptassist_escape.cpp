@@ -1,6 +1,7 @@
 #include "scriptutil/scriptescape.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "textescape.h"
 
@@ -67,15 +68,24 @@ void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
     UnConvertSpecialCharInStrForVersion(out, in, static_cast<unsigned long>(TaskScriptVersion()));
 }
 
+namespace {
+
+// Where the next backslash from `from` stands, or the end.
+size_t NextBackslash(const std::string& in, size_t from) {
+    const void* found = std::memchr(in.data() + from, '\\', in.size() - from);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - in.data()) : in.size();
+}
+
+}  // namespace
+
 void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {
     std::string result;
     result.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\') {
-            if (++i < in.size()) result += in[i];  // the escaped character stays, whatever it is
-            continue;
-        }
-        result += in[i];
+    for (size_t i = 0; i < in.size();) {
+        const size_t slash = NextBackslash(in, i);
+        result.append(in, i, slash - i);                     // the bytes up to it, at once
+        if (slash + 1 < in.size()) result += in[slash + 1];  // the escaped character stays, whatever it is
+        i = slash + 2;
     }
     out.swap(result);
 }
@@ -86,12 +96,13 @@ void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
     std::string result;
     result.reserve(in.size());
     size_t run = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
+    for (size_t i = 0; i < in.size();) {
         char c = in[i];
         if (c == '\\') {
             result += c;
             ++run;
             if (i + 1 == in.size() && run % 2 == 0) result.erase(result.size() - run / 2);
+            ++i;
             continue;
         }
         if ((c == '"' || c == '\'') && i > 0 && in[i - 1] == '\\') {
@@ -100,7 +111,10 @@ void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
         }
         if (run >= 2 && run % 2 == 0) result.erase(result.size() - run / 2);
         run = 0;
-        result += c;
+        // This character and the ones up to the next backslash follow no backslash: as they are.
+        const size_t slash = NextBackslash(in, i + 1);
+        result.append(in, i, slash - i);
+        i = slash;
     }
     out.swap(result);
 }
