@@ -294,6 +294,54 @@ std::vector<Cut> CutAll(Step step) {
 
 }  // namespace
 
+// A run ends where the table of stop bytes says, however many bytes are looked at together:
+// for every kind of run, random bytes of every class at every length and alignment give the
+// length, line feeds and marks of the byte-at-a-time reading of the table; folding gives the
+// table's bytes.
+TEST(CommandTextReader, RunsEndWhereTheTableSays) {
+    using namespace cutter_detail;
+    static const char kBytes[] = "aZq9 =,{}&/\r\n\"\\;*AM\x80\xC1\xDA\xFF\x81\x40";
+    static const unsigned char kKinds[] = {kRunPlain,        kRunQuoted,   kRunLineComment,
+                                           kRunBlockComment, kRunGbkPlain, kRunGbkQuoted};
+    uint32_t seed = 777;
+    auto rnd = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes(1 + rnd(3), ' ');  // a start off the alignment
+        const uint32_t stopsEvery = 1 + rnd(70);
+        for (uint32_t n = rnd(100), i = 0; i < n; ++i) {
+            const bool any = rnd(stopsEvery) == 0;
+            bytes += any ? kBytes[rnd(sizeof kBytes - 1)] : "aZq9 =,{}&"[rnd(10)];
+        }
+        const size_t from = rnd(4) % bytes.size();
+        const char* p = bytes.data() + from;
+        const size_t n = bytes.size() - from;
+        for (unsigned char kind : kKinds) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", kind " << int(kind));
+            size_t expected = 0;
+            unsigned long expectedLines = 0;
+            unsigned char expectedMarks = 0;
+            for (; expected < n; ++expected) {
+                const unsigned char t = kRunTables.stop[static_cast<unsigned char>(p[expected])];
+                if (t & kind) break;
+                expectedMarks |= t & (kMarkFolded | kMarkLineFeed);
+                if (p[expected] == '\n') ++expectedLines;
+            }
+            unsigned long lines = 0;
+            unsigned char marks = 0;
+            ASSERT_EQ(RunLength(p, n, kind, lines, marks), expected);
+            EXPECT_EQ(lines, expectedLines);
+            EXPECT_EQ(marks, expectedMarks);
+        }
+        std::string folded(p, n), expectedFold(p, n);
+        FoldRun(&folded[0], folded.size());
+        for (char& c : expectedFold) c = kRunTables.fold[static_cast<unsigned char>(c)];
+        ASSERT_EQ(folded, expectedFold);
+    }
+}
+
 // Taking runs of bytes from a buffer must change nothing: every cut of random bytes (the
 // bytes the cutter acts on, letters, GBK lead and trail bytes, the marker's pieces) equals the
 // cut of the same bytes given one at a time, for any window sizes, with and without GBK.
@@ -310,8 +358,9 @@ TEST(CommandTextReader, BufferedRunsCutAsTheByteLoopDoes) {
         std::string bytes;
         for (uint32_t n = rnd(60), i = 0; i < n; ++i) bytes += kPieces[rnd(sizeof kPieces / sizeof kPieces[0])];
         std::vector<size_t> windows;
+        const uint32_t widest = round % 4 < 2 ? 9 : 80;  // wide windows take runs many bytes at a time
         for (size_t end = 0; end < bytes.size();) {
-            end += 1 + rnd(9);
+            end += 1 + rnd(widest);
             windows.push_back(end < bytes.size() ? end : bytes.size());
         }
         const bool gbk = round % 2 == 1;

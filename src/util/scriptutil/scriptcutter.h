@@ -13,6 +13,10 @@
 #include <string>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NSXQ_script {
 
 // Reader states; a state survives from one command text to the next and is 0 after a rewind.
@@ -117,24 +121,89 @@ constexpr TRunTables MakeRunTables() {
 
 inline constexpr TRunTables kRunTables = MakeRunTables();
 
+// The bytes that end a run of one kind, as the table has them: up to four bytes, and with
+// `high` every byte from 0x80 on.
+struct TRunStops {
+    char bytes[4];
+    bool high;
+};
+
+constexpr TRunStops StopsOf(unsigned char kind) {
+    const bool high = (kind & (kRunGbkPlain | kRunGbkQuoted)) != 0;
+    if (kind & (kRunPlain | kRunGbkPlain)) return {{'/', '\r', '"', ';'}, high};
+    if (kind & (kRunQuoted | kRunGbkQuoted)) return {{'/', '\r', '\\', '"'}, high};
+    if (kind & kRunLineComment) return {{'/', '\r', '\n', '\n'}, false};
+    return {{'/', '\r', '*', '*'}, false};
+}
+
+#if defined(__SSE2__)
+// Capitals among 16 bytes: a signed compare after the top bit is flipped orders bytes as
+// unsigned.
+inline __m128i CapitalsOf(__m128i v) {
+    const __m128i x = _mm_xor_si128(v, _mm_set1_epi8(-128));
+    return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(('A' - 1) ^ 0x80))),
+                         _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(('Z' + 1) ^ 0x80))));
+}
+#endif
+
 // Bytes at `p` (at most `n`) before the first that ends a run of `kind`; their line feeds
-// are added to `lines`.
-// `marks` gathers the marks of the run's bytes.
+// are added to `lines`, and `marks` tells whether any of them is stored otherwise
+// (kMarkFolded) or is a line feed (kMarkLineFeed). Sixteen bytes at a time where the
+// processor has the instructions, the rest one table lookup a byte.
 inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines, unsigned char& marks) {
     static_assert(kMarkLineFeed == 128, "the line feed mark is the top bit");
     size_t i = 0;
     unsigned char seen = 0;
     unsigned long feeds = 0;
-    while (i < n) {
+#if defined(__SSE2__)
+    const TRunStops stops = StopsOf(kind);
+    const __m128i s0 = _mm_set1_epi8(stops.bytes[0]), s1 = _mm_set1_epi8(stops.bytes[1]);
+    const __m128i s2 = _mm_set1_epi8(stops.bytes[2]), s3 = _mm_set1_epi8(stops.bytes[3]);
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+        unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (stops.high) stop |= static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1 : 0xFFFFu;
+        const unsigned feedBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed))) & before;
+        const unsigned capitalBits = static_cast<unsigned>(_mm_movemask_epi8(CapitalsOf(v))) & before;
+        feeds += static_cast<unsigned long>(__builtin_popcount(feedBits));
+        if (feedBits) seen |= kMarkLineFeed | kMarkFolded;
+        if (capitalBits) seen |= kMarkFolded;
+        if (stop) {
+            lines += feeds;
+            marks = seen;
+            return i + static_cast<size_t>(__builtin_ctz(stop));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
         const unsigned char t = kRunTables.stop[static_cast<unsigned char>(p[i])];
         if (t & kind) break;
-        seen |= t;
+        seen |= t & (kMarkFolded | kMarkLineFeed);
         feeds += t >> 7;
-        ++i;
     }
     lines += feeds;
     marks = seen;
     return i;
+}
+
+// Plain bytes as they are stored: capitals made small, line feeds as blanks.
+inline void FoldRun(char* p, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        v = _mm_add_epi8(v, _mm_and_si128(CapitalsOf(v), _mm_set1_epi8(0x20)));
+        const __m128i feeds = _mm_cmpeq_epi8(v, lineFeed);
+        v = _mm_or_si128(_mm_andnot_si128(feeds, v), _mm_and_si128(feeds, _mm_set1_epi8(' ')));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    }
+#endif
+    for (; i < n; ++i) p[i] = kRunTables.fold[static_cast<unsigned char>(p[i])];
 }
 
 // A byte source without a buffer to look into: every byte through the byte loop.
@@ -187,9 +256,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             if (take < run) tooLong = true;
             const size_t from = raw.size();
             raw.append(p, take);
-            if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded)) {
-                for (size_t i = from; i < raw.size(); ++i) raw[i] = kRunTables.fold[static_cast<unsigned char>(raw[i])];
-            }
+            if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded)) FoldRun(&raw[from], raw.size() - from);
         }
         source.Consume(run);
     };
