@@ -169,7 +169,7 @@ inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned lo
         const unsigned before = stop ? (1u << __builtin_ctz(stop)) - 1 : 0xFFFFu;
         const unsigned feedBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed))) & before;
         const unsigned capitalBits = static_cast<unsigned>(_mm_movemask_epi8(CapitalsOf(v))) & before;
-        feeds += static_cast<unsigned long>(__builtin_popcount(feedBits));
+        for (unsigned bits = feedBits; bits != 0; bits &= bits - 1) ++feeds;  // few, if any
         if (feedBits) seen |= kMarkLineFeed | kMarkFolded;
         if (capitalBits) seen |= kMarkFolded;
         if (stop) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace NSXQ_script {
@@ -14,6 +16,11 @@ inline size_t Utf8ValidLength(const unsigned char* s, size_t n) {
         unsigned char c = s[i];
         if (c < 0x80) {
             ++i;
+            // The ASCII after it eight bytes at a time: one high bit ends the run within a word.
+            for (uint64_t word; n - i >= 8; i += 8) {
+                std::memcpy(&word, s + i, 8);
+                if (word & 0x8080808080808080ull) break;
+            }
             continue;
         }
         size_t extra;
