@@ -48,6 +48,17 @@ TEST(Escape, RestoreBothSchemes) {
         out = "junk";
         UnConvertSpecialCharInStrForOld(out, c.stored);
         EXPECT_EQ(out, c.old);
+        // The same string as input and output.
+        std::string inPlace = c.stored + T("abcBBBBxyz0123456789");
+        const std::string longer = inPlace;
+        std::string apart;
+        UnConvertSpecialCharInStrForCurrent(apart, longer);
+        UnConvertSpecialCharInStrForCurrent(inPlace, inPlace);
+        EXPECT_EQ(inPlace, apart);
+        inPlace = longer;
+        UnConvertSpecialCharInStrForOld(apart, longer);
+        UnConvertSpecialCharInStrForOld(inPlace, inPlace);
+        EXPECT_EQ(inPlace, apart);
     }
 }
 

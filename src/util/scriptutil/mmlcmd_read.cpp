@@ -75,6 +75,17 @@ RWCString RestoredTextOf(const XQValue& value) {
     return RestoredText(value.asString().std());
 }
 
+// The restored text of a text value into `out`, whose storage takes it when it has room.
+void RestoreInto(RWCString& out, const XQValue& value) {
+    if (value.type() != RWDBValue::String) {
+        out = RestoredTextOf(value);
+        return;
+    }
+    const std::string& stored = value.text();
+    if (stored.find('\\') == std::string::npos) out.std().assign(stored);
+    else UnConvertSpecialCharInStr(out.std(), stored);
+}
+
 // The name a by-position reader hands back.
 void NameOf(const XQValue& paraName, RWCString& name) {
     if (paraName.type() == RWDBValue::String) name = paraName.text();
@@ -205,7 +216,7 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, RWCString& valu
     if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
     NameOf(para->paraName, name);
     if (!para->paraValues[0].canConvert(RWDBValue::String)) return false;
-    value = RestoredTextOf(para->paraValues[0]);
+    RestoreInto(value, para->paraValues[0]);
     return true;
 }
 

@@ -76,25 +76,33 @@ size_t NextBackslash(const std::string& in, size_t from) {
     return found ? static_cast<size_t>(static_cast<const char*>(found) - in.data()) : in.size();
 }
 
+// The string a restore builds its result in: `out` itself, emptied, unless it is the input too.
+std::string& ResultOf(std::string& out, const std::string& in, std::string& apart) {
+    std::string& result = &out == &in ? apart : out;
+    result.clear();
+    result.reserve(in.size());
+    return result;
+}
+
 }  // namespace
 
 void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {
-    std::string result;
-    result.reserve(in.size());
+    std::string apart;
+    std::string& result = ResultOf(out, in, apart);
     for (size_t i = 0; i < in.size();) {
         const size_t slash = NextBackslash(in, i);
         result.append(in, i, slash - i);                     // the bytes up to it, at once
         if (slash + 1 < in.size()) result += in[slash + 1];  // the escaped character stays, whatever it is
         i = slash + 2;
     }
-    out.swap(result);
+    if (&result == &apart) out.swap(apart);
 }
 
 void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
     // Built forwards: `run` counts the backslashes at the end of the result that belong to the
     // run just before the current character.
-    std::string result;
-    result.reserve(in.size());
+    std::string apart;
+    std::string& result = ResultOf(out, in, apart);
     size_t run = 0;
     for (size_t i = 0; i < in.size();) {
         char c = in[i];
@@ -116,7 +124,7 @@ void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
         result.append(in, i, slash - i);
         i = slash;
     }
-    out.swap(result);
+    if (&result == &apart) out.swap(apart);
 }
 
 }  // namespace NSXQ_script

@@ -150,7 +150,8 @@ inline __m128i CapitalsOf(__m128i v) {
 // are added to `lines`, and `marks` tells whether any of them is stored otherwise
 // (kMarkFolded) or is a line feed (kMarkLineFeed). Sixteen bytes at a time where the
 // processor has the instructions, the rest one table lookup a byte.
-inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines, unsigned char& marks) {
+[[gnu::always_inline]] inline size_t RunLength(const char* p, size_t n, unsigned char kind, unsigned long& lines,
+                                               unsigned char& marks) {
     static_assert(kMarkLineFeed == 128, "the line feed mark is the top bit");
     size_t i = 0;
     unsigned char seen = 0;
