@@ -1,5 +1,7 @@
 #include "scriptutil/cmdnameconvert.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -22,11 +24,30 @@ struct TNameAnswer {
     unsigned long code = 0;
 };
 
+// In front of the answers, one slot per hash of the name: most lookups end at a slot, with
+// no string made and no map searched.
+struct TNameSlot {
+    uint64_t generation = 0;  // the one the answer was taken at
+    std::string name;
+    TNameAnswer answer;
+};
+constexpr size_t kNameSlots = 512;  // a power of two
+
 struct TNameAnswers {
     uint64_t generation = 0;  // the registry's starts at 1: nothing is valid at first
     std::string key;
     std::unordered_map<std::string, TNameAnswer> byName;
+    TNameSlot slots[kNameSlots];
 };
+
+// FNV-1a of the name, and its length.
+uint32_t NameHash(const char* name, size_t& length) {
+    uint32_t hash = 2166136261u;
+    const char* p = name;
+    for (; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 16777619u;
+    length = static_cast<size_t>(p - name);
+    return hash;
+}
 
 // The same for the names of codes, which writers look up once a command.
 struct TCodeAnswer {
@@ -62,11 +83,22 @@ bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode
     if (!name) return false;
     CmdNameRegistry& reg = CmdNames();
     TNameAnswers& answers = t_answers;
-    answers.key.assign(name);
+    size_t length = 0;
+    TNameSlot& slot = answers.slots[NameHash(name, length) & (kNameSlots - 1)];
+    const uint64_t now = reg.generation.load(std::memory_order_acquire);
+    if (slot.generation == now && slot.name.size() == length && std::memcmp(slot.name.data(), name, length) == 0) {
+        if (!slot.answer.known) return false;
+        cmdCode = slot.answer.code;
+        return true;
+    }
+    answers.key.assign(name, length);
     TNameAnswer answer;
     auto cached = answers.byName.find(answers.key);
-    if (cached != answers.byName.end() && answers.generation == reg.generation.load(std::memory_order_acquire)) {
+    if (cached != answers.byName.end() && answers.generation == now) {
         answer = cached->second;
+        slot.generation = now;
+        slot.name = answers.key;
+        slot.answer = answer;
     } else {
         uint64_t taken;
         {
@@ -81,6 +113,9 @@ bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode
             answers.generation = taken;
         }
         answers.byName[answers.key] = answer;
+        slot.generation = taken;
+        slot.name = answers.key;
+        slot.answer = answer;
     }
     if (!answer.known) return false;
     cmdCode = answer.code;

@@ -207,6 +207,10 @@ inline void FoldRun(char* p, size_t n) {
     for (; i < n; ++i) p[i] = kRunTables.fold[static_cast<unsigned char>(p[i])];
 }
 
+// A kind of run known when compiling, so that each run scan is made for its kind.
+template <unsigned char K>
+using Kind = std::integral_constant<unsigned char, K>;
+
 // A byte source without a buffer to look into: every byte through the byte loop.
 template <class NextByte>
 struct TByteOnlySource {
@@ -242,9 +246,10 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         if (raw.size() < limit) raw.push_back(b);
         else tooLong = true;
     };
-    // Takes the run of bytes of `kind` at the front of the window, keeping them (folded for
+    // Takes the run of bytes of `kind` (a Kind<>) at the front of the window, keeping them (folded for
     // plain text) unless the state drops them.
-    auto takeRun = [&](unsigned char kind) {
+    auto takeRun = [&](auto kindConstant) {
+        constexpr unsigned char kind = decltype(kindConstant)::value;
         const char* p = nullptr;
         const size_t n = source.Window(p);
         if (n == 0) return;
@@ -269,10 +274,10 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         } else {
             if (marker.Idle()) {
                 switch (state) {
-                case kReadPlain: takeRun(gbk ? kRunGbkPlain : kRunPlain); break;
-                case kReadQuoted: takeRun(gbk ? kRunGbkQuoted : kRunQuoted); break;
-                case kReadLineComment: takeRun(kRunLineComment); break;
-                case kReadBlockComment: takeRun(kRunBlockComment); break;
+                case kReadPlain: gbk ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunPlain>()); break;
+                case kReadQuoted: gbk ? takeRun(Kind<kRunGbkQuoted>()) : takeRun(Kind<kRunQuoted>()); break;
+                case kReadLineComment: takeRun(Kind<kRunLineComment>()); break;
+                case kReadBlockComment: takeRun(Kind<kRunBlockComment>()); break;
                 default: break;
                 }
             }
