@@ -34,6 +34,27 @@ TEST_F(CmdNames, NameToCodeIsExact) {
     EXPECT_EQ(code, 77u);
 }
 
+// More names than a thread keeps quick answers for, so that names meet on the same ones: each
+// still gives its own code, in any order of lookups, and names that are prefixes of one
+// another stay apart.
+TEST_F(CmdNames, ManyNamesLookedUpInTurnGiveTheirOwnCodes) {
+    constexpr unsigned long kBase = 0x40000;
+    constexpr int kNames = 3000;
+    for (int i = 0; i < kNames; ++i)
+        Add(("cfg-many-" + std::to_string(i)).c_str(), kBase + static_cast<unsigned long>(i));
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < kNames; ++k) {
+            const int i = (k * 7919 + round * 13) % kNames;  // a different order each round
+            unsigned long code = 0;
+            ASSERT_TRUE(CmdNameConvert::GetCorrespondCmdID(("cfg-many-" + std::to_string(i)).c_str(), code)) << i;
+            ASSERT_EQ(code, kBase + static_cast<unsigned long>(i)) << i;
+        }
+    }
+    unsigned long code = 0;
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("cfg-many-", code));
+    EXPECT_FALSE(CmdNameConvert::GetCorrespondCmdID("cfg-many-30000", code));
+}
+
 TEST_F(CmdNames, CatalogueLinesAreRegisteredAndBadOnesNumbered) {
     xqtest::TempDir dir;
     const std::string path = dir.Write("catalogue.txt",
