@@ -6,6 +6,8 @@
 //   xq_bench --xq_large           and of 100 MB
 //   xq_bench --xq_sizes=1,100     files of the sizes given
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
+//   xq_bench --xq_probe=write:heavy | --xq_probe=write:light       the 10 MB commands written
+//                                      ten times (for profiling the write path)
 //   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
 //                                      one probe run on them)
 //   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
@@ -59,6 +61,12 @@ int Probe(const std::string& arg) {
     size_t held = 0, commands = 0;
     if (mode == "stream") {
         commands = xqbench::ReadScriptTyped(dir, name).commands;
+    } else if (mode == "write") {
+        // `path` names the mix; the 10 MB commands written ten times, for a profile of writing.
+        const auto& cmds =
+            xqbench::ScriptCommands(10, 1, name == "light" ? xqgen::ScriptMix::kLight : xqgen::ScriptMix::kHeavy);
+        for (int i = 0; i < 10; ++i)
+            if (xqbench::WriteScript(cmds, "UTF-8", xqbench::Dir(), "probe_out_4096.txt")) commands = cmds.size();
     } else {
         NSXQ_script::TScriptFileImpl file;
         std::vector<NSXQ_script::TScriptResult> results;
