@@ -102,9 +102,9 @@ TEST_F(ScriptWriting, CommandTexts) {
     EXPECT_EQ(ErrorCode(), 0);
 }
 
-// The number writers store decimal texts the writer takes as they are; a value changed
-// afterwards is looked at again.
-TEST_F(ScriptWriting, NumbersFromTheWritersAndValuesChangedAfterwards) {
+// The number writers store decimal texts, and the parameter writers word names, that the
+// writer takes as they are; a value changed afterwards, and any other name, is looked at again.
+TEST_F(ScriptWriting, WhatTheWritersMarkAndWhatIsLookedAtAgain) {
     TScriptCmd cmd(kCfgA);
     ASSERT_TRUE(cmd.AddPara("I", -2147483647 - 1));
     ASSERT_TRUE(cmd.AddPara("L", std::vector<int>{0, -1, 2147483647}));
@@ -116,6 +116,13 @@ TEST_F(ScriptWriting, NumbersFromTheWritersAndValuesChangedAfterwards) {
     std::vector<RWCString> texts = {RWCString("x;y"), RWCString("z")};
     ASSERT_TRUE(cmd.UpdatePara("M", texts));
     EXPECT_EQ(Written(cmd), ":CFG-A:{I=-2147483648, L=0&-1&2147483647, U=-1, Q=\"7\", C=\"a b\", M=\"x;y\"&z};\n\n");
+
+    // Names: words as they are, capitals included; anything else by the written-form rules.
+    TScriptCmd names(kCfgA);
+    for (const char* name : {"Ab_c-1", "_x", "x y", "9lives", "-n", "a.b", "007"}) ASSERT_TRUE(names.AddPara(name, 1));
+    names.AddObjectPara("G r").AddPara("k", 2);
+    EXPECT_EQ(Written(names),
+              ":CFG-A:{Ab_c-1=1, _x=1, \"x y\"=1, 9lives=1, -n=1, \"a.b\"=1, \"007\"=1, \"G r\"={\n  k=2}};\n\n");
 }
 
 TEST_F(ScriptWriting, LongCommandWrapsAfterColumn80) {

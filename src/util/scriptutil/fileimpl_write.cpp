@@ -460,7 +460,12 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
             out.Append(kLineBreak, sizeof kLineBreak - 1);
             column = 2;
         }
-        column += AppendWritable(out, stored, false, scratch) + 1;
+        if (para.paraName.markedPlain()) {
+            out.Append(stored);
+            column += stored.size() + 1;
+        } else {
+            column += AppendWritable(out, stored, false, scratch) + 1;
+        }
         out.Append('=');
 
         size_t count = TextValueCount(para.paraValues);

@@ -103,6 +103,29 @@ bool NumbersText(std::string& joined, const int* numbers, size_t count, unsigned
     return JoinCodeTexts(joined, numbers, count, cmdCode, name);
 }
 
+// Bytes of a name that reads back as it is written, after a first letter or "_".
+struct TNameBytes {
+    bool word[256] = {};
+    constexpr TNameBytes() {
+        for (int c = 'a'; c <= 'z'; ++c) word[c] = word[c - 'a' + 'A'] = true;
+        for (int c = '0'; c <= '9'; ++c) word[c] = true;
+        word[static_cast<unsigned char>('_')] = word[static_cast<unsigned char>('-')] = true;
+    }
+};
+constexpr TNameBytes kNameBytes;
+
+// A parameter's name as the record keeps it, marked plain when it is a word: a letter or "_"
+// first, then letters, digits, "_" and "-" (the writer would find it plain; anything else it
+// looks at itself).
+XQValue NameValue(const char* name) {
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    bool word = first == '_' || (kNameBytes.word[first] && !(first >= '0' && first <= '9') && first != '-');
+    size_t length = 0;
+    for (; name[length]; ++length) word = word && kNameBytes.word[static_cast<unsigned char>(name[length])];
+    if (!word) return XQValue(name, length, false);
+    return XQValue(std::string(name, length), false, XQValue::kMarkedPlain);
+}
+
 XQValue TextValue(std::string text) { return XQValue(std::move(text), false); }
 
 bool SameName(const XQValue& paraName, const char* name, size_t length) {
@@ -145,7 +168,7 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
         return false;
     }
     MMLParaStruct& para = AppendPara(list);
-    para.paraName = XQValue(name, std::strlen(name), false);
+    para.paraName = NameValue(name);
     if (TRecordPool* pool = ThreadRecordPool()) para.paraValues = pool->TakeValues();
     para.paraValues.emplace_back(std::move(text), false);
     return true;
@@ -155,7 +178,7 @@ bool AddValue(MMLParaList* list, const char* name, const char* value, bool quote
 // marked plain, since it reads back the same unquoted and its pieces are short.
 bool AddPlainValue(MMLParaList* list, const char* name, std::string&& digits) {
     MMLParaStruct& para = AppendPara(list);
-    para.paraName = XQValue(name, std::strlen(name), false);
+    para.paraName = NameValue(name);
     if (TRecordPool* pool = ThreadRecordPool()) para.paraValues = pool->TakeValues();
     para.paraValues.emplace_back(std::move(digits), false, XQValue::kMarkedPlain);
     return true;
@@ -243,7 +266,7 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
     MMLParaStruct* para = FindFirst(m_pParaList, name);
     if (!para) {
         para = &AppendPara(m_pParaList);
-        para->paraName = XQValue(std::string(name), false);
+        para->paraName = NameValue(name);
     }
     TRecordPool* pool = ThreadRecordPool();
     para->objectGroups.emplace_back(pool ? pool->TakeList() : MMLParaList());
