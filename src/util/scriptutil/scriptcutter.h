@@ -121,19 +121,40 @@ constexpr TRunTables MakeRunTables() {
 
 inline constexpr TRunTables kRunTables = MakeRunTables();
 
-// The bytes that end a run of one kind, as the table has them: up to four bytes, and with
-// `high` every byte from 0x80 on.
+// The bytes that end a run of one kind, read off the table: up to four ASCII bytes, and with
+// `high` every byte from 0x80 on. `fits` is false when the table asks for more than that.
 struct TRunStops {
-    char bytes[4];
-    bool high;
+    char bytes[4] = {};
+    bool high = false;
+    bool fits = true;
 };
 
 constexpr TRunStops StopsOf(unsigned char kind) {
-    const bool high = (kind & (kRunGbkPlain | kRunGbkQuoted)) != 0;
-    if (kind & (kRunPlain | kRunGbkPlain)) return {{'/', '\r', '"', ';'}, high};
-    if (kind & (kRunQuoted | kRunGbkQuoted)) return {{'/', '\r', '\\', '"'}, high};
-    if (kind & kRunLineComment) return {{'/', '\r', '\n', '\n'}, false};
-    return {{'/', '\r', '*', '*'}, false};
+    TRunStops stops;
+    int found = 0;
+    for (int c = 0; c < 0x80; ++c) {
+        if (!(kRunTables.stop[c] & kind)) continue;
+        if (found == 4) stops.fits = false;
+        else stops.bytes[found++] = static_cast<char>(c);
+    }
+    for (int k = found; k < 4; ++k) stops.bytes[k] = stops.bytes[0];  // a repeat matches nothing new
+    stops.high = (kRunTables.stop[0x80] & kind) != 0;
+    for (int c = 0x80; c < 0x100; ++c)
+        if (((kRunTables.stop[c] & kind) != 0) != stops.high) stops.fits = false;
+    return stops;
+}
+
+// The stops of each kind, by the kind's bit.
+inline constexpr TRunStops kRunStops[] = {StopsOf(kRunPlain),        StopsOf(kRunQuoted),   StopsOf(kRunLineComment),
+                                          StopsOf(kRunBlockComment), StopsOf(kRunGbkPlain), StopsOf(kRunGbkQuoted)};
+static_assert(kRunStops[0].fits && kRunStops[1].fits && kRunStops[2].fits && kRunStops[3].fits && kRunStops[4].fits &&
+                  kRunStops[5].fits,
+              "the wide run scan compares four ASCII stop bytes and the high bit");
+
+constexpr const TRunStops& StopsOfKind(unsigned char kind) {
+    int bit = 0;
+    while (!(kind & (1 << bit))) ++bit;
+    return kRunStops[bit];
 }
 
 #if defined(__SSE2__)
@@ -157,7 +178,7 @@ inline __m128i CapitalsOf(__m128i v) {
     unsigned char seen = 0;
     unsigned long feeds = 0;
 #if defined(__SSE2__)
-    const TRunStops stops = StopsOf(kind);
+    const TRunStops& stops = StopsOfKind(kind);
     const __m128i s0 = _mm_set1_epi8(stops.bytes[0]), s1 = _mm_set1_epi8(stops.bytes[1]);
     const __m128i s2 = _mm_set1_epi8(stops.bytes[2]), s3 = _mm_set1_epi8(stops.bytes[3]);
     const __m128i lineFeed = _mm_set1_epi8('\n');
