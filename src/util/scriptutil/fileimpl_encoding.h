@@ -22,15 +22,7 @@ inline const char* OtherEncoding(const std::string& encoding) {
 // The length of the ASCII run at the start of `text`; ASCII is the same in every encoding a
 // script file may have.
 inline size_t AsciiPrefixLength(const char* text, size_t length) {
-    size_t at = 0;
-    // Eight bytes at a time: one high bit anywhere ends the run within that word.
-    for (; length - at >= 8; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + at, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (at < length && static_cast<unsigned char>(text[at]) < 0x80) ++at;
-    return at;
+    return AsciiRunLength(reinterpret_cast<const unsigned char*>(text), length);
 }
 
 inline bool IsAscii(const char* text, size_t length) { return AsciiPrefixLength(text, length) == length; }

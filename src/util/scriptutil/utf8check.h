@@ -9,18 +9,25 @@
 
 namespace NSXQ_script {
 
+// How far ASCII goes from `s` (at most `n` bytes), eight bytes at a time where it can: one
+// high bit ends the run within that word.
+inline size_t AsciiRunLength(const unsigned char* s, size_t n) {
+    size_t at = 0;
+    for (uint64_t word; n - at >= 8; at += 8) {
+        std::memcpy(&word, s + at, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (at < n && s[at] < 0x80) ++at;
+    return at;
+}
+
 // The length of the well-formed UTF-8 at the start of `s` (n when all of it is): no overlong
 // forms, surrogates or code points above U+10FFFF.
 inline size_t Utf8ValidLength(const unsigned char* s, size_t n) {
     for (size_t i = 0; i < n;) {
         unsigned char c = s[i];
         if (c < 0x80) {
-            ++i;
-            // The ASCII after it eight bytes at a time: one high bit ends the run within a word.
-            for (uint64_t word; n - i >= 8; i += 8) {
-                std::memcpy(&word, s + i, 8);
-                if (word & 0x8080808080808080ull) break;
-            }
+            i += AsciiRunLength(s + i, n - i);
             continue;
         }
         size_t extra;
