@@ -61,29 +61,29 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
 
 bool CountFits(const MMLParaStruct& para, unsigned int count) { return count == 0 || para.paraValues.size() == count; }
 
-RWCString RestoredText(const std::string& stored) {
+// The restored text of `stored` into `out`, whose storage takes it when it has room.
+void RestoreInto(std::string& out, const std::string& stored) {
     // Both escape schemes give back a text without backslashes unchanged.
-    if (stored.find('\\') == std::string::npos) return RWCString(stored);
-    std::string out;
-    UnConvertSpecialCharInStr(out, stored);
-    return RWCString(std::move(out));
+    if (stored.find('\\') == std::string::npos) out.assign(stored);
+    else UnConvertSpecialCharInStr(out, stored);
+}
+
+RWCString RestoredText(const std::string& stored) {
+    RWCString out;
+    RestoreInto(out.std(), stored);
+    return out;
 }
 
 // The text a value is restored from: a text value's own, without a copy; else its text form.
-RWCString RestoredTextOf(const XQValue& value) {
-    if (value.type() == RWDBValue::String) return RestoredText(value.text());
-    return RestoredText(value.asString().std());
+void RestoreInto(RWCString& out, const XQValue& value) {
+    if (value.type() == RWDBValue::String) RestoreInto(out.std(), value.text());
+    else RestoreInto(out.std(), value.asString().std());
 }
 
-// The restored text of a text value into `out`, whose storage takes it when it has room.
-void RestoreInto(RWCString& out, const XQValue& value) {
-    if (value.type() != RWDBValue::String) {
-        out = RestoredTextOf(value);
-        return;
-    }
-    const std::string& stored = value.text();
-    if (stored.find('\\') == std::string::npos) out.std().assign(stored);
-    else UnConvertSpecialCharInStr(out.std(), stored);
+RWCString RestoredTextOf(const XQValue& value) {
+    RWCString out;
+    RestoreInto(out, value);
+    return out;
 }
 
 // The name a by-position reader hands back.
