@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scriptutil/scriptescape.h"
+#include "writtenform.h"
 #include "xqplatform/hostapi.h"
 
 using namespace NSXQ_script;
@@ -153,6 +154,28 @@ TEST(Escape, SchemeByVersion) {
         UnConvertSpecialCharInStrForVersion(out, "\\a", c.version);  // one backslash, then a letter
         EXPECT_EQ(out, c.current ? "a" : "\\a");
     }
+}
+
+// A name the parameter writers take for a word is one the writer's rules find bare, so that
+// writing it unlooked-at changes nothing; the length comes with it.
+TEST(WrittenForm, WordNamesAreBareNames) {
+    static const char kBytes[] = "aZ_-09x.& \"Q\x80";
+    std::mt19937 rng(11);
+    int words = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string name;
+        for (size_t n = 1 + rng() % 6; name.size() < n;) name += kBytes[rng() % (sizeof kBytes - 1)];
+        bool word = false;
+        ASSERT_EQ(MeasureName(name.c_str(), word), name.size());
+        if (!word) continue;
+        ++words;
+        EXPECT_TRUE(IsBareScriptText(name, false)) << name;
+        EXPECT_NE(ClassifyScriptText(name, true), ScriptTextForm::kQuoted) << name;
+    }
+    EXPECT_GT(words, 1000);  // the alphabet makes many
+    bool word = true;
+    EXPECT_EQ(MeasureName("", word), 0u);
+    EXPECT_FALSE(word);
 }
 
 TEST(WrittenForm, WhichTextsStayBare) {

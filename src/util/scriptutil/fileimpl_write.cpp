@@ -20,6 +20,7 @@
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
 #include "utf8check.h"
+#include "writtenform.h"
 
 namespace NSXQ_script {
 
@@ -40,9 +41,9 @@ const std::string& ValueText(const XQValue& value, std::string& scratch) {
     return scratch;
 }
 
-// Appends a value that is written as it stands: a 32-bit whole number (its decimal text is
-// plain), or a text its maker marked plain. False, nothing appended, for any other value.
-bool AppendPlainValue(CommandText& out, const XQValue& value, size_t& written) {
+// Appends a name or value that is written as it stands: a 32-bit whole number (its decimal
+// text is plain), or a text its maker marked plain. False, nothing appended, for any other.
+[[gnu::always_inline]] inline bool AppendPlainValue(CommandText& out, const XQValue& value, size_t& written) {
     if (value.type() == RWDBValue::Int) {
         const long number = value.wholeNumber();
         if (number < INT32_MIN || number > INT32_MAX) return false;  // written quoted
@@ -61,23 +62,9 @@ bool AppendPlainValue(CommandText& out, const XQValue& value, size_t& written) {
 // How many of the values, from the first, have a text form.
 size_t TextValueCount(const std::vector<XQValue>& values) {
     size_t count = 0;
-    while (count < values.size() && values[count].type() != RWDBValue::NoType) ++count;  // has a text form
+    while (count < values.size() && values[count].canConvert(RWDBValue::String)) ++count;
     return count;
 }
-
-// Character classes of the plain pieces, one table lookup per byte.
-enum : unsigned char { kSmall = 1, kCapital = 2 };
-struct PlainTable {
-    unsigned char cls[256] = {};
-    PlainTable() {
-        for (int c = 'a'; c <= 'z'; ++c) cls[c] = kSmall;
-        for (int c = '0'; c <= '9'; ++c) cls[c] = kSmall;
-        cls[static_cast<unsigned char>('-')] = kSmall;
-        cls[static_cast<unsigned char>('_')] = kSmall;
-        for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kCapital;
-    }
-};
-const PlainTable kPlain;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,9 +83,9 @@ ScriptTextForm ClassifyPiece(const char* t, size_t n, bool capitals) {
         return ScriptTextForm::kNumber;
     }
     // What comes before `digits` is a sign and digits, plain anyway.
-    const unsigned char allowed = capitals ? (kSmall | kCapital) : kSmall;
+    const unsigned char allowed = capitals ? (kPlainSmall | kPlainCapital) : kPlainSmall;
     for (size_t k = digits; k < n; ++k)
-        if (!(kPlain.cls[static_cast<unsigned char>(t[k])] & allowed)) return ScriptTextForm::kQuoted;
+        if (!(kPlainTable.cls[static_cast<unsigned char>(t[k])] & allowed)) return ScriptTextForm::kQuoted;
     if (digits == n && digits > i) {  // a whole number: read back by value
         if (t[i] == '0' && (digits - i > 1 || i > 0)) return ScriptTextForm::kQuoted;
         if (digits - i > 10) return ScriptTextForm::kQuoted;
@@ -446,6 +433,12 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
 
 void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, CommandText& out,
                                     WriteScratch& scratch) {
+    // A name (lists false) or a value into `out`; the bytes it took.
+    auto appendValue = [&](const XQValue& value, bool lists) {
+        size_t written = 0;
+        if (AppendPlainValue(out, value, written)) return written;
+        return AppendWritable(out, ValueText(value, scratch.number), lists, scratch);
+    };
     bool first = true;
     for (const MMLParaStruct& para : paraList) {
         const std::string& stored = ValueText(para.paraName, scratch.number);
@@ -460,22 +453,13 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
             out.Append(kLineBreak, sizeof kLineBreak - 1);
             column = 2;
         }
-        if (para.paraName.markedPlain()) {
-            out.Append(stored);
-            column += stored.size() + 1;
-        } else {
-            column += AppendWritable(out, stored, false, scratch) + 1;
-        }
+        column += appendValue(para.paraName, false) + 1;
         out.Append('=');
 
         size_t count = TextValueCount(para.paraValues);
         for (size_t i = 0; i < count; ++i) {
             if (i > 0) out.Append('&');
-            const XQValue& value = para.paraValues[i];
-            size_t written = 0;
-            if (!AppendPlainValue(out, value, written))
-                written = AppendWritable(out, ValueText(value, scratch.number), true, scratch);
-            column += written + 1;
+            column += appendValue(para.paraValues[i], true) + 1;
             if (column > kWrapColumn && i + 1 < count) {
                 out.Append(kLineBreak, sizeof kLineBreak - 1);
                 column = 2;

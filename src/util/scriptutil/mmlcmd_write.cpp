@@ -12,6 +12,7 @@
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
 #include "textescape.h"
+#include "writtenform.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {
@@ -66,7 +67,11 @@ std::string JoinedDigits(const int* numbers, size_t count) {
     constexpr size_t kRoom = 12;  // "-2147483648" and its "&"
     char stack[16 * kRoom];
     std::string heap;
-    char* const start = count <= sizeof stack / kRoom ? stack : &(heap = std::string(count * kRoom, '\0'))[0];
+    char* start = stack;
+    if (count > sizeof stack / kRoom) {
+        heap.resize(count * kRoom);
+        start = &heap[0];
+    }
     char* at = start;
     for (size_t i = 0; i < count; ++i) {
         if (i) *at++ = '&';
@@ -103,25 +108,11 @@ bool NumbersText(std::string& joined, const int* numbers, size_t count, unsigned
     return JoinCodeTexts(joined, numbers, count, cmdCode, name);
 }
 
-// Bytes of a name that reads back as it is written, after a first letter or "_".
-struct TNameBytes {
-    bool word[256] = {};
-    constexpr TNameBytes() {
-        for (int c = 'a'; c <= 'z'; ++c) word[c] = word[c - 'a' + 'A'] = true;
-        for (int c = '0'; c <= '9'; ++c) word[c] = true;
-        word[static_cast<unsigned char>('_')] = word[static_cast<unsigned char>('-')] = true;
-    }
-};
-constexpr TNameBytes kNameBytes;
-
-// A parameter's name as the record keeps it, marked plain when it is a word: a letter or "_"
-// first, then letters, digits, "_" and "-" (the writer would find it plain; anything else it
-// looks at itself).
+// A parameter's name as the record keeps it, marked plain when it is a word (MeasureName); the
+// writer looks at any other name itself.
 XQValue NameValue(const char* name) {
-    const unsigned char first = static_cast<unsigned char>(name[0]);
-    bool word = first == '_' || (kNameBytes.word[first] && !(first >= '0' && first <= '9') && first != '-');
-    size_t length = 0;
-    for (; name[length]; ++length) word = word && kNameBytes.word[static_cast<unsigned char>(name[length])];
+    bool word = false;
+    const size_t length = MeasureName(name, word);
     if (!word) return XQValue(name, length, false);
     return XQValue(std::string(name, length), false, XQValue::kMarkedPlain);
 }
@@ -184,6 +175,18 @@ bool AddPlainValue(MMLParaList* list, const char* name, std::string&& digits) {
     return true;
 }
 
+// `count` numbers as one parameter: their decimal texts stored as they are, marked plain; with
+// an enumeration text or quotes (or no number at all) the text goes through `addText`, the
+// writer of texts.
+template <class AddText>
+bool AddNumbers(MMLParaList* list, unsigned long cmdCode, const char* name, const int* numbers, size_t count,
+                bool quote, AddText addText) {
+    std::string joined;
+    if (NumbersText(joined, numbers, count, cmdCode, name) && !quote && count > 0)
+        return list && AddPlainValue(list, name, std::move(joined));
+    return addText(joined.c_str());
+}
+
 }  // namespace
 
 bool TScriptCmdRef::AddPara(const char* name, const char* value, bool quote, bool keepCase) {
@@ -195,10 +198,8 @@ bool TScriptCmdRef::AddPara(const char* name, const char* value, bool quote, boo
 bool TScriptCmdRef::AddPara(const char* name, int value, bool textFlag, bool quote, bool keepCase) {
     (void)textFlag;  // the decimal text is the same either way
     if (!name || !*name) return false;
-    std::string text;
-    if (NumbersText(text, &value, 1, m_ulCmdCode, name) && !quote)
-        return m_pParaList && AddPlainValue(m_pParaList, name, std::move(text));
-    return AddPara(name, text.c_str(), quote, keepCase);
+    return AddNumbers(m_pParaList, m_ulCmdCode, name, &value, 1, quote,
+                      [&](const char* text) { return AddPara(name, text, quote, keepCase); });
 }
 
 bool TScriptCmdRef::AddPara(const char* name, unsigned long value, bool textFlag, bool quote) {
@@ -209,10 +210,8 @@ bool TScriptCmdRef::AddPara(const char* name, const std::vector<int>& values, bo
                             bool keepCase) {
     (void)textFlag;
     if (!name || !*name) return false;
-    std::string joined;
-    if (NumbersText(joined, values.data(), values.size(), m_ulCmdCode, name) && !quote && !values.empty())
-        return m_pParaList && AddPlainValue(m_pParaList, name, std::move(joined));
-    return AddPara(name, joined.c_str(), quote, keepCase);
+    return AddNumbers(m_pParaList, m_ulCmdCode, name, values.data(), values.size(), quote,
+                      [&](const char* text) { return AddPara(name, text, quote, keepCase); });
 }
 
 bool TScriptCmdRef::AddPara(const char* name, float value, bool quote) {
