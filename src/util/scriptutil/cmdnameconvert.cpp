@@ -86,39 +86,34 @@ bool CmdNameConvert::GetCorrespondCmdID(const char* name, unsigned long& cmdCode
     size_t length = 0;
     TNameSlot& slot = answers.slots[NameHash(name, length) & (kNameSlots - 1)];
     const uint64_t now = reg.generation.load(std::memory_order_acquire);
-    if (slot.generation == now && slot.name.size() == length && std::memcmp(slot.name.data(), name, length) == 0) {
-        if (!slot.answer.known) return false;
-        cmdCode = slot.answer.code;
-        return true;
-    }
-    answers.key.assign(name, length);
-    TNameAnswer answer;
-    auto cached = answers.byName.find(answers.key);
-    if (cached != answers.byName.end() && answers.generation == now) {
-        answer = cached->second;
-        slot.generation = now;
-        slot.name = answers.key;
-        slot.answer = answer;
-    } else {
-        uint64_t taken;
-        {
-            std::shared_lock<std::shared_mutex> guard(reg.lock);
-            taken = reg.generation.load(std::memory_order_relaxed);
-            auto it = reg.byName.find(answers.key);
-            answer.known = it != reg.byName.end() && !it->second.empty();
-            if (answer.known) answer.code = *it->second.begin();  // the smallest code holding the name
+    if (slot.generation != now || slot.name.size() != length || std::memcmp(slot.name.data(), name, length) != 0) {
+        answers.key.assign(name, length);
+        TNameAnswer answer;
+        auto cached = answers.byName.find(answers.key);
+        if (cached != answers.byName.end() && answers.generation == now) {
+            answer = cached->second;
+        } else {
+            uint64_t taken;
+            {
+                std::shared_lock<std::shared_mutex> guard(reg.lock);
+                taken = reg.generation.load(std::memory_order_relaxed);
+                auto it = reg.byName.find(answers.key);
+                answer.known = it != reg.byName.end() && !it->second.empty();
+                if (answer.known) answer.code = *it->second.begin();  // the smallest code holding the name
+            }
+            if (answers.generation != taken || answers.byName.size() >= kMaxNameAnswers) {
+                answers.byName.clear();
+                answers.generation = taken;
+            }
+            answers.byName[answers.key] = answer;
         }
-        if (answers.generation != taken || answers.byName.size() >= kMaxNameAnswers) {
-            answers.byName.clear();
-            answers.generation = taken;
-        }
-        answers.byName[answers.key] = answer;
-        slot.generation = taken;
+        // The answers' generation is the one this answer holds for.
+        slot.generation = answers.generation;
         slot.name = answers.key;
         slot.answer = answer;
     }
-    if (!answer.known) return false;
-    cmdCode = answer.code;
+    if (!slot.answer.known) return false;
+    cmdCode = slot.answer.code;
     return true;
 }
 
