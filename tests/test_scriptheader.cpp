@@ -9,6 +9,7 @@
 #include "fileimpl_header.h"
 #include "fixture_files.h"
 #include "recording_host.h"
+#include "type_titles.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptenumcfg.h"
@@ -327,21 +328,7 @@ TEST_F(ScriptHeader, NMVersionLine) {
 }
 
 TEST_F(ScriptHeader, ExporterInfoLinesPerType) {
-    struct Case {
-        unsigned int type;
-        const char* title;
-    };
-    const Case cases[] = {{1, "NE Configuration Data Script"},
-                          {2, "NE Port Name Script"},
-                          {3, "Network Config Script"},
-                          {4, "NE List Script"},
-                          {5, "Local NM Information"},
-                          {6, "Transmit Service Data Script"},
-                          {7, "Error List file"},
-                          {10, "MDS Config Script"},
-                          {15, "Template File"},
-                          {40, "Usercfgparam Information"}};
-    for (const auto& c : cases) {
+    for (const xqtest::TypeTitle& c : xqtest::ExpectedTypeTitles()) {
         SCOPED_TRACE(c.type);
         const std::string path = m_dir.Path() + "info.txt";
         {

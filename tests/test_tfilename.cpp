@@ -8,6 +8,7 @@
 #include "scriptutil/tfilename.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "temp_dir.h"
+#include "type_titles.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
 
@@ -426,22 +427,10 @@ TEST_F(FileNameSwitchTest, NamePartsFollowTheSwitches) {
 }
 
 TEST(ScriptTypeTitle, NamesEachTypeAsItsHeaderDoes) {
-    const std::vector<std::pair<unsigned int, const char*>> titles = {
-        {1, "NE Configuration Data Script"},
-        {2, "NE Port Name Script"},
-        {3, "Network Config Script"},
-        {4, "NE List Script"},
-        {5, "Local NM Information"},
-        {6, "Transmit Service Data Script"},
-        {7, "Error List file"},
-        {10, "MDS Config Script"},
-        {15, "Template File"},
-        {40, "Usercfgparam Information"},
-    };
-    for (const auto& entry : titles) {
-        SCOPED_TRACE(entry.first);
-        ASSERT_NE(NSXQ_script::ScriptTypeTitle(entry.first), nullptr);
-        EXPECT_STREQ(NSXQ_script::ScriptTypeTitle(entry.first), entry.second);
+    for (const xqtest::TypeTitle& entry : xqtest::ExpectedTypeTitles()) {
+        SCOPED_TRACE(entry.type);
+        ASSERT_NE(NSXQ_script::ScriptTypeTitle(entry.type), nullptr);
+        EXPECT_STREQ(NSXQ_script::ScriptTypeTitle(entry.type), entry.title);
     }
     for (unsigned int none : {0u, 8u, 9u, 11u, 41u, 0xFFFFFFFFu})
         EXPECT_EQ(NSXQ_script::ScriptTypeTitle(none), nullptr) << none;
