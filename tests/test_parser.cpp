@@ -120,6 +120,9 @@ const ParseCase kParseCases[] = {
     {"DottedName", ":c:{a.b=1};", 1, "c:{}"},
     {"TwoEquals", ":c:{a=b=c};", 1, "c:{\"a\"=\"b\"}"},
     {"DanglingAmpersand", ":c:{a=1&};", 1, "c:{}"},
+    // A parameter under way when the text fails is left out, whatever its names.
+    {"NameListDanglingAmpersand", ":c:{x=1,a&b=1&2&};", 1, "c:{\"x\"=1}"},
+    {"EmptyNameRangeDanglingAmpersand", ":c:{x=1,5&&1=y&};", 1, "c:{\"x\"=1}"},
     {"EmptyName", ":c:{=1};", 1, "c:{}"},
     {"UnclosedQuote", ":c:{a=\"x};", 1, "c:{}"},
     {"TextEndsAtZeroByte", std::string(":c:{a=1}\0;", 10), 1, "c:{\"a\"=1}"},

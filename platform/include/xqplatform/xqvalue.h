@@ -149,7 +149,7 @@ protected:
     };
 };
 
-class XQ_API XQValue : public RWDBValue {
+class XQ_API XQValue final : public RWDBValue {
 public:
     XQValue() = default;
     XQValue(const RWCString& text, bool) { SetText(text.std()); }

@@ -68,7 +68,7 @@ public:
           m_cmd(cmd),
           m_error(error),
           m_pendingNames(scratch.pendingNames),
-          m_pendingValues(scratch.pendingValues),
+          m_unnamedValues(scratch.unnamedValues),
           m_listStack(scratch.listStack),
           m_pPool(scratch.pool),
           m_pCurrentList(&cmd.paraList),
@@ -76,7 +76,8 @@ public:
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
-    // True when the text is a command; otherwise m_error says why.
+    // True when the text is a command; otherwise m_error says why, and the record holds the
+    // parameters finished before the failure.
     bool Run();
 
 private:
@@ -93,6 +94,7 @@ private:
         kAfterGroup,
     };
 
+    bool Parse();
     bool Advance();
     [[gnu::noinline]] bool FailTokenTooLong();
     int Code() const { return m_tok.m_iCode; }
@@ -108,12 +110,11 @@ private:
 
     bool OpenBrace();
     void CloseBrace();
+    void OpenSimpleParam();
     bool EndSimpleParam();
+    void DropOpenParam();
     bool NextGroup();
-    void ClearPending() {
-        m_pendingNames.clear();
-        m_pendingValues.clear();
-    }
+    void ClearPending() { m_pendingNames.clear(); }
     // An empty list for the record, from the pool when there is one.
     std::vector<XQValue> NewValueList() { return m_pPool ? m_pPool->TakeValues() : std::vector<XQValue>(); }
     MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
@@ -127,15 +128,16 @@ private:
     MMLCmdStruct& m_cmd;
     MMLParseError& m_error;
 
-    std::vector<XQValue>& m_pendingNames;    // names of the parameter under way
-    std::vector<XQValue>& m_pendingValues;   // simple values of the parameter under way
-    std::vector<MMLParaList*>& m_listStack;  // the enclosing lists; at most kMaxNestingDepth
-    TRecordPool* m_pPool;                    // lists for the record, or null
-    MMLParaList* m_pCurrentList;             // where finished parameters go
-    size_t m_ulOpenBraces = 0;               // grammar nesting; may exceed the record's
-    size_t m_ulValueCount = 0;               // names and values created, at most m_ulMaxValues
-    const size_t m_ulMaxValues;              // kMaxCommandValues or the configured bound
-    bool m_bAfterNumber = false;             // the last name or value was a single NUMBER
+    std::vector<XQValue>& m_pendingNames;           // names of the parameter under way
+    std::vector<XQValue>& m_unnamedValues;          // values of a parameter without names, dropped at its end
+    std::vector<MMLParaList*>& m_listStack;         // the enclosing lists; at most kMaxNestingDepth
+    TRecordPool* m_pPool;                           // lists for the record, or null
+    MMLParaList* m_pCurrentList;                    // where finished parameters go
+    std::vector<XQValue>* m_pOpenValues = nullptr;  // values of the parameter under way, in its record
+    size_t m_ulOpenBraces = 0;                      // grammar nesting; may exceed the record's
+    size_t m_ulValueCount = 0;                      // names and values created, at most m_ulMaxValues
+    const size_t m_ulMaxValues;                     // kMaxCommandValues or the configured bound
+    bool m_bAfterNumber = false;                    // the last name or value was a single NUMBER
 };
 
 // A token as it stands in the text, in double quotes, cut after kMaxQuotedToken bytes, with
@@ -301,36 +303,58 @@ void TMMLParser::CloseBrace() {
     m_listStack.pop_back();
 }
 
-// An exact-size copy of the pending values, moved out of them: the record keeps no spare room
-// (lists held in memory add up), and the pending list keeps its room for the next parameter.
-void TakePending(std::vector<XQValue>& pending, std::vector<XQValue>& into) {
-    into.reserve(pending.size());
-    for (XQValue& value : pending) into.push_back(std::move(value));
+// At the first value of a parameter with simple values: its record is made now, under its
+// first name, and its values go straight into the record's list. Until the parameter ends it
+// is open, and a failure takes it out again (DropOpenParam). A range of names may leave none:
+// the values are still read (and counted), into a list that is dropped.
+void TMMLParser::OpenSimpleParam() {
+    if (m_pendingNames.empty()) {
+        m_unnamedValues.clear();
+        m_pOpenValues = &m_unnamedValues;
+        return;
+    }
+    MMLParaStruct& para = m_pCurrentList->emplace_back();
+    para.paraName = std::move(m_pendingNames.front());
+    para.paraValues = NewValueList();
+    m_pOpenValues = &para.paraValues;
 }
 
 // The end of a parameter with simple values: one parameter per pending name, each with its
-// own copy of the values.
+// own copy of the values, after the open one.
 bool TMMLParser::EndSimpleParam() {
     const size_t names = m_pendingNames.size();
+    const size_t values = m_pOpenValues->size();
+    if (names == 0) {
+        m_unnamedValues.clear();
+        m_pOpenValues = nullptr;
+        return true;
+    }
     if (names > 1) {
-        const size_t values = m_pendingValues.size();
         const size_t room = m_ulMaxValues - m_ulValueCount;
         if (values != 0 && names - 1 > room / values) return FailTooMany(m_tok.m_ulOffset, m_tok.m_ulLength);
         m_ulValueCount += (names - 1) * values;
     }
-    for (size_t i = 0; i < names; ++i) {
+    // Lists made without a pool are kept by the caller: they keep no spare room.
+    if (!m_pPool) m_pOpenValues->shrink_to_fit();
+    m_pOpenValues = nullptr;
+    const size_t open = m_pCurrentList->size() - 1;
+    for (size_t i = 1; i < names; ++i) {
         MMLParaStruct& para = m_pCurrentList->emplace_back();
         para.paraName = std::move(m_pendingNames[i]);
-        if (m_pendingValues.empty()) continue;
+        if (values == 0) continue;
+        const std::vector<XQValue>& first = (*m_pCurrentList)[open].paraValues;  // after the list grew
         para.paraValues = NewValueList();
-        if (i + 1 < names) {
-            para.paraValues.assign(m_pendingValues.begin(), m_pendingValues.end());
-        } else {
-            TakePending(m_pendingValues, para.paraValues);
-        }
+        para.paraValues.assign(first.begin(), first.end());
     }
     ClearPending();
     return true;
+}
+
+// A refused text leaves the parameters finished before the failure, not the one under way.
+void TMMLParser::DropOpenParam() {
+    if (!m_pOpenValues) return;
+    if (m_pOpenValues != &m_unnamedValues) m_pCurrentList->pop_back();
+    m_pOpenValues = nullptr;
 }
 
 // At the ampersand before a further group: the group goes into the same parameter, after the
@@ -351,6 +375,12 @@ bool TMMLParser::NextGroup() {
 }
 
 bool TMMLParser::Run() {
+    if (Parse()) return true;
+    DropOpenParam();
+    return false;
+}
+
+bool TMMLParser::Parse() {
     if (!Advance()) return false;
     if (Code() != ':') return Fail(kExpColon);
     if (!Advance()) return false;
@@ -405,6 +435,7 @@ bool TMMLParser::Run() {
                 if (!OpenBrace() || !Advance()) return false;
                 state = kParamsBegin;
             } else if (IsValueStart()) {
+                OpenSimpleParam();
                 state = kValue;
             } else {
                 return Fail(kExpFirstValue);
@@ -412,7 +443,7 @@ bool TMMLParser::Run() {
             break;
         case kValue:
             if (!IsValueStart()) return Fail(kExpValue);
-            if (!NameOrValue(m_pendingValues)) return false;
+            if (!NameOrValue(*m_pOpenValues)) return false;
             state = kAfterValue;
             break;
         case kAfterValue:
@@ -483,7 +514,7 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
     if (scratch.pool) scratch.pool->Reclaim(cmd.paraList);
     else cmd.paraList.clear();
     scratch.pendingNames.clear();  // a refused text may have left some
-    scratch.pendingValues.clear();
+    scratch.unnamedValues.clear();
     scratch.listStack.clear();
     bool accepted = false;
     try {

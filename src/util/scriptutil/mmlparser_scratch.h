@@ -14,7 +14,7 @@ namespace NSXQ_script {
 
 struct TParseScratch {
     std::vector<XQValue> pendingNames;    // names of the parameter under way
-    std::vector<XQValue> pendingValues;   // simple values of the parameter under way
+    std::vector<XQValue> unnamedValues;   // values read for an empty name range, then dropped
     std::vector<MMLParaList*> listStack;  // the enclosing lists of the one being filled
     TRecordPool* pool = nullptr;          // when set, the record's lists come from it
 };
