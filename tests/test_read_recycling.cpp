@@ -4,6 +4,8 @@
 // encodings and on every script fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -318,6 +320,41 @@ TEST(RecordPool, KeepsListsWithinItsBounds) {
     MMLParaList wide(TRecordPool::kMaxKeptCapacity + 1);
     pool.Reclaim(wide);
     EXPECT_EQ(wide.capacity(), 0u);
+}
+
+// An object parameter gives back its list of groups, its groups and what they hold, at every
+// depth, each as an empty list with its room.
+TEST(RecordPool, TakesBackObjectGroupsAtEveryDepth) {
+    TRecordPool pool;
+    MMLParaList list(1);
+    MMLParaStruct& object = list[0];
+    object.paraName = XQValue("o", false);
+    object.objectGroups.reserve(4);
+    object.objectGroups.push_back(ListWithValueRoom({3}));
+    MMLParaStruct& inner = object.objectGroups[0].emplace_back();
+    inner.objectGroups.reserve(2);
+    inner.objectGroups.push_back(ListWithValueRoom({5}));
+    pool.Reclaim(list);
+    EXPECT_TRUE(list.empty());
+
+    std::vector<size_t> groups;
+    for (std::vector<MMLParaList> g = pool.TakeGroups(); g.capacity() != 0; g = pool.TakeGroups()) {
+        EXPECT_TRUE(g.empty());
+        groups.push_back(g.capacity());
+    }
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<size_t>{2, 4}));
+    std::vector<size_t> values;
+    for (std::vector<XQValue> v = pool.TakeValues(); v.capacity() != 0; v = pool.TakeValues())
+        values.push_back(v.capacity());
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<size_t>{3, 5}));
+    size_t lists = 0;
+    for (MMLParaList l = pool.TakeList(); l.capacity() != 0; l = pool.TakeList()) {
+        EXPECT_TRUE(l.empty());
+        ++lists;
+    }
+    EXPECT_EQ(lists, 2u);
 }
 
 }  // namespace

@@ -147,6 +147,7 @@ public:
             Values(para.paraValues);
             const size_t groups = static_cast<size_t>(Varint());
             if (groups == 0) continue;
+            para.objectGroups = m_pPool->TakeGroups();
             para.objectGroups.reserve(groups);
             for (size_t g = 0; g < groups; ++g) List(para.objectGroups.emplace_back(m_pPool->TakeList()));
         }

@@ -268,6 +268,7 @@ TScriptCmdRef TScriptCmdRef::AddObjectPara(const char* name) {
         para->paraName = NameValue(name);
     }
     TRecordPool* pool = ThreadRecordPool();
+    if (pool && para->objectGroups.capacity() == 0) para->objectGroups = pool->TakeGroups();
     para->objectGroups.emplace_back(pool ? pool->TakeList() : MMLParaList());
     return TScriptCmdRef(m_ulCmdCode, &para->objectGroups.back(), m_ulLineNO);
 }

@@ -118,6 +118,7 @@ private:
     // An empty list for the record, from the pool when there is one.
     std::vector<XQValue> NewValueList() { return m_pPool ? m_pPool->TakeValues() : std::vector<XQValue>(); }
     MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
+    std::vector<MMLParaList> NewGroupList() { return m_pPool ? m_pPool->TakeGroups() : std::vector<MMLParaList>(); }
 
     bool Fail(const char* expected);
     bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
@@ -287,6 +288,7 @@ bool TMMLParser::OpenBrace() {
     }
     MMLParaStruct& para = m_pCurrentList->emplace_back();
     para.paraName = std::move(m_pendingNames.front());
+    para.objectGroups = NewGroupList();
     para.objectGroups.emplace_back(NewParaList());
     m_listStack.push_back(m_pCurrentList);
     m_pCurrentList = &para.objectGroups.back();

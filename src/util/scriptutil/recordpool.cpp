@@ -17,10 +17,12 @@ void TRecordPool::Keep(std::vector<List>& kept, List&& list) {
 void TRecordPool::Reclaim(MMLParaList& list) {
     for (MMLParaStruct& para : list) {
         if (para.paraValues.capacity() != 0) Keep(m_values, std::move(para.paraValues));
+        if (para.objectGroups.capacity() == 0) continue;
         for (MMLParaList& group : para.objectGroups) {
             Reclaim(group);
             Keep(m_lists, std::move(group));
         }
+        Keep(m_groups, std::move(para.objectGroups));
     }
     list.clear();
     if (list.capacity() > kMaxKeptCapacity) MMLParaList().swap(list);
