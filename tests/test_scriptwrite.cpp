@@ -280,7 +280,7 @@ TEST_F(ScriptWriting, ObjectsNotOpenForWritingRefuseAtOnce) {
 TEST_F(ScriptWriting, FailedWritesAreReported) {
     struct Case {
         const char* name;
-        size_t valueSize;   // bytes of the command's value
+        size_t valueSize;   // bytes of each of the command's four values
         bool annotation;    // written with WriteAnnotationCommand instead
         bool writeResult;   // what the write reports (a small text waits in the buffer)
         const char* trace;  // the first report
@@ -298,10 +298,12 @@ TEST_F(ScriptWriting, FailedWritesAreReported) {
         {
             TScriptFileImpl file;
             ASSERT_TRUE(file.OpenForWriteNoHead("/dev", "full"));
+            // Four of them: the file's buffer holds 64 KiB.
             std::string value(c.valueSize, 'v');
-            TScriptCmd cmd = MakeCmd(kCfgA, {TextPara("P", {value})});
+            TScriptCmd cmd = MakeCmd(kCfgA, {TextPara("P", {value}), TextPara("Q", {value}), TextPara("R", {value}),
+                                             TextPara("S", {value})});
             if (c.annotation) {
-                file.WriteAnnotationCommand(value.c_str());
+                file.WriteAnnotationCommand((value + value + value + value).c_str());
             } else {
                 EXPECT_EQ(file.WriteCommand(cmd), c.writeResult);
             }

@@ -394,6 +394,7 @@ private:
     std::unique_ptr<TPlaceRecorder> m_pPlaceRecorder;  // with an observer only
     std::unique_ptr<TReadBuffer> m_pReadBuffer;        // made at the first read; never copied
     std::unique_ptr<TReadScratch> m_pScratch;          // made at the first parse; never copied
+    std::unique_ptr<char[]> m_pWriteBuffer;            // stdio's buffer of written files; never copied
     XQScriptLimits m_limits;                           // read by OpenForRead
     uint64_t m_ulMemoryBudget = 0;                     // bytes of records memory mode may hold for the file
     uint64_t m_ulMemoryHeld = 0;                       // bytes of the records it read from the file so far

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -30,6 +31,7 @@ namespace {
 constexpr unsigned long kWrapColumn = 80;
 const char kLineBreak[] = "\n  ";
 constexpr size_t kAppendBlock = 254;
+constexpr size_t kWriteBufferBytes = 64 * 1024;
 
 const NSXQ_util::CProcID kWriterProc(3022, 0);
 const NSXQ_util::CProcID kPlainWriterProc(178, 0);
@@ -351,6 +353,12 @@ bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int m
     m_nOpenMode = kOpenWriting;
     if (m_pAppFile->Open(path.c_str(), mode, 0, proc) != 0) return false;
     m_pFile = m_pAppFile->GetFile();
+    // Set before the first write: a file of many short lines goes out in fewer, larger writes.
+    // The buffer outlives the stream: the file is closed before it or the object goes.
+    if (m_pFile) {
+        if (!m_pWriteBuffer) m_pWriteBuffer.reset(new char[kWriteBufferBytes]);
+        std::setvbuf(m_pFile, m_pWriteBuffer.get(), _IOFBF, kWriteBufferBytes);
+    }
     return true;
 }
 
