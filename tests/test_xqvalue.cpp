@@ -60,6 +60,9 @@ TEST(XQValue, PlainMarkGoesWithTheTextAndNoFurther) {
     EXPECT_TRUE(marked.markedPlain());
     EXPECT_FALSE(XQValue(std::string("1&2"), false).markedPlain());
     EXPECT_FALSE(XQValue(3).markedPlain());
+    const XQValue fromBytes("ab-cd", 2, false, XQValue::kMarkedPlain);  // the first two bytes only
+    EXPECT_TRUE(fromBytes.markedPlain());
+    EXPECT_EQ(fromBytes.text(), "ab");
 
     XQValue copy(marked);
     EXPECT_TRUE(copy.markedPlain());

@@ -164,6 +164,10 @@ public:
         SetText(std::move(text));
         MarkPlain();
     }
+    XQValue(const char* text, size_t length, bool, PlainMark) {
+        SetText(text, length);
+        MarkPlain();
+    }
     XQValue(int value) { SetLong(value); }
     XQValue(long value) { SetLong(value); }
     XQValue(double value) { SetDouble(value); }

@@ -114,15 +114,17 @@ XQValue NameValue(const char* name) {
     bool word = false;
     const size_t length = MeasureName(name, word);
     if (!word) return XQValue(name, length, false);
-    return XQValue(std::string(name, length), false, XQValue::kMarkedPlain);
+    return XQValue(name, length, false, XQValue::kMarkedPlain);
 }
 
 XQValue TextValue(std::string text) { return XQValue(std::move(text), false); }
 
 bool SameName(const XQValue& paraName, const char* name, size_t length) {
     if (paraName.type() != RWDBValue::String) return NameMatches(paraName, name);
+    // Names of a command mostly differ at their ends ("i3", "i4"): that byte first, then all.
     const std::string& text = paraName.text();
-    return text.size() == length && std::memcmp(text.data(), name, length) == 0;
+    return text.size() == length &&
+           (length == 0 || (text.back() == name[length - 1] && std::memcmp(text.data(), name, length) == 0));
 }
 
 // A fresh parameter at the end of the list. Records are built a parameter at a time: room for
