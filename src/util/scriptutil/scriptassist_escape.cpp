@@ -76,55 +76,75 @@ size_t NextBackslash(const std::string& in, size_t from) {
     return found ? static_cast<size_t>(static_cast<const char*>(found) - in.data()) : in.size();
 }
 
-// The string a restore builds its result in: `out` itself, emptied, unless it is the input too.
-std::string& ResultOf(std::string& out, const std::string& in, std::string& apart) {
-    std::string& result = &out == &in ? apart : out;
-    result.clear();
-    result.reserve(in.size());
-    return result;
-}
+// A restore never makes a text longer: the result is written through a pointer into `out`
+// sized to the input (or into a string apart when `out` is the input too) and cut to its
+// length at the end.
+class TRestored {
+public:
+    TRestored(std::string& out, const std::string& in) : m_out(out), m_result(&out == &in ? m_apart : out) {
+        m_result.resize(in.size());
+        m_p = &m_result[0];
+    }
+    TRestored(const TRestored&) = delete;
+    TRestored& operator=(const TRestored&) = delete;
+    ~TRestored() {
+        m_result.resize(m_written);
+        if (&m_result == &m_apart) m_out.swap(m_apart);
+    }
+
+    void Put(char c) { m_p[m_written++] = c; }
+    void Put(const char* p, size_t n) {
+        std::memcpy(m_p + m_written, p, n);
+        m_written += n;
+    }
+    // Takes back the last `n` bytes put.
+    void Drop(size_t n) { m_written -= n; }
+
+private:
+    std::string& m_out;
+    std::string m_apart;
+    std::string& m_result;
+    char* m_p = nullptr;
+    size_t m_written = 0;
+};
 
 }  // namespace
 
 void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {
-    std::string apart;
-    std::string& result = ResultOf(out, in, apart);
+    TRestored result(out, in);
     for (size_t i = 0; i < in.size();) {
         const size_t slash = NextBackslash(in, i);
-        result.append(in, i, slash - i);                     // the bytes up to it, at once
-        if (slash + 1 < in.size()) result += in[slash + 1];  // the escaped character stays, whatever it is
+        result.Put(in.data() + i, slash - i);                  // the bytes up to it, at once
+        if (slash + 1 < in.size()) result.Put(in[slash + 1]);  // the escaped character stays, whatever it is
         i = slash + 2;
     }
-    if (&result == &apart) out.swap(apart);
 }
 
 void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
     // Built forwards: `run` counts the backslashes at the end of the result that belong to the
     // run just before the current character.
-    std::string apart;
-    std::string& result = ResultOf(out, in, apart);
+    TRestored result(out, in);
     size_t run = 0;
     for (size_t i = 0; i < in.size();) {
         char c = in[i];
         if (c == '\\') {
-            result += c;
+            result.Put(c);
             ++run;
-            if (i + 1 == in.size() && run % 2 == 0) result.erase(result.size() - run / 2);
+            if (i + 1 == in.size() && run % 2 == 0) result.Drop(run / 2);
             ++i;
             continue;
         }
         if ((c == '"' || c == '\'') && i > 0 && in[i - 1] == '\\') {
-            result.pop_back();  // the quote's escape
+            result.Drop(1);  // the quote's escape
             --run;
         }
-        if (run >= 2 && run % 2 == 0) result.erase(result.size() - run / 2);
+        if (run >= 2 && run % 2 == 0) result.Drop(run / 2);
         run = 0;
         // This character and the ones up to the next backslash follow no backslash: as they are.
         const size_t slash = NextBackslash(in, i + 1);
-        result.append(in, i, slash - i);
+        result.Put(in.data() + i, slash - i);
         i = slash;
     }
-    if (&result == &apart) out.swap(apart);
 }
 
 }  // namespace NSXQ_script
