@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_host.h"
@@ -141,12 +142,39 @@ TEST_F(HostTest, CodeSetConversion) {
         {"unmappable", "UTF-8", "ISO8859-1", "\xE4\xB8\xAD", -1, "keep"},
         {"unknown_set", "EBCDIC", "UTF-8", "abc", -1, "keep"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out = "keep";
-        EXPECT_EQ(OrbGlobalUtils::OrbCodeSetConvert(c.from, c.to, c.in, out) != 0 ? -1 : 0, c.rc);
-        EXPECT_EQ(out, c.out);
+    // A second time over the descriptors the first pass left behind, after its failures too.
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " pass " + std::to_string(pass));
+            std::string out = "keep";
+            EXPECT_EQ(OrbGlobalUtils::OrbCodeSetConvert(c.from, c.to, c.in, out) != 0 ? -1 : 0, c.rc);
+            EXPECT_EQ(out, c.out);
+        }
     }
+}
+
+// A conversion cut off in the middle of a character leaves nothing behind for the next one on
+// the same thread, and other threads convert at the same time with their own descriptors.
+TEST_F(HostTest, ConversionsStartAfreshOnEveryThread) {
+    auto convertAll = [] {
+        int wrong = 0;
+        for (int i = 0; i < 200; ++i) {
+            std::string out;
+            if (OrbGlobalUtils::OrbCodeSetConvert("GBK", "UTF-8", "\xD6", out) == 0) ++wrong;  // half a character
+            if (OrbGlobalUtils::OrbCodeSetConvert("GBK", "UTF-8", "\xD6\xD0", out) != 0 || out != "\xE4\xB8\xAD")
+                ++wrong;
+            if (OrbGlobalUtils::OrbCodeSetConvert("UTF-8", "GBK", "\xE4\xB8\xAD", out) != 0 || out != "\xD6\xD0")
+                ++wrong;
+        }
+        return wrong;
+    };
+    std::vector<int> wrong(4, -1);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&wrong, &convertAll, t] { wrong[t] = convertAll(); });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(convertAll(), 0);
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST_F(HostTest, LargeConversionIsWhole) {

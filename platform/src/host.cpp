@@ -25,20 +25,92 @@ extern thread_local bool t_bLoadDataThread;
 
 namespace {
 
-// iconv names for the code sets the library uses.
-const char* IconvName(const std::string& name) {
-    if (name == "ISO8859-1" || name == "ISO-8859-1") return "ISO-8859-1";
-    if (name == "UTF-8" || name == "UTF8") return "UTF-8";
-    if (name == "GBK") return "GBK";
-    return nullptr;
+// The code sets the library converts between, by their iconv names.
+const char* const kIconvNames[] = {"ISO-8859-1", "UTF-8", "GBK"};
+constexpr int kCodeSets = 3;
+
+// The index of a code set's iconv name; -1 for one the library does not use.
+int CodeSetIndex(const std::string& name) {
+    if (name == "ISO8859-1" || name == "ISO-8859-1") return 0;
+    if (name == "UTF-8" || name == "UTF8") return 1;
+    if (name == "GBK") return 2;
+    return -1;
 }
 
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// The calling thread's conversion descriptors, one for each pair of code sets, opened at
+// their first use and closed with the thread: opening one costs more than converting a
+// command's text. Each is put back in its initial state before it is handed out again.
+class TIconvDescriptors {
+public:
+    TIconvDescriptors() {
+        for (iconv_t& cd : m_cds) cd = kNoDescriptor;
+    }
+    ~TIconvDescriptors() {
+        for (iconv_t cd : m_cds)
+            if (cd != kNoDescriptor) ::iconv_close(cd);
+    }
+    TIconvDescriptors(const TIconvDescriptors&) = delete;
+    TIconvDescriptors& operator=(const TIconvDescriptors&) = delete;
+
+    iconv_t Get(int from, int to) {
+        iconv_t& cd = m_cds[from * kCodeSets + to];
+        if (cd == kNoDescriptor) cd = ::iconv_open(kIconvNames[to], kIconvNames[from]);
+        else ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        return cd;
+    }
+
+private:
+    iconv_t m_cds[kCodeSets * kCodeSets];
+};
+
+// Plain thread-local values stay readable while the thread (or the process) ends, after the
+// owner has closed the descriptors: conversions then open and close their own.
+thread_local TIconvDescriptors* t_pDescriptors = nullptr;
+thread_local bool t_bDescriptorsGone = false;
+
+struct TDescriptorsOwner {
+    ~TDescriptorsOwner() {
+        delete t_pDescriptors;
+        t_pDescriptors = nullptr;
+        t_bDescriptorsGone = true;
+    }
+};
+
+TIconvDescriptors* ThreadDescriptors() {
+    if (!t_pDescriptors && !t_bDescriptorsGone) {
+        thread_local TDescriptorsOwner owner;
+        t_pDescriptors = new TIconvDescriptors;
+    }
+    return t_pDescriptors;
+}
+
+// A descriptor for one conversion: the thread's own, or one opened for it alone.
+class TConversion {
+public:
+    TConversion(int from, int to) : m_pShared(ThreadDescriptors()) {
+        m_cd = m_pShared ? m_pShared->Get(from, to) : ::iconv_open(kIconvNames[to], kIconvNames[from]);
+    }
+    ~TConversion() {
+        if (!m_pShared && m_cd != kNoDescriptor) ::iconv_close(m_cd);
+    }
+    TConversion(const TConversion&) = delete;
+    TConversion& operator=(const TConversion&) = delete;
+    iconv_t Descriptor() const { return m_cd; }
+
+private:
+    TIconvDescriptors* m_pShared;
+    iconv_t m_cd = kNoDescriptor;
+};
+
 int IconvConvert(const std::string& from, const std::string& to, const std::string& in, std::string& out) {
-    const char* src = IconvName(from);
-    const char* dst = IconvName(to);
-    if (!src || !dst) return -1;
-    iconv_t cd = ::iconv_open(dst, src);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+    const int src = CodeSetIndex(from);
+    const int dst = CodeSetIndex(to);
+    if (src < 0 || dst < 0) return -1;
+    const TConversion conversion(src, dst);
+    const iconv_t cd = conversion.Descriptor();
+    if (cd == kNoDescriptor) return -1;
     std::string result;
     result.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
@@ -61,7 +133,6 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
         rc = -1;  // EILSEQ or EINVAL: invalid or cut-off input
         break;
     }
-    ::iconv_close(cd);
     if (rc != 0) return rc;
     result.resize(used);
     out.swap(result);
