@@ -55,38 +55,42 @@ uint64_t Mix(uint64_t sum, const RWCString& text) {
     return sum;
 }
 
+// What a typed read hands back, kept from one parameter to the next as a reading loop that
+// cares would keep it: the benchmark counts and times the reader's allocations, not its own.
+struct ReadInto {
+    RWCString name, text;
+    std::vector<unsigned long> numbers;
+    std::vector<int> ints;
+};
+
 // Every parameter of the list through the typed reader its name's first letter asks for.
-void ReadParas(NSXQ_script::TScriptCmdRef cmd, ReadSummary& sum) {
+void ReadParas(NSXQ_script::TScriptCmdRef cmd, ReadInto& into, ReadSummary& sum) {
     const int size = cmd.GetSize();
     for (int i = 0; i < size; ++i) {
         const NSXQ_script::MMLParaStruct& para = (*cmd.m_pParaList)[static_cast<size_t>(i)];
         const std::string& name = para.paraName.text();
         const unsigned int index = static_cast<unsigned int>(i);
-        RWCString readName;
         ++sum.paras;
         switch (name.empty() ? 0 : name[0]) {
         case xqgen::kParaInt:
         case xqgen::kParaNeg: {
             int v = 0;
-            cmd.GetPara(index, readName, v);
+            cmd.GetPara(index, into.name, v);
             sum.checksum = Mix(sum.checksum, static_cast<uint64_t>(v));
             break;
         }
-        case xqgen::kParaList: {
-            std::vector<unsigned long> v;
-            cmd.GetPara(index, readName, v, 0);
-            for (unsigned long x : v) sum.checksum = Mix(sum.checksum, x);
+        case xqgen::kParaList:
+            into.numbers.clear();  // this reader appends
+            cmd.GetPara(index, into.name, into.numbers, 0);
+            for (unsigned long x : into.numbers) sum.checksum = Mix(sum.checksum, x);
             break;
-        }
-        case xqgen::kParaRange: {
-            std::vector<int> v;
-            cmd.GetPara(index, readName, v, 0);
-            for (int x : v) sum.checksum = Mix(sum.checksum, static_cast<uint64_t>(x));
+        case xqgen::kParaRange:
+            cmd.GetPara(index, into.name, into.ints, 0);
+            for (int x : into.ints) sum.checksum = Mix(sum.checksum, static_cast<uint64_t>(x));
             break;
-        }
         case xqgen::kParaFloat: {
             float v = 0;
-            cmd.GetPara(index, readName, v);
+            cmd.GetPara(index, into.name, v);
             sum.checksum = Mix(sum.checksum, static_cast<uint64_t>(v * 100));
             break;
         }
@@ -94,17 +98,16 @@ void ReadParas(NSXQ_script::TScriptCmdRef cmd, ReadSummary& sum) {
             for (const NSXQ_script::MMLParaList& group : para.objectGroups) {
                 ReadParas(NSXQ_script::TScriptCmdRef(cmd.GetCmdCode(), const_cast<NSXQ_script::MMLParaList*>(&group),
                                                      cmd.GetLineNO()),
-                          sum);
+                          into, sum);
             }
+            into.name = "";  // a group's own name is not read
             break;
-        default: {
-            RWCString v;
-            cmd.GetPara(index, readName, v);
-            sum.checksum = Mix(sum.checksum, v);
+        default:
+            cmd.GetPara(index, into.name, into.text);
+            sum.checksum = Mix(sum.checksum, into.text);
             break;
         }
-        }
-        sum.checksum = Mix(sum.checksum, readName);
+        sum.checksum = Mix(sum.checksum, into.name);
     }
 }
 
@@ -172,10 +175,11 @@ ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name) {
     NSXQ_script::TScriptFileImpl file;
     if (!file.OpenForRead(8, dir.c_str(), name.c_str()) || !file.GoToFirstCommand()) return sum;
     NSXQ_script::TScriptCmd cmd;
+    ReadInto into;
     while (file.GetOneCommand(cmd)) {
         ++sum.commands;
         sum.checksum = Mix(sum.checksum, cmd.GetCmdCode());
-        ReadParas(cmd, sum);
+        ReadParas(cmd, into, sum);
     }
     sum.refused = file.GetCmdAnalyzedResult().size();
     return sum;
@@ -190,34 +194,68 @@ ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name) 
     sum.refused = results.size();
     file.GoToFirstCommand();
     NSXQ_script::TScriptCmd cmd;
+    ReadInto into;
     while (file.GetOneCommand(cmd)) {
         ++sum.commands;
         sum.checksum = Mix(sum.checksum, cmd.GetCmdCode());
-        ReadParas(cmd, sum);
+        ReadParas(cmd, into, sum);
     }
     return sum;
 }
 
-bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
-                 const std::string& name) {
+namespace {
+
+// Opens dir/name for a sealed NE configuration data script in `encoding`, lets `emit` write
+// its annotations and commands through the two writers it is given, then seals the file.
+// Every command is built in one record cleared and filled again, as an export task does.
+template <class Emit>
+bool WriteSealed(const char* encoding, const std::string& dir, const std::string& name, Emit emit) {
     NSXQ_script::TScriptFileImpl file(1);
     NSXQ_script::TScriptFileImplAccess(file).SetEncoding(encoding);
     if (!file.OpenForWrite(1, dir.c_str(), name.c_str(), 1, true)) return false;
-    bool ok = true;
-    std::string annotation;
-    // One record cleared and filled again for every command, as an export task does.
     NSXQ_script::TScriptCmd cmd;
-    for (const xqgen::ScriptCmd& c : cmds) {
-        for (const std::string& a : c.annotations) {
-            annotation = "//" + a + "\n";
-            file.WriteAnnotationCommand(annotation.c_str());
-        }
+    auto annotate = [&](const char* line) { file.WriteAnnotationCommand(line); };
+    auto write = [&](unsigned long code, auto fill) {
         cmd.DeleteAllPara();
-        cmd.SetCmdCode(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(c.nameIndex));
-        xqtest::AddGeneratedParas(cmd, c.paras);
-        ok = file.WriteCommand(cmd) && ok;
-    }
+        cmd.SetCmdCode(code);
+        fill(cmd);
+        return file.WriteCommand(cmd);
+    };
+    const bool ok = emit(annotate, write);
     return file.AddSHA256CheckCode() && ok;
+}
+
+}  // namespace
+
+const ExportRows& ScriptRows(size_t mb, uint32_t seed, xqgen::ScriptMix mix) {
+    static std::map<std::tuple<size_t, uint32_t, xqgen::ScriptMix>, std::unique_ptr<ExportRows>> cache;
+    const std::vector<xqgen::ScriptCmd>& cmds = ScriptCommands(mb, seed, mix);
+    std::lock_guard<std::mutex> guard(g_filesLock);
+    auto& slot = cache[{mb, seed, mix}];
+    if (!slot) slot.reset(new ExportRows(cmds));
+    return *slot;
+}
+
+bool WriteScript(const ExportRows& rows, const char* encoding, const std::string& dir, const std::string& name) {
+    return WriteSealed(encoding, dir, name, [&](auto annotate, auto write) { return rows.WriteAll(annotate, write); });
+}
+
+bool WriteScriptFromRecords(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
+                            const std::string& name) {
+    return WriteSealed(encoding, dir, name, [&](auto annotate, auto write) {
+        bool ok = true;
+        std::string line;
+        for (const xqgen::ScriptCmd& c : cmds) {
+            for (const std::string& a : c.annotations) {
+                line = "//" + a + "\n";
+                annotate(line.c_str());
+            }
+            ok = write(xqgen::kScriptCmdCodeBase + static_cast<unsigned long>(c.nameIndex),
+                       [&](NSXQ_script::TScriptCmdRef cmd) { xqtest::AddGeneratedParas(cmd, c.paras); }) &&
+                 ok;
+        }
+        return ok;
+    });
 }
 
 }  // namespace xqbench

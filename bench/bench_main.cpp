@@ -8,6 +8,7 @@
 //   xq_bench --xq_probe=stream:<path> | --xq_probe=memory:<path>   (used by the run itself)
 //   xq_bench --xq_probe=write:heavy | --xq_probe=write:light       the 10 MB commands written
 //                                      ten times (for profiling the write path)
+//   xq_bench --xq_probe=write:heavy:1  the 1 MB commands written once (for counting instructions)
 //   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
 //                                      one probe run on them)
 //   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
@@ -62,11 +63,15 @@ int Probe(const std::string& arg) {
     if (mode == "stream") {
         commands = xqbench::ReadScriptTyped(dir, name).commands;
     } else if (mode == "write") {
-        // `path` names the mix; the 10 MB commands written ten times, for a profile of writing.
-        const auto& cmds =
-            xqbench::ScriptCommands(10, 1, name == "light" ? xqgen::ScriptMix::kLight : xqgen::ScriptMix::kHeavy);
-        for (int i = 0; i < 10; ++i)
-            if (xqbench::WriteScript(cmds, "UTF-8", xqbench::Dir(), "probe_out_4096.txt")) commands = cmds.size();
+        // `path` names the mix, and perhaps a size in MB to write once; by default the 10 MB
+        // commands are written ten times, for a profile of writing.
+        const size_t sizeAt = path.find(':');
+        const size_t mb = sizeAt == std::string::npos ? 10 : std::strtoul(path.c_str() + sizeAt + 1, nullptr, 10);
+        const int passes = sizeAt == std::string::npos ? 10 : 1;
+        const auto& rows = xqbench::ScriptRows(
+            mb, 1, path.compare(0, 5, "light") == 0 ? xqgen::ScriptMix::kLight : xqgen::ScriptMix::kHeavy);
+        for (int i = 0; i < passes; ++i)
+            if (xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "probe_out_4096.txt")) ++commands;
     } else {
         NSXQ_script::TScriptFileImpl file;
         std::vector<NSXQ_script::TScriptResult> results;
@@ -105,7 +110,11 @@ Probed RunProbe(const char* mode, const std::string& path) {
 }
 
 // Keeps every run's rate for the table while the console shows them as usual; with
-// --benchmark_repetitions the table takes the median of the repetitions.
+// --benchmark_repetitions the table takes the fastest repetition of each benchmark. On a
+// shared or virtual machine other work and the processor's own states only ever add time, and
+// by runs of several seconds at a time: the fastest repetition is the figure that comes back
+// run after run, for the library and the baselines alike (interleave the repetitions, see
+// README.md, so that each benchmark meets the same states).
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -120,13 +129,11 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Bytes per second of `name` (the median of its repetitions); 0 when it did not run.
+    // Bytes per second of `name` (its fastest repetition); 0 when it did not run.
     double Rate(const std::string& name) const {
         auto it = m_rates.find(name);
         if (it == m_rates.end() || it->second.empty()) return 0;
-        std::vector<double> rates = it->second;
-        std::sort(rates.begin(), rates.end());
-        return rates[rates.size() / 2];
+        return *std::max_element(it->second.begin(), it->second.end());
     }
 
 private:
@@ -211,9 +218,10 @@ void PrintAllocations(size_t mb) {
         const std::string dir = path.substr(0, path.rfind('/')), name = path.substr(path.rfind('/') + 1);
         const double read = AllocationsPerCommand([&] { return xqbench::ReadScriptTyped(dir, name).commands; });
         const double memory = AllocationsPerCommand([&] { return xqbench::ReadScriptInMemory(dir, name).commands; });
-        const auto& cmds = xqbench::ScriptCommands(mb, 1, k.mix);
+        const size_t commands = xqbench::ScriptCommands(mb, 1, k.mix).size();
+        const auto& rows = xqbench::ScriptRows(mb, 1, k.mix);
         const double write = AllocationsPerCommand([&] {
-            return xqbench::WriteScript(cmds, "UTF-8", xqbench::Dir(), "alloc_4096_out.txt") ? cmds.size() : 0;
+            return xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "alloc_4096_out.txt") ? commands : 0;
         });
         const std::string what = std::to_string(mb) + " MB " + k.label;
         std::printf("| %-40s | %10.1f | %10.1f | %10.1f |\n", what.c_str(), read, memory, write);
@@ -245,7 +253,8 @@ void PrintMemory(const std::vector<size_t>& sizes) {
 }
 
 void PrintTable(const CollectingReporter& r, const std::vector<size_t>& sizes) {
-    std::printf("\nScript figures (%u cores)\n\n", std::thread::hardware_concurrency());
+    std::printf("\nScript figures (%u cores; the fastest repetition of each benchmark)\n\n",
+                std::thread::hardware_concurrency());
     std::printf("| %-58s | %6s | %-16s | %-4s |\n|---|---|---|---|\n", "ratio", "value", "target", "");
     for (size_t mb : sizes) {
         for (const Kind& k : kKinds) PrintFileRatios(r, mb, k);

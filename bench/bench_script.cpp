@@ -243,7 +243,7 @@ void ReadThreads(benchmark::State& state) {
 // --- write side ------------------------------------------------------------------------------
 
 // What the write path wrote for the commands of `mb` megabytes of `mix` in `encoding` (made
-// once).
+// once, and checked against the same commands written from the generator's records).
 const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix mix) {
     static std::map<std::string, std::string> made;
     const std::string key =
@@ -251,15 +251,18 @@ const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix
     auto it = made.find(key);
     if (it != made.end()) return it->second;
     const std::string name = "written_4096_" + key + ".txt";
-    if (!WriteScript(ScriptCommands(mb, 1, mix), encoding, Dir(), name)) std::abort();
+    if (!WriteScriptFromRecords(ScriptCommands(mb, 1, mix), encoding, Dir(), name)) std::abort();
+    const std::string fromRecords = ReadFile(Dir() + name);
+    if (!WriteScript(ScriptRows(mb, 1, mix), encoding, Dir(), name) || ReadFile(Dir() + name) != fromRecords)
+        std::abort();
     return made[key] = Dir() + name;
 }
 
 void WritePath(benchmark::State& state, const char* encoding, size_t mb, xqgen::ScriptMix mix) {
-    const std::vector<xqgen::ScriptCmd>& cmds = ScriptCommands(mb, 1, mix);
+    const ExportRows& rows = ScriptRows(mb, 1, mix);
     const std::string name = std::string("out_4096_") + encoding + ".txt";
     for (auto _ : state) {
-        if (!WriteScript(cmds, encoding, Dir(), name)) state.SkipWithError("writing failed");
+        if (!WriteScript(rows, encoding, Dir(), name)) state.SkipWithError("writing failed");
     }
     SetBytes(state, FileSize(Dir() + name));
 }

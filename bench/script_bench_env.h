@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "export_rows.h"
 #include "script_gen.h"
 
 namespace xqbench {
@@ -49,11 +50,16 @@ ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name);
 // ReadScriptTyped does.
 ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name);
 
-// Writes `cmds` into dir/name as a sealed NE configuration data script in `encoding`,
+// The commands of that script as the rows an export task writes from (made once).
+const ExportRows& ScriptRows(size_t mb, uint32_t seed = 1, xqgen::ScriptMix mix = xqgen::ScriptMix::kHeavy);
+
+// Writes `rows` into dir/name as a sealed NE configuration data script in `encoding`,
 // building each record with AddPara into one TScriptCmd cleared with DeleteAllPara; false
 // when a step failed.
-bool WriteScript(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
-                 const std::string& name);
+bool WriteScript(const ExportRows& rows, const char* encoding, const std::string& dir, const std::string& name);
+// The same from the generator's records (the same bytes; slower to walk).
+bool WriteScriptFromRecords(const std::vector<xqgen::ScriptCmd>& cmds, const char* encoding, const std::string& dir,
+                            const std::string& name);
 
 // Blocks allocated with operator new so far, by all threads (the benchmark's counting
 // allocator).
