@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ftw.h>
 #include <map>
 #include <memory>
@@ -50,9 +51,17 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 std::mutex g_filesLock;
 
 uint64_t Mix(uint64_t sum, uint64_t v) { return (sum ^ v) * 0x100000001B3ull; }
+// Eight bytes a step: every byte counts, and the sum costs the reading loop little.
 uint64_t Mix(uint64_t sum, const RWCString& text) {
-    for (char c : text.std()) sum = Mix(sum, static_cast<unsigned char>(c));
-    return sum;
+    const std::string& bytes = text.std();
+    size_t at = 0;
+    for (uint64_t word; at + sizeof word <= bytes.size(); at += sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        sum = Mix(sum, word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    return Mix(Mix(sum, tail), bytes.size());
 }
 
 // What a typed read hands back, kept from one parameter to the next as a reading loop that

@@ -220,9 +220,8 @@ void PrintAllocations(size_t mb) {
         const double memory = AllocationsPerCommand([&] { return xqbench::ReadScriptInMemory(dir, name).commands; });
         const size_t commands = xqbench::ScriptCommands(mb, 1, k.mix).size();
         const auto& rows = xqbench::ScriptRows(mb, 1, k.mix);
-        const double write = AllocationsPerCommand([&] {
-            return xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "alloc_4096_out.txt") ? commands : 0;
-        });
+        const double write = AllocationsPerCommand(
+            [&] { return xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "alloc_4096_out.txt") ? commands : 0; });
         const std::string what = std::to_string(mb) + " MB " + k.label;
         std::printf("| %-40s | %10.1f | %10.1f | %10.1f |\n", what.c_str(), read, memory, write);
     }

@@ -242,6 +242,18 @@ void ReadThreads(benchmark::State& state) {
 
 // --- write side ------------------------------------------------------------------------------
 
+// A written script without what changes from one writing to the next: its time stamp line and
+// the check code that seals it.
+std::string Unstamped(std::string bytes) {
+    const size_t stamp = bytes.find(" Created by ");
+    if (stamp != std::string::npos) {
+        const size_t begin = bytes.rfind('\n', stamp), end = bytes.find('\n', stamp);
+        bytes.erase(begin + 1, end - begin);
+    }
+    if (bytes.size() > 1) bytes.erase(bytes.rfind('\n', bytes.size() - 2) + 1);
+    return bytes;
+}
+
 // What the write path wrote for the commands of `mb` megabytes of `mix` in `encoding` (made
 // once, and checked against the same commands written from the generator's records).
 const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix mix) {
@@ -252,8 +264,8 @@ const std::string& WrittenPath(const char* encoding, size_t mb, xqgen::ScriptMix
     if (it != made.end()) return it->second;
     const std::string name = "written_4096_" + key + ".txt";
     if (!WriteScriptFromRecords(ScriptCommands(mb, 1, mix), encoding, Dir(), name)) std::abort();
-    const std::string fromRecords = ReadFile(Dir() + name);
-    if (!WriteScript(ScriptRows(mb, 1, mix), encoding, Dir(), name) || ReadFile(Dir() + name) != fromRecords)
+    const std::string fromRecords = Unstamped(ReadFile(Dir() + name));
+    if (!WriteScript(ScriptRows(mb, 1, mix), encoding, Dir(), name) || Unstamped(ReadFile(Dir() + name)) != fromRecords)
         std::abort();
     return made[key] = Dir() + name;
 }
