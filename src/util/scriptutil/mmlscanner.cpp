@@ -229,7 +229,8 @@ int TMMLScanner::ScanWord(TMMLToken& tok) {
 int TMMLScanner::ScanQuoted(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
     for (size_t i = 1;;) {
-        i += std::strcspn(p + i, "\"\\");
+        // Runs between escapes are short: a plain loop beats a library call's set-up.
+        for (char c; (c = p[i]) != '"' && c != '\\' && c != '\0';) ++i;
         if (i >= kMaxScanLength) return TooLong(tok);
         if (p[i] == '\0') return Single(tok, '"', 1);  // no closing quote: a lone character
         if (p[i] == '"') {
