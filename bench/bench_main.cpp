@@ -68,10 +68,12 @@ int Probe(const std::string& arg) {
         const size_t sizeAt = path.find(':');
         const size_t mb = sizeAt == std::string::npos ? 10 : std::strtoul(path.c_str() + sizeAt + 1, nullptr, 10);
         const int passes = sizeAt == std::string::npos ? 10 : 1;
-        const auto& rows = xqbench::ScriptRows(
-            mb, 1, path.compare(0, 5, "light") == 0 ? xqgen::ScriptMix::kLight : xqgen::ScriptMix::kHeavy);
+        const xqgen::ScriptMix mix =
+            path.compare(0, 5, "light") == 0 ? xqgen::ScriptMix::kLight : xqgen::ScriptMix::kHeavy;
+        const auto& rows = xqbench::ScriptRows(mb, 1, mix);
         for (int i = 0; i < passes; ++i)
-            if (xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "probe_out_4096.txt")) ++commands;
+            if (xqbench::WriteScript(rows, "UTF-8", xqbench::Dir(), "probe_out_4096.txt"))
+                commands = xqbench::ScriptCommands(mb, 1, mix).size();
     } else {
         NSXQ_script::TScriptFileImpl file;
         std::vector<NSXQ_script::TScriptResult> results;
