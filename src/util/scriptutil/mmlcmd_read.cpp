@@ -92,13 +92,9 @@ void NameOf(const XQValue& paraName, RWCString& name) {
     else name = paraName.asString();
 }
 
-// The enumerated code of the value's text, else its whole-number value. Whole numbers get a
-// text only when the parameter has an enumeration at all.
-bool NumberOf(const XQValue& value, const TEnumScope& enums, int& out) {
-    if (enums.Empty() && value.type() == RWDBValue::Int) {  // the common case, without the calls below
-        out = static_cast<int>(value.wholeNumber());
-        return true;
-    }
+// NumberOf for every value but a whole number without an enumeration. Apart, so that the
+// common case keeps no frame for the text and the buffer this needs.
+[[gnu::noinline]] bool NumberOfAnyForm(const XQValue& value, const TEnumScope& enums, int& out) {
     if (!enums.Empty() && value.canConvert(RWDBValue::String)) {
         int code = 0;
         bool found;
@@ -122,6 +118,16 @@ bool NumberOf(const XQValue& value, const TEnumScope& enums, int& out) {
         return true;
     }
     return false;
+}
+
+// The enumerated code of the value's text, else its whole-number value. Whole numbers get a
+// text only when the parameter has an enumeration at all.
+inline bool NumberOf(const XQValue& value, const TEnumScope& enums, int& out) {
+    if (enums.Empty() && value.type() == RWDBValue::Int) {  // the common case, without the calls below
+        out = static_cast<int>(value.wholeNumber());
+        return true;
+    }
+    return NumberOfAnyForm(value, enums, out);
 }
 
 bool NumberOf(const XQValue& value, unsigned long cmdCode, const std::string& paraName, int& out) {

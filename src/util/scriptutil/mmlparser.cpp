@@ -106,6 +106,7 @@ private:
     bool AppendValue(std::vector<XQValue>& into, Args&&... args);
     bool AppendRange(std::vector<XQValue>& into, const TMMLToken& from, const TMMLToken& to);
     bool NumberOrRange(std::vector<XQValue>& into);
+    [[gnu::noinline]] bool RangeFrom(std::vector<XQValue>& into, const TMMLToken& from);
     bool NameOrValue(std::vector<XQValue>& into);
 
     bool OpenBrace();
@@ -250,12 +251,22 @@ bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, 
 // At a NUMBER: a single number, known once the next token is not TO, or a range.
 // Leaves the token after it in m_tok.
 bool TMMLParser::NumberOrRange(std::vector<XQValue>& into) {
-    const TMMLToken from = m_tok;
+    TMMLToken from;  // what a range needs of the first number
+    from.m_iCode = kTokNumber;
+    from.m_ulOffset = m_tok.m_ulOffset;
+    from.m_ulLength = m_tok.m_ulLength;
+    from.m_iNumber = m_tok.m_iNumber;
     if (!Advance()) return false;
     if (Code() != kTokTo) {
         m_bAfterNumber = true;
         return AppendValue(into, static_cast<long>(from.m_iNumber));
     }
+    return RangeFrom(into, from);
+}
+
+// After "&&": the second number and the range. Apart from the single numbers, which then keep
+// a small frame.
+bool TMMLParser::RangeFrom(std::vector<XQValue>& into, const TMMLToken& from) {
     if (!Advance()) return false;
     if (Code() != kTokNumber) return Fail(kExpNumber);
     if (!AppendRange(into, from, m_tok)) return false;
