@@ -104,6 +104,25 @@ TEST(Escape, SchemeFollowsTheTaskScriptVersion) {
     }
 }
 
+// A text without backslashes comes back as it is under either scheme, into another string
+// (whatever it held) or in place.
+TEST(Escape, TextWithoutBackslashesComesBackUnchanged) {
+    const char* const texts[] = {"", "plain", "a\"b'c", "\xE4\xB8\x80 16 bytes or more"};
+    for (const char* flag : {"50855936", "33620738"}) {  // current scheme, old scheme
+        NSXQ_util::XQTaskScope task;
+        task.Context().SetTaskFlag("Script_Version", flag);
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(flag) + " " + text);
+            std::string apart = "held before";
+            UnConvertSpecialCharInStr(apart, text);
+            EXPECT_EQ(apart, text);
+            std::string inPlace = text;
+            UnConvertSpecialCharInStr(inPlace, inPlace);
+            EXPECT_EQ(inPlace, text);
+        }
+    }
+}
+
 // Whatever the writers escape, both schemes give back.
 TEST(Escape, RoundTripOfRandomTexts) {
     std::mt19937 gen(20261222);

@@ -62,11 +62,7 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
 bool CountFits(const MMLParaStruct& para, unsigned int count) { return count == 0 || para.paraValues.size() == count; }
 
 // The restored text of `stored` into `out`, whose storage takes it when it has room.
-void RestoreInto(std::string& out, const std::string& stored) {
-    // Both escape schemes give back a text without backslashes unchanged.
-    if (stored.find('\\') == std::string::npos) out.assign(stored);
-    else UnConvertSpecialCharInStr(out, stored);
-}
+void RestoreInto(std::string& out, const std::string& stored) { UnConvertSpecialCharInStr(out, stored); }
 
 RWCString RestoredText(const std::string& stored) {
     RWCString out;

@@ -64,6 +64,11 @@ void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in
 }
 
 void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
+    // Both schemes give back a text without backslashes unchanged: no version to look up.
+    if (!std::memchr(in.data(), '\\', in.size())) {
+        if (&out != &in) out.assign(in);
+        return;
+    }
     // The task's version is a signed 32-bit number kept in a long.
     UnConvertSpecialCharInStrForVersion(out, in, static_cast<unsigned long>(TaskScriptVersion()));
 }
