@@ -343,12 +343,14 @@ TEST(CommandTextReader, RunsEndWhereTheTableSays) {
 }
 
 // Taking runs of bytes from a buffer must change nothing: every cut of random bytes (the
-// bytes the cutter acts on, letters, GBK lead and trail bytes, the marker's pieces) equals the
+// bytes the cutter acts on, letters, escapes, GBK lead and trail bytes, the marker's pieces) equals the
 // cut of the same bytes given one at a time, for any window sizes, with and without GBK.
 TEST(CommandTextReader, BufferedRunsCutAsTheByteLoopDoes) {
-    static const char* const kPieces[] = {
-        "/",    "*", "\"",           "\\",     ";",  "\n", "\r",   " ",    "a", "Z",    "Q9",    "\x81",  "\xB1\xB1",
-        "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//", "*/", "\x80", "\xFF", "{", "x=1,", "\x81/", "\x81\n"};
+    static const char* const kPieces[] = {"/", "*", "\"", "\\", ";", "\n", "\r", " ", "a", "Z", "Q9", "\x81",
+                                          "\xB1\xB1", "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//", "*/", "\x80", "\xFF",
+                                          "{", "x=1,", "\x81/", "\x81\n",
+                                          // escapes, whose byte the wide scan of a string takes with the backslash
+                                          "\\\"", "\\\\", "\\/", "\\\r", "\\\n", "\\;", "\"a\\\"b\""};
     uint32_t seed = 12345;
     auto rnd = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;

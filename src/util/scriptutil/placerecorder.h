@@ -82,6 +82,10 @@ private:
 template <class Inner>
 class TPlaceTrackingSource {
 public:
+    // The recorder reads the reader state at every call: the cutter keeps its changes to the
+    // byte loop.
+    static constexpr bool kWatchesState = true;
+
     TPlaceTrackingSource(Inner& inner, TPlaceRecorder& recorder) : m_inner(inner), m_recorder(recorder) {}
     bool Next(char& c) {
         m_recorder.Sync();

@@ -241,6 +241,14 @@ struct TByteOnlySource {
     void Consume(size_t) {}
 };
 
+// A source that watches the reader state between its calls (the place recorder's) says so by
+// a member `static constexpr bool kWatchesState = true`: the cutter then changes the state
+// only in its byte loop, between two calls of the source.
+template <class S, class = void>
+struct WatchesState : std::false_type {};
+template <class S>
+struct WatchesState<S, std::void_t<decltype(S::kWatchesState)>> : std::bool_constant<S::kWatchesState> {};
+
 }  // namespace cutter_detail
 
 // Cuts the next command text out of the bytes of `source` into `raw` (emptied first), keeping
@@ -256,6 +264,7 @@ struct TByteOnlySource {
 template <class Source>
 CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
     using namespace cutter_detail;
+    constexpr bool kTakesText = !WatchesState<Source>::value;
     raw.clear();
     if (state == kReadBoardInfo) return CutEnd::kNone;
     TBoardInfoMatcher marker;
@@ -287,6 +296,50 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         }
         source.Consume(run);
     };
+    // Plain and quoted text of a file without double-byte characters, for a source that does not
+    // watch the state: the runs of both states
+    // and the bytes between them that only switch the state (a double quote; in a string, a
+    // backslash and the byte it takes) or end the text (";") are taken from the window in one
+    // go, with the effect the byte loop would have had. It stops before what the byte loop must
+    // see: a slash (a comment, or the marker), a carriage return, a backslash whose byte is not
+    // in the window. With less room left than the window holds, one run as above.
+    auto takeText = [&]() {
+        const char* p = nullptr;
+        const size_t n = source.Window(p);
+        if (n == 0) return;
+        if (n > limit - raw.size()) {
+            state == kReadPlain ? takeRun(Kind<kRunPlain>()) : takeRun(Kind<kRunQuoted>());
+            return;
+        }
+        size_t at = 0;
+        for (;;) {
+            const bool plain = state == kReadPlain;
+            unsigned char marks = 0;
+            const size_t run = plain ? RunLength(p + at, n - at, kRunPlain, line, marks)
+                                     : RunLength(p + at, n - at, kRunQuoted, line, marks);
+            const size_t end = at + run;
+            size_t taken = 0;  // bytes after the run taken with it
+            if (end < n) {
+                const char c = p[end];
+                if (c == '"') {
+                    taken = 1;
+                    state = plain ? kReadQuoted : kReadPlain;
+                } else if (plain && c == ';') {
+                    taken = 1;
+                    ended = true;
+                } else if (!plain && c == '\\' && end + 1 < n && p[end + 1] != '\r' && p[end + 1] != '/') {
+                    taken = 2;
+                    if (p[end + 1] == '\n') ++line;
+                }
+            }
+            const size_t from = raw.size();
+            raw.append(p + at, run + taken);
+            if (plain && (marks & kMarkFolded)) FoldRun(&raw[from], run);
+            at = end + taken;
+            if (taken == 0 || ended || at == n) break;
+        }
+        source.Consume(at);
+    };
     while (!ended) {
         char c;
         if (pending) {
@@ -295,12 +348,21 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         } else {
             if (marker.Idle()) {
                 switch (state) {
-                case kReadPlain: gbk ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunPlain>()); break;
-                case kReadQuoted: gbk ? takeRun(Kind<kRunGbkQuoted>()) : takeRun(Kind<kRunQuoted>()); break;
+                case kReadPlain:
+                    if (gbk) takeRun(Kind<kRunGbkPlain>());
+                    else if (kTakesText) takeText();
+                    else takeRun(Kind<kRunPlain>());
+                    break;
+                case kReadQuoted:
+                    if (gbk) takeRun(Kind<kRunGbkQuoted>());
+                    else if (kTakesText) takeText();
+                    else takeRun(Kind<kRunQuoted>());
+                    break;
                 case kReadLineComment: takeRun(Kind<kRunLineComment>()); break;
                 case kReadBlockComment: takeRun(Kind<kRunBlockComment>()); break;
                 default: break;
                 }
+                if (ended) break;
             }
             if (!source.Next(c)) break;
         }
