@@ -192,6 +192,10 @@ std::vector<LimitCase> LimitCases() {
         {"IdentUpToLimitAtEnd", a1, {"I:" + a1, "END"}},
         {"IdentTooLongAtEnd", std::string(kLimit, 'a'), {"TOOLONG"}},
         {"NumberTooLong", std::string(70000, '7'), {"TOOLONG"}},
+        // atoi saturates at the long range, whose low 32 bits are -1
+        {"NumberUpToLimitThenComma", std::string(kLimit - 1, '7') + ",", {"N:-1", ",", "END"}},
+        {"NumberOneTooLong", std::string(kLimit, '7') + ",", {"TOOLONG"}},
+        {"DigitsUpToLimitThenLetter", std::string(kLimit - 1, '7') + "a", {"TOOLONG"}},
         {"FloatFractionTooLong", "1." + std::string(70000, '5'), {"TOOLONG"}},
         {"AfterEarlierTokens", "a b " + std::string(70000, 'c'), {"I:a", "I:b", "TOOLONG"}},
         {"QuotedUpToLimit", "\"" + a2 + "\"", {"S:" + a2, "END"}},

@@ -174,10 +174,38 @@ int TMMLScanner::Next(TMMLToken& tok) {
     }
 }
 
-// Rules 1 to 4 start on the same characters; one pass over the run of word characters, one
-// table lookup a byte, tells which of them gives the longest match: the flags of the bytes
-// after the optional minus sign and after the first two are gathered apart.
+// Rules 1 to 4 start on the same characters. The two shapes most words have are told at once:
+// a word that starts with a letter or "_" is a name (no number rule matches it), and decimal
+// digits followed by no other word character and no "." are a number. Any other word takes
+// the general scan.
 int TMMLScanner::ScanWord(TMMLToken& tok) {
+    const char* const p = m_pText + m_ulPos;
+    const size_t limit = kMaxScanLength;  // relative index of the first character too many
+    const unsigned char first = WordFlagsOf(p[0]);
+    if (!(first & kWordDigit) && p[0] != '-') {
+        size_t end = 1;
+        while (end < limit && (WordFlagsOf(p[end]) & kWordChar)) ++end;
+        if (end == limit) return TooLong(tok);
+        tok.m_pText = p;
+        tok.m_ulTextLength = end;
+        return Single(tok, kTokIdent, end);
+    }
+    if (first & kWordDigit) {
+        size_t end = 1;
+        while (end < limit && IsDigit(p[end])) ++end;
+        if (end == limit) return TooLong(tok);
+        if (!(WordFlagsOf(p[end]) & kWordChar) && p[end] != '.') {
+            tok.m_iNumber = DecimalAsAtoi(p, end);
+            return Single(tok, kTokNumber, end);
+        }
+    }
+    return ScanWordOfAnyForm(tok);
+}
+
+// One pass over the run of word characters, one table lookup a byte, tells which of the
+// rules gives the longest match: the flags of the bytes after the optional minus sign and
+// after the first two are gathered apart.
+int TMMLScanner::ScanWordOfAnyForm(TMMLToken& tok) {
     const char* const p = m_pText + m_ulPos;
     const size_t limit = kMaxScanLength;  // relative index of the first character too many
     const size_t digitsFrom = p[0] == '-' ? 1 : 0;

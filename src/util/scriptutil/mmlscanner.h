@@ -77,6 +77,7 @@ public:
 
 private:
     int ScanWord(TMMLToken& tok);
+    [[gnu::noinline]] int ScanWordOfAnyForm(TMMLToken& tok);
     int ScanQuoted(TMMLToken& tok);
     int ScanBracketed(TMMLToken& tok);
     int Single(TMMLToken& tok, int code, size_t length);
