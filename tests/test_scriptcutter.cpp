@@ -346,11 +346,13 @@ TEST(CommandTextReader, RunsEndWhereTheTableSays) {
 // bytes the cutter acts on, letters, escapes, GBK lead and trail bytes, the marker's pieces) equals the
 // cut of the same bytes given one at a time, for any window sizes, with and without GBK.
 TEST(CommandTextReader, BufferedRunsCutAsTheByteLoopDoes) {
-    static const char* const kPieces[] = {"/", "*", "\"", "\\", ";", "\n", "\r", " ", "a", "Z", "Q9", "\x81",
-                                          "\xB1\xB1", "\xC4", "A", "/*NeBoardInf", "/*NeBo", "//", "*/", "\x80", "\xFF",
-                                          "{", "x=1,", "\x81/", "\x81\n",
-                                          // escapes, whose byte the wide scan of a string takes with the backslash
-                                          "\\\"", "\\\\", "\\/", "\\\r", "\\\n", "\\;", "\"a\\\"b\""};
+    static const char* const kPieces[] = {
+        "/", "*", "\"", "\\", ";", "\n", "\r", " ", "a", "Z", "Q9", "\x81", "\xB1\xB1", "\xC4", "A", "/*NeBoardInf",
+        "/*NeBo", "//", "*/", "\x80", "\xFF", "{", "x=1,", "\x81/", "\x81\n",
+        // escapes, whose byte the wide scan of a string takes with the backslash, and GBK pairs
+        "\\\"", "\\\\", "\\/", "\\\r", "\\\n", "\\;", "\"a\\\"b\"", "\\\xB1\xB1", "\\\x81",
+        // GBK characters whose trail byte is ASCII, and a lead byte before a byte no trail
+        "\xB1\\", "\xB1Z", "\xB1\"", "\x81\x7F"};
     uint32_t seed = 12345;
     auto rnd = [&seed](uint32_t below) {
         seed = seed * 1103515245u + 12345u;

@@ -296,40 +296,52 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         }
         source.Consume(run);
     };
-    // Plain and quoted text of a file without double-byte characters, for a source that does not
-    // watch the state: the runs of both states
-    // and the bytes between them that only switch the state (a double quote; in a string, a
-    // backslash and the byte it takes) or end the text (";") are taken from the window in one
-    // go, with the effect the byte loop would have had. It stops before what the byte loop must
-    // see: a slash (a comment, or the marker), a carriage return, a backslash whose byte is not
-    // in the window. With less room left than the window holds, one run as above.
+    // Plain and quoted text, for a source that does not watch the state: the runs of both
+    // states and the bytes between them that only switch the state (a double quote; in a
+    // string, a backslash and the byte it takes), that end the text (";") or that make a GBK
+    // double-byte character are taken from the window in one go, with the effect the byte loop
+    // would have had. It stops before what the byte loop must see: a slash (a comment, or the
+    // marker), a carriage return, a backslash or GBK lead byte whose next byte is not in the
+    // window or is not one it takes that way. With less room left than the window holds, one
+    // run as above.
     auto takeText = [&]() {
         const char* p = nullptr;
         const size_t n = source.Window(p);
         if (n == 0) return;
+        const bool plainAtStart = state == kReadPlain;
         if (n > limit - raw.size()) {
-            state == kReadPlain ? takeRun(Kind<kRunPlain>()) : takeRun(Kind<kRunQuoted>());
+            if (gbk) plainAtStart ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunGbkQuoted>());
+            else plainAtStart ? takeRun(Kind<kRunPlain>()) : takeRun(Kind<kRunQuoted>());
             return;
         }
         size_t at = 0;
         for (;;) {
             const bool plain = state == kReadPlain;
             unsigned char marks = 0;
-            const size_t run = plain ? RunLength(p + at, n - at, kRunPlain, line, marks)
-                                     : RunLength(p + at, n - at, kRunQuoted, line, marks);
+            size_t run;
+            if (gbk) {
+                run = plain ? RunLength(p + at, n - at, kRunGbkPlain, line, marks)
+                            : RunLength(p + at, n - at, kRunGbkQuoted, line, marks);
+            } else {
+                run = plain ? RunLength(p + at, n - at, kRunPlain, line, marks)
+                            : RunLength(p + at, n - at, kRunQuoted, line, marks);
+            }
             const size_t end = at + run;
             size_t taken = 0;  // bytes after the run taken with it
-            if (end < n) {
-                const char c = p[end];
+            if (end + 1 < n || (end < n && (p[end] == '"' || p[end] == ';'))) {
+                const unsigned char c = static_cast<unsigned char>(p[end]);
+                const unsigned char next = end + 1 < n ? static_cast<unsigned char>(p[end + 1]) : 0;
                 if (c == '"') {
                     taken = 1;
                     state = plain ? kReadQuoted : kReadPlain;
                 } else if (plain && c == ';') {
                     taken = 1;
                     ended = true;
-                } else if (!plain && c == '\\' && end + 1 < n && p[end + 1] != '\r' && p[end + 1] != '/') {
+                } else if (!plain && c == '\\' && next != '\r' && next != '/' && !(gbk && next >= 0x80)) {
                     taken = 2;
-                    if (p[end + 1] == '\n') ++line;
+                    if (next == '\n') ++line;
+                } else if (gbk && IsGBKLeadByte(c) && IsGBKTrailByte(next)) {
+                    taken = 2;
                 }
             }
             const size_t from = raw.size();
@@ -349,13 +361,13 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             if (marker.Idle()) {
                 switch (state) {
                 case kReadPlain:
-                    if (gbk) takeRun(Kind<kRunGbkPlain>());
-                    else if (kTakesText) takeText();
+                    if (kTakesText) takeText();
+                    else if (gbk) takeRun(Kind<kRunGbkPlain>());
                     else takeRun(Kind<kRunPlain>());
                     break;
                 case kReadQuoted:
-                    if (gbk) takeRun(Kind<kRunGbkQuoted>());
-                    else if (kTakesText) takeText();
+                    if (kTakesText) takeText();
+                    else if (gbk) takeRun(Kind<kRunGbkQuoted>());
                     else takeRun(Kind<kRunQuoted>());
                     break;
                 case kReadLineComment: takeRun(Kind<kRunLineComment>()); break;
