@@ -179,7 +179,9 @@ size_t FileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
-ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name) {
+namespace {
+
+ReadSummary ReadScriptStream(const std::string& dir, const std::string& name, bool typed) {
     ReadSummary sum;
     NSXQ_script::TScriptFileImpl file;
     if (!file.OpenForRead(8, dir.c_str(), name.c_str()) || !file.GoToFirstCommand()) return sum;
@@ -188,10 +190,21 @@ ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name) {
     while (file.GetOneCommand(cmd)) {
         ++sum.commands;
         sum.checksum = Mix(sum.checksum, cmd.GetCmdCode());
-        ReadParas(cmd, into, sum);
+        if (typed) ReadParas(cmd, into, sum);
+        else sum.paras += cmd.GetParaList().size();
     }
     sum.refused = file.GetCmdAnalyzedResult().size();
     return sum;
+}
+
+}  // namespace
+
+ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name) {
+    return ReadScriptStream(dir, name, true);
+}
+
+ReadSummary ReadScriptRecords(const std::string& dir, const std::string& name) {
+    return ReadScriptStream(dir, name, false);
 }
 
 ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name) {

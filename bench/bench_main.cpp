@@ -173,6 +173,7 @@ void PrintFileRatios(const CollectingReporter& r, size_t mb, const Kind& k) {
     Row(s + "read / cut_cmds getc", Div(read, getc), ">= 0.5 (aim 0.6)", Div(read, getc) >= 0.5);
     Info(s + "read / cut_cmds unlocked", Div(read, rate("Base/CutCmds/unlocked")));
     Info(s + "cutter (GetCmdCount) / cut_cmds getc", Div(rate("Cut"), getc));
+    Info(s + "records, no typed reads / cut_cmds getc", Div(rate("Read/Records"), getc));
     const double write = rate("Write");
     Info(s + "write path, MB/s", write / 1048576, 0);
     Row(s + "write / write_pieces lines", Div(write, rate("Base/WritePieces/lines")), ">= 0.25",

@@ -178,12 +178,13 @@ void BaseIconvGbk(benchmark::State& state, const std::string& path) {
 
 // --- read path -------------------------------------------------------------------------------
 
-void ReadPath(benchmark::State& state, const std::string& path) {
+void ReadPath(benchmark::State& state, const std::string& path,
+              ReadSummary (*read)(const std::string&, const std::string&) = ReadScriptTyped) {
     const std::string dir = path.substr(0, path.rfind('/'));
     const std::string name = BaseName(path);
     ReadSummary sum;
     for (auto _ : state) {
-        sum = ReadScriptTyped(dir, name);
+        sum = read(dir, name);
         benchmark::DoNotOptimize(sum.checksum);
     }
     if (sum.commands == 0 || sum.refused != 0) state.SkipWithError("the script did not read back whole");
@@ -385,6 +386,7 @@ void RegisterRead(const ScriptKind& kind, size_t mb) {
     Reg("Cut" + e + m, [path](benchmark::State& s) { CutPath(s, path()); });
     Reg("Cut/Places" + e + m, [path](benchmark::State& s) { CutPlacesPath(s, path()); });
     Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
+    Reg("Read/Records" + e + m, [path](benchmark::State& s) { ReadPath(s, path(), ReadScriptRecords); });
 }
 
 void RegisterWrite(const ScriptKind& kind, size_t mb) {

@@ -46,6 +46,9 @@ struct ReadSummary {
 // Opens dir/name for reading, walks every command in stream mode and reads every parameter
 // with the typed reader its kind calls for.
 ReadSummary ReadScriptTyped(const std::string& dir, const std::string& name);
+// The same walk without reading the parameters: what the reader's cutting, parsing and
+// record keeping cost, apart from the typed reads.
+ReadSummary ReadScriptRecords(const std::string& dir, const std::string& name);
 // Reads the whole file in memory mode (GetAllCommands), then walks the commands held as
 // ReadScriptTyped does.
 ReadSummary ReadScriptInMemory(const std::string& dir, const std::string& name);
