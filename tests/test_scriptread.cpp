@@ -188,6 +188,13 @@ const FileCase kFileCases[] = {
       {kCodeB, 5, "{\"q\"=\"\xc3\xbf\"}"}},  // not GBK: read as ISO8859-1
      {}},
     {"ISO88591File", nullptr, kISOHead + ":cmd-b:{q=\"Caf\xe9\"};\n", {{kCodeB, 3, "{\"q\"=\"Caf\xc3\xa9\"}"}}, {}},
+    // The last GBK character of a text with a trail byte in the ASCII range ("@"), and ASCII
+    // after it: only the bytes beyond ASCII are converted, the trail byte with them.
+    {"GBKTrailByteLastBeyondAscii",
+     nullptr,
+     kGBKHead + ":cmd-b:{q=\"\xd6\xd0\x81\x40\", r=\"x\"};\n",
+     {{kCodeB, 3, "{\"q\"=\"\xe4\xb8\xad\xe4\xb8\x82\",\"r\"=\"x\"}"}},
+     {}},
 };
 
 TEST_F(ScriptRead, FilesGiveTheirCommandsInBothModes) {

@@ -104,6 +104,9 @@ private:
     iconv_t m_cd = kNoDescriptor;
 };
 
+// Bytes of conversion room a thread keeps after a call.
+constexpr size_t kKeptConversionRoom = 64 * 1024;
+
 int IconvConvert(const std::string& from, const std::string& to, const std::string& in, std::string& out) {
     const int src = CodeSetIndex(from);
     const int dst = CodeSetIndex(to);
@@ -111,8 +114,10 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
     const TConversion conversion(src, dst);
     const iconv_t cd = conversion.Descriptor();
     if (cd == kNoDescriptor) return -1;
-    std::string result;
-    result.resize(in.size() * 2 + 16);
+    // The thread's own room for the result, kept from one call to the next (within a bound) so
+    // that converting text after text allocates nothing; `out` changes only on success.
+    thread_local std::string result;
+    if (result.size() < in.size() * 2 + 16) result.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
     size_t used = 0;
@@ -133,10 +138,9 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
         rc = -1;  // EILSEQ or EINVAL: invalid or cut-off input
         break;
     }
-    if (rc != 0) return rc;
-    result.resize(used);
-    out.swap(result);
-    return 0;
+    if (rc == 0) out.assign(result.data(), used);
+    if (result.size() > kKeptConversionRoom) std::string().swap(result);
+    return rc;
 }
 
 // The name of the effective operating-system user; the buffer grows until the entry fits.

@@ -45,20 +45,49 @@ constexpr unsigned short kScriptProcType = 3022;
 // megabytes, so longer texts are cut there (the text used is never cut).
 constexpr size_t kMaxTracedText = 4096;
 
+// Bytes of storage the conversion room of a thread keeps from one text to the next.
+constexpr size_t kMaxKeptConversionRoom = 64 * 1024;
+
+// The conversion of `raw[from, to)` from `encoding` to UTF-8, with the bytes around it as they
+// are, into `out`; false when that part is not valid in `encoding`.
+bool ConvertPart(const std::string& raw, size_t from, size_t to, const char* encoding, std::string& out) {
+    thread_local std::string part, converted;
+    part.assign(raw, from, to - from);
+    if (OrbGlobalUtils::OrbCodeSetConvert(encoding, kScriptEncodingUTF8, part, converted) != 0) return false;
+    out.assign(raw.data(), from);
+    out += converted;
+    out.append(raw, to, std::string::npos);
+    if (part.capacity() > kMaxKeptConversionRoom) std::string().swap(part);
+    if (converted.capacity() > kMaxKeptConversionRoom) std::string().swap(converted);
+    return true;
+}
+
 // `raw` from the file's encoding to UTF-8 in place. ASCII is the same in all three encodings,
-// and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv. A text valid in neither the
-// file's encoding nor the other one is kept as its raw bytes after a trace: stored files rely on that. False when the
-// text was not valid in the file's own encoding.
+// and well-formed UTF-8 in a UTF-8 file is its own conversion: neither goes through iconv, and
+// only the part from the first byte beyond ASCII to the last (and the byte after it, which may
+// be the trail byte of a GBK character) is converted. A text valid in neither the file's
+// encoding nor the other one is kept as its raw bytes after a trace: stored files rely on
+// that. False when the text was not valid in the file's own encoding.
 bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
     if (SameInUtf8(raw.data(), raw.size(), encoding)) return true;
-    std::string converted;
-    if (OrbGlobalUtils::OrbCodeSetConvert(encoding.c_str(), kScriptEncodingUTF8, raw, converted) == 0) {
-        raw.swap(converted);
-        return true;
+    const size_t from = AsciiPrefixLength(raw.data(), raw.size());  // a byte beyond ASCII is there
+    size_t to = raw.size();
+    while (static_cast<unsigned char>(raw[to - 1]) < 0x80) --to;
+    if (to < raw.size()) ++to;
+    // Room kept by the thread: the texts trade their storage with it, so converting command
+    // after command allocates nothing. Dropped when one huge text made it large.
+    thread_local std::string joined;
+    bool converted = false;
+    bool declared = false;
+    if (ConvertPart(raw, from, to, encoding.c_str(), joined)) {
+        converted = declared = true;
+    } else if (ConvertPart(raw, from, to, OtherEncoding(encoding), joined)) {
+        converted = true;
     }
-    if (OrbGlobalUtils::OrbCodeSetConvert(OtherEncoding(encoding), kScriptEncodingUTF8, raw, converted) == 0) {
-        raw.swap(converted);
-        return false;
+    if (converted) {
+        raw.swap(joined);
+        if (joined.capacity() > kMaxKeptConversionRoom) std::string().swap(joined);
+        return declared;
     }
     std::string shown = raw.size() > kMaxTracedText ? raw.substr(0, kMaxTracedText) + "..." : raw;
     XQTRACE("Script Import string convert falied\xA3\xA1 %s, %s.", shown.c_str(), encoding.c_str());
