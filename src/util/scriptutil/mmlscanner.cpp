@@ -132,6 +132,14 @@ int32_t DecimalAsAtoi(const char* p, size_t length) {
 
 }  // namespace
 
+int TMMLScanner::Token(TMMLToken& tok, int code, size_t pos, size_t length) {
+    tok.m_iCode = code;
+    tok.m_ulOffset = pos;
+    tok.m_ulLength = length;
+    m_ulPos = pos + length;
+    return code;
+}
+
 int TMMLScanner::Single(TMMLToken& tok, int code, size_t length) {
     tok.m_iCode = code;
     tok.m_ulOffset = m_ulPos;
@@ -150,26 +158,33 @@ int TMMLScanner::TooLong(TMMLToken& tok) {
 int TMMLScanner::Next(TMMLToken& tok) {
     tok.m_pText = nullptr;
     tok.m_ulTextLength = 0;
+    // The position stays in a local until the token is known: the stores into the token could
+    // be taken for stores into the scanner.
+    const char* const text = m_pText;
+    size_t pos = m_ulPos;
     for (;;) {
-        const char c = m_pText[m_ulPos];
+        const char c = text[pos];
         switch (ClassOf(c)) {
-        case kClsEnd: return Single(tok, kTokEnd, 0);
+        case kClsEnd: return Token(tok, kTokEnd, pos, 0);
         case kClsBlank: {
-            size_t end = m_ulPos + 1;
-            const size_t limit = m_ulPos + kMaxScanLength;  // index of the first character too many
-            while (end < limit && (m_pText[end] == ' ' || m_pText[end] == '\t')) ++end;
-            if (end == limit) return TooLong(tok);
-            m_ulPos = end;
+            size_t end = pos + 1;
+            const size_t limit = pos + kMaxScanLength;  // index of the first character too many
+            while (end < limit && (text[end] == ' ' || text[end] == '\t')) ++end;
+            if (end == limit) {
+                m_ulPos = pos;
+                return TooLong(tok);
+            }
+            pos = end;
             break;
         }
         case kClsNewline:
-        case kClsDrop: ++m_ulPos; break;
-        case kClsWord: return ScanWord(tok);
-        case kClsPunct: return Single(tok, static_cast<unsigned char>(c), 1);
-        case kClsQuote: return ScanQuoted(tok);
-        case kClsBracket: return ScanBracketed(tok);
-        case kClsEqual: return Single(tok, kTokEqual, 1);
-        case kClsAmp: return m_pText[m_ulPos + 1] == '&' ? Single(tok, kTokTo, 2) : Single(tok, kTokAnd, 1);
+        case kClsDrop: ++pos; break;
+        case kClsWord: return ScanWord(tok, pos);
+        case kClsPunct: return Token(tok, static_cast<unsigned char>(c), pos, 1);
+        case kClsQuote: m_ulPos = pos; return ScanQuoted(tok);
+        case kClsBracket: m_ulPos = pos; return ScanBracketed(tok);
+        case kClsEqual: return Token(tok, kTokEqual, pos, 1);
+        case kClsAmp: return text[pos + 1] == '&' ? Token(tok, kTokTo, pos, 2) : Token(tok, kTokAnd, pos, 1);
         }
     }
 }
@@ -178,27 +193,27 @@ int TMMLScanner::Next(TMMLToken& tok) {
 // a word that starts with a letter or "_" is a name (no number rule matches it), and decimal
 // digits followed by no other word character and no "." are a number. Any other word takes
 // the general scan.
-int TMMLScanner::ScanWord(TMMLToken& tok) {
-    const char* const p = m_pText + m_ulPos;
+int TMMLScanner::ScanWord(TMMLToken& tok, size_t pos) {
+    const char* const p = m_pText + pos;
     const size_t limit = kMaxScanLength;  // relative index of the first character too many
     const unsigned char first = WordFlagsOf(p[0]);
     if (!(first & kWordDigit) && p[0] != '-') {
         size_t end = 1;
         while (end < limit && (WordFlagsOf(p[end]) & kWordChar)) ++end;
-        if (end == limit) return TooLong(tok);
-        tok.m_pText = p;
-        tok.m_ulTextLength = end;
-        return Single(tok, kTokIdent, end);
-    }
-    if (first & kWordDigit) {
+        if (end < limit) {
+            tok.m_pText = p;
+            tok.m_ulTextLength = end;
+            return Token(tok, kTokIdent, pos, end);
+        }
+    } else if (first & kWordDigit) {
         size_t end = 1;
         while (end < limit && IsDigit(p[end])) ++end;
-        if (end == limit) return TooLong(tok);
-        if (!(WordFlagsOf(p[end]) & kWordChar) && p[end] != '.') {
+        if (end < limit && !(WordFlagsOf(p[end]) & kWordChar) && p[end] != '.') {
             tok.m_iNumber = DecimalAsAtoi(p, end);
-            return Single(tok, kTokNumber, end);
+            return Token(tok, kTokNumber, pos, end);
         }
     }
+    m_ulPos = pos;
     return ScanWordOfAnyForm(tok);
 }
 

@@ -76,11 +76,13 @@ public:
     size_t Position() const { return m_ulPos; }
 
 private:
-    int ScanWord(TMMLToken& tok);
+    int ScanWord(TMMLToken& tok, size_t pos);
     [[gnu::noinline]] int ScanWordOfAnyForm(TMMLToken& tok);
     int ScanQuoted(TMMLToken& tok);
     int ScanBracketed(TMMLToken& tok);
     int Single(TMMLToken& tok, int code, size_t length);
+    // The token of `length` bytes at `pos`; the scan goes on after it.
+    int Token(TMMLToken& tok, int code, size_t pos, size_t length);
     int TooLong(TMMLToken& tok);
 
     const char* m_pText;
