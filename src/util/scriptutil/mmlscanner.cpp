@@ -206,10 +206,14 @@ int TMMLScanner::ScanWord(TMMLToken& tok, size_t pos) {
             return Token(tok, kTokIdent, pos, end);
         }
     } else if (first & kWordDigit) {
+        // The value is summed as the digits are scanned; beyond eighteen digits atoi's
+        // saturation applies, and DecimalAsAtoi gives it.
+        uint64_t value = static_cast<unsigned>(p[0] - '0');
         size_t end = 1;
-        while (end < limit && IsDigit(p[end])) ++end;
+        for (unsigned char c; end < limit && IsDigit(static_cast<char>(c = static_cast<unsigned char>(p[end]))); ++end)
+            value = value * 10 + (c - '0');
         if (end < limit && !(WordFlagsOf(p[end]) & kWordChar) && p[end] != '.') {
-            tok.m_iNumber = DecimalAsAtoi(p, end);
+            tok.m_iNumber = end <= 18 ? ToInt32(static_cast<uint32_t>(value)) : DecimalAsAtoi(p, end);
             return Token(tok, kTokNumber, pos, end);
         }
     }
