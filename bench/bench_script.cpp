@@ -387,6 +387,7 @@ void RegisterRead(const ScriptKind& kind, size_t mb) {
     Reg("Cut/Places" + e + m, [path](benchmark::State& s) { CutPlacesPath(s, path()); });
     Reg("Read" + e + m, [path](benchmark::State& s) { ReadPath(s, path()); });
     Reg("Read/Records" + e + m, [path](benchmark::State& s) { ReadPath(s, path(), ReadScriptRecords); });
+    if (std::string(kind.tag) != "GBK") RegisterPhaseBenchmarks(e + m, path);
 }
 
 void RegisterWrite(const ScriptKind& kind, size_t mb) {

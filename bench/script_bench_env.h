@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,8 @@ uint64_t AllocationCount();
 
 // Registers the file benchmarks for files of each of `sizes` megabytes, and the threaded read.
 void RegisterScriptBenchmarks(const std::vector<size_t>& sizes);
+// Registers Scan and Parse of the command texts of the file `path` gives, named with `suffix`
+// ("/UTF-8/10MB").
+void RegisterPhaseBenchmarks(const std::string& suffix, const std::function<const std::string&()>& path);
 
 }  // namespace xqbench
