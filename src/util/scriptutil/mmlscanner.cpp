@@ -140,13 +140,7 @@ int TMMLScanner::Token(TMMLToken& tok, int code, size_t pos, size_t length) {
     return code;
 }
 
-int TMMLScanner::Single(TMMLToken& tok, int code, size_t length) {
-    tok.m_iCode = code;
-    tok.m_ulOffset = m_ulPos;
-    tok.m_ulLength = length;
-    m_ulPos += length;
-    return code;
-}
+int TMMLScanner::Single(TMMLToken& tok, int code, size_t length) { return Token(tok, code, m_ulPos, length); }
 
 int TMMLScanner::TooLong(TMMLToken& tok) {
     tok.m_iCode = kTokTooLong;
