@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "script_gen_records.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
+#include "threadowned.h"
 
 using namespace NSXQ_script;
 
@@ -355,6 +358,30 @@ TEST(RecordPool, TakesBackObjectGroupsAtEveryDepth) {
         ++lists;
     }
     EXPECT_EQ(lists, 2u);
+}
+
+// What a thread keeps is its own, the same from one call to the next, and goes with the thread.
+struct CountedRoom {
+    static std::atomic<int> alive;
+    CountedRoom() { ++alive; }
+    ~CountedRoom() { --alive; }
+};
+std::atomic<int> CountedRoom::alive{0};
+
+TEST(ThreadOwned, OneObjectAThreadGoneWithTheThread) {
+    CountedRoom* mine = ThreadOwned<CountedRoom>();
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(ThreadOwned<CountedRoom>(), mine);
+    const int before = CountedRoom::alive;
+    bool theirsIsMine = true;
+    std::thread other([&theirsIsMine, mine] {
+        CountedRoom* theirs = ThreadOwned<CountedRoom>();
+        EXPECT_EQ(ThreadOwned<CountedRoom>(), theirs);
+        theirsIsMine = theirs == mine;
+    });
+    other.join();
+    EXPECT_FALSE(theirsIsMine);
+    EXPECT_EQ(CountedRoom::alive, before);  // the other thread's went with it
 }
 
 }  // namespace

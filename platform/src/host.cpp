@@ -60,9 +60,12 @@ public:
         else ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
         return cd;
     }
+    // Room for the converted bytes, kept from one conversion to the next.
+    std::string& Room() { return m_room; }
 
 private:
     iconv_t m_cds[kCodeSets * kCodeSets];
+    std::string m_room;
 };
 
 // Plain thread-local values stay readable while the thread (or the process) ends, after the
@@ -98,10 +101,13 @@ public:
     TConversion(const TConversion&) = delete;
     TConversion& operator=(const TConversion&) = delete;
     iconv_t Descriptor() const { return m_cd; }
+    // Room for the result: the thread's, or this conversion's own.
+    std::string& Room() { return m_pShared ? m_pShared->Room() : m_ownRoom; }
 
 private:
     TIconvDescriptors* m_pShared;
     iconv_t m_cd = kNoDescriptor;
+    std::string m_ownRoom;
 };
 
 // Bytes of conversion room a thread keeps after a call.
@@ -111,12 +117,12 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
     const int src = CodeSetIndex(from);
     const int dst = CodeSetIndex(to);
     if (src < 0 || dst < 0) return -1;
-    const TConversion conversion(src, dst);
+    TConversion conversion(src, dst);
     const iconv_t cd = conversion.Descriptor();
     if (cd == kNoDescriptor) return -1;
-    // The thread's own room for the result, kept from one call to the next (within a bound) so
+    // The thread's room for the result, kept from one call to the next (within a bound) so
     // that converting text after text allocates nothing; `out` changes only on success.
-    thread_local std::string result;
+    std::string& result = conversion.Room();
     if (result.size() < in.size() * 2 + 16) result.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();

@@ -20,6 +20,7 @@
 #include "readbuffer.h"
 #include "recordbytes.h"
 #include "readscratch.h"
+#include "threadowned.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
@@ -48,17 +49,26 @@ constexpr size_t kMaxTracedText = 4096;
 // Bytes of storage the conversion room of a thread keeps from one text to the next.
 constexpr size_t kMaxKeptConversionRoom = 64 * 1024;
 
+// Room a thread keeps for conversions: the texts trade their storage with it, so converting
+// command after command allocates nothing.
+struct TConversionRoom {
+    std::string part, converted, joined;
+
+    // Storage that one huge text made large is not kept.
+    void Bound() {
+        for (std::string* room : {&part, &converted, &joined})
+            if (room->capacity() > kMaxKeptConversionRoom) std::string().swap(*room);
+    }
+};
+
 // The conversion of `raw[from, to)` from `encoding` to UTF-8, with the bytes around it as they
-// are, into `out`; false when that part is not valid in `encoding`.
-bool ConvertPart(const std::string& raw, size_t from, size_t to, const char* encoding, std::string& out) {
-    thread_local std::string part, converted;
-    part.assign(raw, from, to - from);
-    if (OrbGlobalUtils::OrbCodeSetConvert(encoding, kScriptEncodingUTF8, part, converted) != 0) return false;
-    out.assign(raw.data(), from);
-    out += converted;
-    out.append(raw, to, std::string::npos);
-    if (part.capacity() > kMaxKeptConversionRoom) std::string().swap(part);
-    if (converted.capacity() > kMaxKeptConversionRoom) std::string().swap(converted);
+// are, into `room.joined`; false when that part is not valid in `encoding`.
+bool ConvertPart(const std::string& raw, size_t from, size_t to, const char* encoding, TConversionRoom& room) {
+    room.part.assign(raw, from, to - from);
+    if (OrbGlobalUtils::OrbCodeSetConvert(encoding, kScriptEncodingUTF8, room.part, room.converted) != 0) return false;
+    room.joined.assign(raw.data(), from);
+    room.joined += room.converted;
+    room.joined.append(raw, to, std::string::npos);
     return true;
 }
 
@@ -74,21 +84,19 @@ bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
     size_t to = raw.size();
     while (static_cast<unsigned char>(raw[to - 1]) < 0x80) --to;
     if (to < raw.size()) ++to;
-    // Room kept by the thread: the texts trade their storage with it, so converting command
-    // after command allocates nothing. Dropped when one huge text made it large.
-    thread_local std::string joined;
+    TConversionRoom own;  // while the thread ends
+    TConversionRoom* kept = ThreadOwned<TConversionRoom>();
+    TConversionRoom& room = kept ? *kept : own;
     bool converted = false;
     bool declared = false;
-    if (ConvertPart(raw, from, to, encoding.c_str(), joined)) {
+    if (ConvertPart(raw, from, to, encoding.c_str(), room)) {
         converted = declared = true;
-    } else if (ConvertPart(raw, from, to, OtherEncoding(encoding), joined)) {
+    } else if (ConvertPart(raw, from, to, OtherEncoding(encoding), room)) {
         converted = true;
     }
-    if (converted) {
-        raw.swap(joined);
-        if (joined.capacity() > kMaxKeptConversionRoom) std::string().swap(joined);
-        return declared;
-    }
+    if (converted) raw.swap(room.joined);
+    room.Bound();
+    if (converted) return declared;
     std::string shown = raw.size() > kMaxTracedText ? raw.substr(0, kMaxTracedText) + "..." : raw;
     XQTRACE("Script Import string convert falied\xA3\xA1 %s, %s.", shown.c_str(), encoding.c_str());
     return false;

@@ -1,6 +1,8 @@
 // Taking back the records of a command for reuse.
 #include "recordpool.h"
 
+#include "threadowned.h"
+
 #include <utility>
 
 namespace NSXQ_script {
@@ -28,29 +30,6 @@ void TRecordPool::Reclaim(MMLParaList& list) {
     if (list.capacity() > kMaxKeptCapacity) MMLParaList().swap(list);
 }
 
-namespace {
-
-// Plain thread-local values stay readable while the thread (or the process) ends, after the
-// owner below has freed the pool: records destroyed or cleared then simply go unpooled.
-thread_local TRecordPool* t_pPool = nullptr;
-thread_local bool t_bPoolGone = false;
-
-struct TThreadPoolOwner {
-    ~TThreadPoolOwner() {
-        delete t_pPool;
-        t_pPool = nullptr;
-        t_bPoolGone = true;
-    }
-};
-
-}  // namespace
-
-TRecordPool* ThreadRecordPool() {
-    if (!t_pPool && !t_bPoolGone) {
-        thread_local TThreadPoolOwner owner;
-        t_pPool = new TRecordPool;
-    }
-    return t_pPool;
-}
+TRecordPool* ThreadRecordPool() { return ThreadOwned<TRecordPool>(); }
 
 }  // namespace NSXQ_script
