@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <iterator>
 #include <list>
@@ -84,9 +85,9 @@ bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
     size_t to = raw.size();
     while (static_cast<unsigned char>(raw[to - 1]) < 0x80) --to;
     if (to < raw.size()) ++to;
-    TConversionRoom own;  // while the thread ends
     TConversionRoom* kept = ThreadOwned<TConversionRoom>();
-    TConversionRoom& room = kept ? *kept : own;
+    std::unique_ptr<TConversionRoom> own(kept ? nullptr : new TConversionRoom);  // while the thread ends
+    TConversionRoom& room = kept ? *kept : *own;
     bool converted = false;
     bool declared = false;
     if (ConvertPart(raw, from, to, encoding.c_str(), room)) {
