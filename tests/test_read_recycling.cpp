@@ -24,7 +24,7 @@
 #include "script_gen_records.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
-#include "threadowned.h"
+#include "xqplatform/threadowned.h"
 
 using namespace NSXQ_script;
 
@@ -369,14 +369,14 @@ struct CountedRoom {
 std::atomic<int> CountedRoom::alive{0};
 
 TEST(ThreadOwned, OneObjectAThreadGoneWithTheThread) {
-    CountedRoom* mine = ThreadOwned<CountedRoom>();
+    CountedRoom* mine = NSXQ_util::ThreadOwned<CountedRoom>();
     ASSERT_NE(mine, nullptr);
-    EXPECT_EQ(ThreadOwned<CountedRoom>(), mine);
+    EXPECT_EQ(NSXQ_util::ThreadOwned<CountedRoom>(), mine);
     const int before = CountedRoom::alive;
     bool theirsIsMine = true;
     std::thread other([&theirsIsMine, mine] {
-        CountedRoom* theirs = ThreadOwned<CountedRoom>();
-        EXPECT_EQ(ThreadOwned<CountedRoom>(), theirs);
+        CountedRoom* theirs = NSXQ_util::ThreadOwned<CountedRoom>();
+        EXPECT_EQ(NSXQ_util::ThreadOwned<CountedRoom>(), theirs);
         theirsIsMine = theirs == mine;
     });
     other.join();

@@ -14,6 +14,7 @@
 #include "xqplatform/commdbengine.h"
 #include "xqplatform/xqconfig.h"
 #include "xqplatform/xqdbutil.h"
+#include "xqplatform/threadowned.h"
 #include "xqplatform/xqprogress.h"
 #include "rootpath.h"
 
@@ -68,26 +69,9 @@ private:
     std::string m_room;
 };
 
-// Plain thread-local values stay readable while the thread (or the process) ends, after the
-// owner has closed the descriptors: conversions then open and close their own.
-thread_local TIconvDescriptors* t_pDescriptors = nullptr;
-thread_local bool t_bDescriptorsGone = false;
-
-struct TDescriptorsOwner {
-    ~TDescriptorsOwner() {
-        delete t_pDescriptors;
-        t_pDescriptors = nullptr;
-        t_bDescriptorsGone = true;
-    }
-};
-
-TIconvDescriptors* ThreadDescriptors() {
-    if (!t_pDescriptors && !t_bDescriptorsGone) {
-        thread_local TDescriptorsOwner owner;
-        t_pDescriptors = new TIconvDescriptors;
-    }
-    return t_pDescriptors;
-}
+// The calling thread's descriptors; null while the thread ends, after they were closed:
+// conversions then open and close their own.
+TIconvDescriptors* ThreadDescriptors() { return ThreadOwned<TIconvDescriptors>(); }
 
 // A descriptor for one conversion: the thread's own, or one opened for it alone.
 class TConversion {

@@ -21,7 +21,7 @@
 #include "readbuffer.h"
 #include "recordbytes.h"
 #include "readscratch.h"
-#include "threadowned.h"
+#include "xqplatform/threadowned.h"
 #include "scriptcutter.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/cmdnameconvert.h"
@@ -85,7 +85,7 @@ bool ConvertToUTF8(std::string& raw, const std::string& encoding) {
     size_t to = raw.size();
     while (static_cast<unsigned char>(raw[to - 1]) < 0x80) --to;
     if (to < raw.size()) ++to;
-    TConversionRoom* kept = ThreadOwned<TConversionRoom>();
+    TConversionRoom* kept = NSXQ_util::ThreadOwned<TConversionRoom>();
     std::unique_ptr<TConversionRoom> own(kept ? nullptr : new TConversionRoom);  // while the thread ends
     TConversionRoom& room = kept ? *kept : *own;
     bool converted = false;

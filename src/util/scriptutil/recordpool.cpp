@@ -1,7 +1,7 @@
 // Taking back the records of a command for reuse.
 #include "recordpool.h"
 
-#include "threadowned.h"
+#include "xqplatform/threadowned.h"
 
 #include <utility>
 
@@ -30,6 +30,6 @@ void TRecordPool::Reclaim(MMLParaList& list) {
     if (list.capacity() > kMaxKeptCapacity) MMLParaList().swap(list);
 }
 
-TRecordPool* ThreadRecordPool() { return ThreadOwned<TRecordPool>(); }
+TRecordPool* ThreadRecordPool() { return NSXQ_util::ThreadOwned<TRecordPool>(); }
 
 }  // namespace NSXQ_script

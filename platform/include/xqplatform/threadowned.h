@@ -1,8 +1,9 @@
 // One object of a type for each thread, for state a thread keeps from one call to the next
-// (kept room, pools): made at its first use, destroyed when the thread ends.
+// (conversion descriptors and room, record pools): made at its first use, destroyed when the
+// thread ends.
 #pragma once
 
-namespace NSXQ_script {
+namespace NSXQ_util {
 
 // The calling thread's object of T; null while the thread (or the process) ends, after the
 // object is gone, so that late callers fall back to objects of their own. Plain thread-local
@@ -25,4 +26,4 @@ T* ThreadOwned() {
     return t_pOwned;
 }
 
-}  // namespace NSXQ_script
+}  // namespace NSXQ_util
