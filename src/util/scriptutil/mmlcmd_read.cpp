@@ -61,19 +61,16 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
 
 bool CountFits(const MMLParaStruct& para, unsigned int count) { return count == 0 || para.paraValues.size() == count; }
 
-// The restored text of `stored` into `out`, whose storage takes it when it has room.
-void RestoreInto(std::string& out, const std::string& stored) { UnConvertSpecialCharInStr(out, stored); }
-
 RWCString RestoredText(const std::string& stored) {
     RWCString out;
-    RestoreInto(out.std(), stored);
+    UnConvertSpecialCharInStr(out.std(), stored);
     return out;
 }
 
 // The text a value is restored from: a text value's own, without a copy; else its text form.
 void RestoreInto(RWCString& out, const XQValue& value) {
-    if (value.type() == RWDBValue::String) RestoreInto(out.std(), value.text());
-    else RestoreInto(out.std(), value.asString().std());
+    if (value.type() == RWDBValue::String) UnConvertSpecialCharInStr(out.std(), value.text());
+    else UnConvertSpecialCharInStr(out.std(), value.asString().std());
 }
 
 RWCString RestoredTextOf(const XQValue& value) {
