@@ -95,7 +95,9 @@ private:
     };
 
     bool Parse();
-    bool Advance();
+    // The next token into m_tok. Compiled into every place that asks, with the scanner's
+    // per-token path: each place predicts the token kinds that follow it on its own.
+    [[gnu::always_inline]] inline bool Advance();
     [[gnu::noinline]] bool FailTokenTooLong();
     int Code() const { return m_tok.m_iCode; }
     bool IsNameStart() const { return Code() == kTokIdent || Code() == kTokStr || Code() == kTokNumber; }
@@ -165,12 +167,12 @@ std::string Quote(const char* text, size_t length) {
     return out;
 }
 
-bool TMMLParser::Advance() {
+inline bool TMMLParser::Advance() {
     if (m_scanner.Next(m_tok) != kTokTooLong) return true;
     return FailTokenTooLong();
 }
 
-// Apart from Advance, which then stays small enough to be inlined at every token.
+// Apart from Advance, which is compiled into every place that asks for a token.
 bool TMMLParser::FailTokenTooLong() {
     return FailBound(MMLParseError::TokenTooLong, m_tok.m_ulOffset, 0,
                      "Input string too long, limit " + std::to_string(kMaxTokenLength));

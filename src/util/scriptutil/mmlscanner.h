@@ -70,13 +70,14 @@ public:
 
     // Scans the next token into `tok` and returns its code. After kTokEnd it keeps returning
     // kTokEnd; after kTokTooLong the caller stops.
-    int Next(TMMLToken& tok);
+    // Inline (mmlscanner_inline.h): every place that asks for a token gets its own copy.
+    [[gnu::always_inline]] inline int Next(TMMLToken& tok);
 
     const char* Text() const { return m_pText; }
     size_t Position() const { return m_ulPos; }
 
 private:
-    int ScanWord(TMMLToken& tok, size_t pos);
+    [[gnu::always_inline]] inline int ScanWord(TMMLToken& tok, size_t pos);
     [[gnu::noinline]] int ScanWordOfAnyForm(TMMLToken& tok);
     int ScanQuoted(TMMLToken& tok);
     int ScanBracketed(TMMLToken& tok);
@@ -90,3 +91,5 @@ private:
 };
 
 }  // namespace NSXQ_script
+
+#include "mmlscanner_inline.h"
