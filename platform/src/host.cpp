@@ -16,6 +16,7 @@
 #include "xqplatform/xqdbutil.h"
 #include "xqplatform/threadowned.h"
 #include "xqplatform/xqprogress.h"
+#include "gbkchars.h"
 #include "rootpath.h"
 
 namespace NSXQ_util {
@@ -29,6 +30,8 @@ namespace {
 // The code sets the library converts between, by their iconv names.
 const char* const kIconvNames[] = {"ISO-8859-1", "UTF-8", "GBK"};
 constexpr int kCodeSets = 3;
+constexpr int kUtf8CodeSet = 1;
+constexpr int kGbkCodeSet = 2;
 
 // The index of a code set's iconv name; -1 for one the library does not use.
 int CodeSetIndex(const std::string& name) {
@@ -97,16 +100,30 @@ private:
 // Bytes of conversion room a thread keeps after a call.
 constexpr size_t kKeptConversionRoom = 64 * 1024;
 
+// GBK to UTF-8 from iconv's kept answers (gbkchars.h), in the thread's conversion room; false
+// leaves the text to iconv.
+bool GbkByTable(const std::string& in, std::string& out) {
+    TIconvDescriptors* shared = ThreadDescriptors();
+    std::string own;
+    std::string& room = shared ? shared->Room() : own;
+    if (&room == &in || &room == &out) return false;
+    const bool converted = detail::GbkToUtf8ByTable(in, room, out);
+    if (room.size() > kKeptConversionRoom) std::string().swap(room);
+    return converted;
+}
+
 int IconvConvert(const std::string& from, const std::string& to, const std::string& in, std::string& out) {
     const int src = CodeSetIndex(from);
     const int dst = CodeSetIndex(to);
     if (src < 0 || dst < 0) return -1;
+    if (src == kGbkCodeSet && dst == kUtf8CodeSet && GbkByTable(in, out)) return 0;
     TConversion conversion(src, dst);
     const iconv_t cd = conversion.Descriptor();
     if (cd == kNoDescriptor) return -1;
     // The thread's room for the result, kept from one call to the next (within a bound) so
     // that converting text after text allocates nothing; `out` changes only on success.
     std::string& result = conversion.Room();
+
     if (result.size() < in.size() * 2 + 16) result.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
