@@ -37,6 +37,16 @@ const RestoreCase kRestoreCases[] = {
     {"one_backslash_at_end", T("B"), T(""), T("B")},
     {"quote_first", T("Q"), T("Q"), T("Q")},
     {"plain", T("abc"), T("abc"), T("abc")},
+    // Longer runs, and runs one after another.
+    {"four_backslashes_quote", T("BBBBQ"), T("BBQ"), T("BBBQ")},
+    {"five_backslashes_quote", T("BBBBBQ"), T("BBQ"), T("BBQ")},
+    {"six_backslashes_quote", T("aBBBBBBQ"), T("aBBBQ"), T("aBBBBBQ")},
+    {"six_backslashes_letter", T("BBBBBBa"), T("BBBa"), T("BBBa")},
+    {"four_backslashes_at_end", T("BBBB"), T("BB"), T("BB")},
+    {"five_backslashes_at_end", T("BBBBB"), T("BB"), T("BBBBB")},
+    {"escaped_quote_inside", T("aBBQb"), T("aBQb"), T("aBQb")},
+    {"escaped_quotes_in_turn", T("BQBQ"), T("QQ"), T("QQ")},
+    {"runs_around_a_single_quote", T("BBSBB"), T("BSB"), T("BSB")},
     {"empty", T(""), T(""), T("")},
 };
 

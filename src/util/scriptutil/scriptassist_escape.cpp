@@ -75,81 +75,61 @@ void UnConvertSpecialCharInStr(std::string& out, const std::string& in) {
 
 namespace {
 
-// Where the next backslash from `from` stands, or the end.
-size_t NextBackslash(const std::string& in, size_t from) {
-    const void* found = std::memchr(in.data() + from, '\\', in.size() - from);
-    return found ? static_cast<size_t>(static_cast<const char*>(found) - in.data()) : in.size();
+// Both schemes restore a text byte by byte, front to back, into the bytes they have read: a
+// restore never makes a text longer. So `out` takes a copy of `in` first (when it is not `in`
+// itself), and the restore runs in place over it.
+template <class Restore>
+void RestoreInPlace(std::string& out, const std::string& in, Restore restore) {
+    if (&out != &in) out.assign(in);
+    if (out.empty()) return;
+    out.resize(restore(&out[0], out.size()));
 }
 
-// A restore never makes a text longer: the result is written through a pointer into `out`
-// sized to the input (or into a string apart when `out` is the input too) and cut to its
-// length at the end.
-class TRestored {
-public:
-    TRestored(std::string& out, const std::string& in) : m_out(out), m_result(&out == &in ? m_apart : out) {
-        m_result.resize(in.size());
-        m_p = &m_result[0];
+// The current scheme: a backslash takes the character after it, whatever it is; a backslash at
+// the end goes.
+size_t RestoreCurrent(char* p, size_t n) {
+    size_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] != '\\') p[w++] = p[i];
+        else if (++i < n) p[w++] = p[i];
     }
-    TRestored(const TRestored&) = delete;
-    TRestored& operator=(const TRestored&) = delete;
-    ~TRestored() {
-        m_result.resize(m_written);
-        if (&m_result == &m_apart) m_out.swap(m_apart);
-    }
+    return w;
+}
 
-    void Put(char c) { m_p[m_written++] = c; }
-    void Put(const char* p, size_t n) {
-        std::memcpy(m_p + m_written, p, n);
-        m_written += n;
+// The old scheme: a backslash before a double or single quote goes; a run of backslashes of
+// even length (two or more) before another character, or at the end of the text, loses half
+// its backslashes; other backslashes stay. `run` counts the backslashes just before the
+// current character.
+size_t RestoreOld(char* p, size_t n) {
+    size_t w = 0;
+    size_t run = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '\\') {
+            p[w++] = c;
+            ++run;
+            if (i + 1 == n && run % 2 == 0) w -= run / 2;
+            continue;
+        }
+        if (run != 0) {
+            if (c == '"' || c == '\'') {
+                --w;  // the quote's escape
+                --run;
+            }
+            if (run >= 2 && run % 2 == 0) w -= run / 2;
+            run = 0;
+        }
+        p[w++] = c;
     }
-    // Takes back the last `n` bytes put.
-    void Drop(size_t n) { m_written -= n; }
-
-private:
-    std::string& m_out;
-    std::string m_apart;
-    std::string& m_result;
-    char* m_p = nullptr;
-    size_t m_written = 0;
-};
+    return w;
+}
 
 }  // namespace
 
 void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in) {
-    TRestored result(out, in);
-    for (size_t i = 0; i < in.size();) {
-        const size_t slash = NextBackslash(in, i);
-        result.Put(in.data() + i, slash - i);                  // the bytes up to it, at once
-        if (slash + 1 < in.size()) result.Put(in[slash + 1]);  // the escaped character stays, whatever it is
-        i = slash + 2;
-    }
+    RestoreInPlace(out, in, RestoreCurrent);
 }
 
-void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) {
-    // Built forwards: `run` counts the backslashes at the end of the result that belong to the
-    // run just before the current character.
-    TRestored result(out, in);
-    size_t run = 0;
-    for (size_t i = 0; i < in.size();) {
-        char c = in[i];
-        if (c == '\\') {
-            result.Put(c);
-            ++run;
-            if (i + 1 == in.size() && run % 2 == 0) result.Drop(run / 2);
-            ++i;
-            continue;
-        }
-        if ((c == '"' || c == '\'') && i > 0 && in[i - 1] == '\\') {
-            result.Drop(1);  // the quote's escape
-            --run;
-        }
-        if (run >= 2 && run % 2 == 0) result.Drop(run / 2);
-        run = 0;
-        // This character and the ones up to the next backslash follow no backslash: as they are.
-        const size_t slash = NextBackslash(in, i + 1);
-        result.Put(in.data() + i, slash - i);
-        i = slash;
-    }
-}
+void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) { RestoreInPlace(out, in, RestoreOld); }
 
 }  // namespace NSXQ_script
