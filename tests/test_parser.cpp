@@ -81,6 +81,9 @@ const ParseCase kParseCases[] = {
     {"NumericName", ":c:{7=x};", 0, "c:{7=\"x\"}"},
     {"EmptyNameRange", ":c:{5&&1=x,b=2};", 0, "c:{\"b\"=2}"},
     {"NameListObjectKeepsFirst", ":c:{a&b={x=1}};", 0, "c:{\"a\"={\"x\"=1}}"},
+    {"QuotedNameList", ":c:{\"x\"&y=1};", 0, "c:{\"x\"=1,\"y\"=1}"},
+    {"NameThenNameRange", ":c:{a&1&&2=3};", 0, "c:{\"a\"=3,1=3,2=3}"},
+    {"QuotedNameObject", ":c:{\"q\"={x=1},r=2};", 0, "c:{\"q\"={\"x\"=1},\"r\"=2}"},
     {"NameListObjectGroups", ":c:{a&b={x=1}&{y=2}};", 0, "c:{\"a\"={\"x\"=1}&{\"y\"=2}}"},
     // With no name left, a brace opens no parameter: its contents land in the enclosing list.
     {"EmptyNameRangeObject", ":c:{5&&1={x=1}};", 0, "c:{\"x\"=1}"},
@@ -101,6 +104,8 @@ const ParseCase kParseCases[] = {
     {"MissingSeparatorAfterText", ":c:{a=x&y b=2};", 1, "c:{\"a\"=\"x\"&\"y\"}"},
     {"NameOnly", ":c:{a};", 1, "c:{}"},
     {"NoValue", ":c:{a=};", 1, "c:{}"},
+    {"QuotedNameNoValue", ":c:{x=1,\"q\"=};", 1, "c:{\"x\"=1}"},
+    {"NameListNoValue", ":c:{x=1,a&b=};", 1, "c:{\"x\"=1}"},
     {"TrailingComma", ":c:{a=1,};", 1, "c:{\"a\"=1}"},
     {"TwoLeadingCommas", ":c:{,,a=1};", 1, "c:{}"},
     {"DoubleComma", ":c:{a=1,,b=2};", 1, "c:{\"a\"=1}"},
@@ -339,6 +344,11 @@ TEST(Parser, CommandValueBoundGivenByTheCaller) {
     EXPECT_EQ(cmd.paraList.size(), 70000u);
     EXPECT_EQ(AnalyseOneCommandEx(":c:{a=1&2&3,b=4};", cmd, error, 3), 1);
     EXPECT_EQ(error.message, "more than 3 names and values");
+    // A name is the one too many: the error stands at it, and the record keeps what came before.
+    EXPECT_EQ(AnalyseOneCommandEx(":c:{a=1,b=2};", cmd, error, 2), 1);
+    EXPECT_EQ(error.offset, 8u);
+    ASSERT_EQ(cmd.paraList.size(), 1u);
+    EXPECT_EQ(cmd.paraList[0].paraName.asString(), "a");
     // Two names, each with its own two values: six.
     EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 6), 0);
     EXPECT_EQ(AnalyseOneCommandEx(":c:{a&b=1&2};", cmd, error, 5), 1);

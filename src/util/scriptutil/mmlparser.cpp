@@ -117,7 +117,15 @@ private:
     bool EndSimpleParam();
     void DropOpenParam();
     bool NextGroup();
-    void ClearPending() { m_pendingNames.clear(); }
+    void ClearPending() {
+        m_pendingNames.clear();
+        m_heldName = nullptr;
+    }
+    // The first name of a parameter, when it is a word or a string, is held as its place in
+    // the text, and becomes a value only in the record (most parameters have one name); a
+    // second name, or an object value, puts it with the pending names first.
+    bool HoldName();
+    void PendHeldName();
     // An empty list for the record, from the pool when there is one.
     std::vector<XQValue> NewValueList() { return m_pPool ? m_pPool->TakeValues() : std::vector<XQValue>(); }
     MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
@@ -132,7 +140,9 @@ private:
     MMLCmdStruct& m_cmd;
     MMLParseError& m_error;
 
-    std::vector<XQValue>& m_pendingNames;           // names of the parameter under way
+    std::vector<XQValue>& m_pendingNames;  // names of the parameter under way
+    const char* m_heldName = nullptr;      // or its only name so far, held (HoldName)
+    size_t m_ulHeldLength = 0;
     std::vector<XQValue>& m_unnamedValues;          // values of a parameter without names, dropped at its end
     std::vector<MMLParaList*>& m_listStack;         // the enclosing lists; at most kMaxNestingDepth
     TRecordPool* m_pPool;                           // lists for the record, or null
@@ -290,10 +300,29 @@ bool TMMLParser::NameOrValue(std::vector<XQValue>& into) {
     return Advance();
 }
 
+// A first name that is a word or a string is held (see ClearPending); a number goes the
+// general way, since it may open a range. Counted as NameOrValue counts it.
+bool TMMLParser::HoldName() {
+    if (Code() == kTokNumber) return NameOrValue(m_pendingNames);
+    m_bAfterNumber = false;
+    if (m_ulValueCount >= m_ulMaxValues) return FailTooMany(m_tok.m_ulOffset, m_tok.m_ulLength);
+    ++m_ulValueCount;
+    m_heldName = m_tok.m_pText;
+    m_ulHeldLength = m_tok.m_ulTextLength;
+    return Advance();
+}
+
+void TMMLParser::PendHeldName() {
+    if (!m_heldName) return;
+    m_pendingNames.emplace_back(m_heldName, m_ulHeldLength, false);
+    m_heldName = nullptr;
+}
+
 // Just after an opening brace. With names pending this brace opens an object parameter:
 // it is appended now, under the first name only, and its first group becomes the current list.
 bool TMMLParser::OpenBrace() {
     ++m_ulOpenBraces;
+    PendHeldName();
     if (m_pendingNames.empty()) return true;
     if (m_listStack.size() >= kMaxNestingDepth) {
         return FailBound(MMLParseError::StackOverflow, m_tok.m_ulOffset, 1,
@@ -323,6 +352,13 @@ void TMMLParser::CloseBrace() {
 // is open, and a failure takes it out again (DropOpenParam). A range of names may leave none:
 // the values are still read (and counted), into a list that is dropped.
 void TMMLParser::OpenSimpleParam() {
+    if (m_heldName) {
+        MMLParaStruct& para = m_pCurrentList->emplace_back();
+        para.paraName = XQValue(m_heldName, m_ulHeldLength, false);
+        para.paraValues = NewValueList();
+        m_pOpenValues = &para.paraValues;
+        return;
+    }
     if (m_pendingNames.empty()) {
         m_unnamedValues.clear();
         m_pOpenValues = &m_unnamedValues;
@@ -337,6 +373,12 @@ void TMMLParser::OpenSimpleParam() {
 // The end of a parameter with simple values: one parameter per pending name, each with its
 // own copy of the values, after the open one.
 bool TMMLParser::EndSimpleParam() {
+    if (m_heldName) {  // one name: its parameter is complete
+        if (!m_pPool) m_pOpenValues->shrink_to_fit();
+        m_pOpenValues = nullptr;
+        m_heldName = nullptr;
+        return true;
+    }
     const size_t names = m_pendingNames.size();
     const size_t values = m_pOpenValues->size();
     if (names == 0) {
@@ -430,11 +472,12 @@ bool TMMLParser::Parse() {
             state = kName;
             break;
         case kName:
-            if (!NameOrValue(m_pendingNames)) return false;
+            if (!(m_pendingNames.empty() && !m_heldName ? HoldName() : NameOrValue(m_pendingNames))) return false;
             state = kAfterName;
             break;
         case kAfterName:
             if (Code() == kTokAnd) {
+                PendHeldName();
                 if (!Advance()) return false;
                 if (!IsNameStart()) return Fail(kExpName);
                 state = kName;
