@@ -302,8 +302,9 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
     // double-byte character are taken from the window in one go, with the effect the byte loop
     // would have had. It stops before what the byte loop must see: a slash (a comment, or the
     // marker), a carriage return, a backslash or GBK lead byte whose next byte is not in the
-    // window or is not one it takes that way. With less room left than the window holds, one
-    // run as above.
+    // window or is not one it takes that way. The bytes taken go into the text in one append,
+    // or one up to each plain run that is folded in place. With less room left than the
+    // window holds, one run as above.
     auto takeText = [&]() {
         const char* p = nullptr;
         const size_t n = source.Window(p);
@@ -315,6 +316,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             return;
         }
         size_t at = 0;
+        size_t kept = 0;  // bytes of the window already in `raw`: the rest go in at once
         for (;;) {
             const bool plain = state == kReadPlain;
             unsigned char marks = 0;
@@ -344,12 +346,15 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
                     taken = 2;
                 }
             }
-            const size_t from = raw.size();
-            raw.append(p + at, run + taken);
-            if (plain && (marks & kMarkFolded)) FoldRun(&raw[from], run);
+            if (plain && (marks & kMarkFolded)) {
+                raw.append(p + kept, end + taken - kept);
+                FoldRun(&raw[raw.size() - run - taken], run);
+                kept = end + taken;
+            }
             at = end + taken;
             if (taken == 0 || ended || at == n) break;
         }
+        raw.append(p + kept, at - kept);
         source.Consume(at);
     };
     while (!ended) {
