@@ -237,6 +237,27 @@ TEST(Scanner, LimitOfOneScan) {
     }
 }
 
+// Strings of every length up to 48 bytes, with an escape at every place, and strings the text
+// ends in: each ends at its own closing quote, or stands for itself when it has none.
+TEST(Scanner, StringsEndWhereverTheirStopFalls) {
+    for (size_t n = 0; n <= 48; ++n) {
+        const std::string plain(n, 'a');
+        std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+            {"\"" + plain + "\"", {"S:" + plain, "END"}},
+            {"\"" + plain + "\";x", {"S:" + plain, ";", "I:x", "END"}},
+        };
+        if (n > 0) cases.push_back({"\"" + plain, {"\"", "I:" + plain, "END"}});
+        for (size_t k = 0; k <= n; ++k) {
+            const std::string escaped = plain.substr(0, k) + "\\\"" + plain.substr(k);
+            cases.push_back({"\"" + escaped + "\"", {"S:" + escaped, "END"}});
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.first);
+            EXPECT_EQ(Scan(c.first), c.second);
+        }
+    }
+}
+
 TEST(Scanner, TooLongReportsWhereTheScanStarted) {
     const std::string text = "ab [" + std::string(70000, 'x');
     TMMLScanner scanner(text.c_str());
