@@ -190,6 +190,34 @@ TEST_F(ParaRead, ByPositionNumbers) {
     EXPECT_FALSE(cmd.GetPara(2u, name, v));
 }
 
+// Names of every length about the room a string holds in itself, read one after another into
+// one name, longer after shorter and shorter after longer; and numeric names.
+TEST_F(ParaRead, ByPositionNamesOfEveryLength) {
+    TScriptCmd cmd(1);
+    std::vector<std::string> names;
+    for (size_t n : {1u, 15u, 16u, 3u, 40u, 0u, 14u, 17u, 2u}) names.push_back(std::string(n, 'x'));
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].empty()) names[i].back() = static_cast<char>('a' + i);
+        cmd.m_paraList.push_back(Para(names[i], {XQValue(static_cast<long>(i))}));
+    }
+    MMLParaStruct numeric;
+    numeric.paraName = XQValue(12345L);
+    numeric.paraValues = {XQValue(7L)};
+    cmd.m_paraList.push_back(numeric);
+    RWCString name = "a name longer than any in place";
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(i);
+        int v = -1;
+        ASSERT_TRUE(cmd.GetPara(static_cast<unsigned int>(i), name, v));
+        EXPECT_EQ(name.std(), names[i]);
+        EXPECT_EQ(v, static_cast<int>(i));
+    }
+    int v = 0;
+    ASSERT_TRUE(cmd.GetPara(static_cast<unsigned int>(names.size()), name, v));
+    EXPECT_EQ(name.std(), "12345");
+    EXPECT_EQ(v, 7);
+}
+
 TEST_F(ParaRead, ObjectGroupsComeOutLastFirst) {
     TScriptCmd cmd(7);
     cmd.SetLineNO(3);

@@ -79,9 +79,23 @@ RWCString RestoredTextOf(const XQValue& value) {
     return out;
 }
 
+// `from` into `to`. A name is a few bytes: copied one at a time into the room a string has in
+// itself, it costs less than the library's assignment, whose call and set-up are the most of
+// so short a copy.
+void AssignText(std::string& to, const std::string& from) {
+    constexpr size_t kInPlace = 15;  // bytes every string holds without storage of its own
+    const size_t n = from.size();
+    if (n > kInPlace || &to == &from) {
+        to = from;
+        return;
+    }
+    to.clear();
+    for (size_t i = 0; i < n; ++i) to.push_back(from[i]);
+}
+
 // The name a by-position reader hands back.
 void NameOf(const XQValue& paraName, RWCString& name) {
-    if (paraName.type() == RWDBValue::String) name = paraName.text();
+    if (paraName.type() == RWDBValue::String) AssignText(name.std(), paraName.text());
     else name = paraName.asString();
 }
 
