@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 
 namespace NSXQ_util {
 namespace detail {
@@ -54,19 +55,25 @@ private:
     bool m_bReady = false;
 };
 
-const TGbkChars& Chars() {
-    static const TGbkChars* const s_pChars = new TGbkChars;  // never destroyed: usable at exit
-    return *s_pChars;
+// Null when there was no memory for it: the texts then go to iconv.
+const TGbkChars* Chars() {
+    static const TGbkChars* const s_pChars = new (std::nothrow) TGbkChars;  // never destroyed: usable at exit
+    return s_pChars;
 }
 
 }  // namespace
 
 bool GbkToUtf8ByTable(const std::string& in, std::string& room, std::string& out) {
-    const TGbkChars& chars = Chars();
-    if (!chars.Ready()) return false;
+    const TGbkChars* table = Chars();
+    if (!table || !table->Ready()) return false;
+    const TGbkChars& chars = *table;
     // Two bytes become at most three.
     const size_t most = in.size() / 2 * 3 + in.size() % 2;
-    if (room.size() < most + 1) room.resize(most + 1);
+    try {
+        if (room.size() < most + 1) room.resize(most + 1);
+    } catch (const std::bad_alloc&) {
+        return false;  // iconv has its go
+    }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* const end = p + in.size();
     char* const start = &room[0];
