@@ -296,6 +296,11 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         }
         source.Consume(run);
     };
+    // One run of plain or quoted text, of the kind the file's encoding and the state ask for.
+    auto takeTextRun = [&]() {
+        if (state == kReadPlain) gbk ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunPlain>());
+        else gbk ? takeRun(Kind<kRunGbkQuoted>()) : takeRun(Kind<kRunQuoted>());
+    };
     // Plain and quoted text, for a source that does not watch the state: the runs of both
     // states and the bytes between them that only switch the state (a double quote; in a
     // string, a backslash and the byte it takes), that end the text (";") or that make a GBK
@@ -309,10 +314,8 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
         const char* p = nullptr;
         const size_t n = source.Window(p);
         if (n == 0) return;
-        const bool plainAtStart = state == kReadPlain;
         if (n > limit - raw.size()) {
-            if (gbk) plainAtStart ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunGbkQuoted>());
-            else plainAtStart ? takeRun(Kind<kRunPlain>()) : takeRun(Kind<kRunQuoted>());
+            takeTextRun();
             return;
         }
         size_t at = 0;
@@ -366,15 +369,7 @@ CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool 
             if (marker.Idle()) {
                 switch (state) {
                 case kReadPlain:
-                    if (kTakesText) takeText();
-                    else if (gbk) takeRun(Kind<kRunGbkPlain>());
-                    else takeRun(Kind<kRunPlain>());
-                    break;
-                case kReadQuoted:
-                    if (kTakesText) takeText();
-                    else if (gbk) takeRun(Kind<kRunGbkQuoted>());
-                    else takeRun(Kind<kRunQuoted>());
-                    break;
+                case kReadQuoted: kTakesText ? takeText() : takeTextRun(); break;
                 case kReadLineComment: takeRun(Kind<kRunLineComment>()); break;
                 case kReadBlockComment: takeRun(Kind<kRunBlockComment>()); break;
                 default: break;
