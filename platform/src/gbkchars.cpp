@@ -64,9 +64,8 @@ const TGbkChars* Chars() {
 }  // namespace
 
 bool GbkToUtf8ByTable(const std::string& in, std::string& room, std::string& out) {
-    const TGbkChars* table = Chars();
-    if (!table || !table->Ready()) return false;
-    const TGbkChars& chars = *table;
+    const TGbkChars* chars = Chars();
+    if (!chars || !chars->Ready()) return false;
     // Two bytes become at most three.
     const size_t most = in.size() / 2 * 3 + in.size() % 2;
     try {
@@ -84,7 +83,7 @@ bool GbkToUtf8ByTable(const std::string& in, std::string& room, std::string& out
             continue;
         }
         if (*p < kFirstLead || *p > kLastLead || end - p < 2) return false;
-        const uint32_t form = chars.Form(p[0], p[1]);
+        const uint32_t form = chars->Form(p[0], p[1]);
         const unsigned length = form & 0xFF;
         if (length == 0) return false;
         const char bytes[3] = {static_cast<char>(form >> 8), static_cast<char>(form >> 16),

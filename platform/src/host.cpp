@@ -100,15 +100,19 @@ private:
 // Bytes of conversion room a thread keeps after a call.
 constexpr size_t kKeptConversionRoom = 64 * 1024;
 
+// Room that one huge text made large is not kept.
+void BoundRoom(std::string& room) {
+    if (room.size() > kKeptConversionRoom) std::string().swap(room);
+}
+
 // GBK to UTF-8 from iconv's kept answers (gbkchars.h), in the thread's conversion room; false
 // leaves the text to iconv.
 bool GbkByTable(const std::string& in, std::string& out) {
     TIconvDescriptors* shared = ThreadDescriptors();
     std::string own;
     std::string& room = shared ? shared->Room() : own;
-    if (&room == &in || &room == &out) return false;
     const bool converted = detail::GbkToUtf8ByTable(in, room, out);
-    if (room.size() > kKeptConversionRoom) std::string().swap(room);
+    BoundRoom(room);
     return converted;
 }
 
@@ -123,7 +127,6 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
     // The thread's room for the result, kept from one call to the next (within a bound) so
     // that converting text after text allocates nothing; `out` changes only on success.
     std::string& result = conversion.Room();
-
     if (result.size() < in.size() * 2 + 16) result.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
@@ -146,7 +149,7 @@ int IconvConvert(const std::string& from, const std::string& to, const std::stri
         break;
     }
     if (rc == 0) out.assign(result.data(), used);
-    if (result.size() > kKeptConversionRoom) std::string().swap(result);
+    BoundRoom(result);
     return rc;
 }
 
