@@ -352,7 +352,7 @@ void TMMLParser::CloseBrace() {
 // is open, and a failure takes it out again (DropOpenParam). A range of names may leave none:
 // the values are still read (and counted), into a list that is dropped.
 void TMMLParser::OpenSimpleParam() {
-    if (m_heldName) {
+    if (m_heldName) {  // most parameters: a branch of its own (merged with the rest, reading was 3 % slower)
         MMLParaStruct& para = m_pCurrentList->emplace_back();
         para.paraName = XQValue(m_heldName, m_ulHeldLength, false);
         para.paraValues = NewValueList();
