@@ -13,7 +13,7 @@ void BindWriter(py::module_& m);
 void BindServices(py::module_& m);
 }  // namespace xqpy
 
-PYBIND11_MODULE(xq_scriptutil, m) {
+PYBIND11_MODULE(_xq_scriptutil, m) {
     m.doc() =
         "Reading and writing MML configuration scripts through libxq_scriptutil: open() and create() "
         "for script files, analyse() for one command text, command names, enumerations, script file "

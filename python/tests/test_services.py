@@ -147,7 +147,7 @@ def test_every_function_has_a_docstring():
 def test_stubs_name_what_the_module_has():
     import ast
     import pathlib
-    stub = pathlib.Path(xq_scriptutil.__file__).with_name("xq_scriptutil.pyi")
+    stub = pathlib.Path(xq_scriptutil.__file__).with_name("__init__.pyi")
     tree = ast.parse(stub.read_text())
     declared = {n.name for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
     public = {name for name in dir(xq_scriptutil) if not name.startswith("_")}
