@@ -27,4 +27,19 @@ inline int ClampedLeadingInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// Strict decimal reading: true and the number when `text` is one or more digits 0-9 only and
+// its value is at most INT_MAX; false and 0 otherwise. Str2ULong (scriptservices.h) answers by it.
+inline bool StrictDecimal(const std::string& text, unsigned long& value) {
+    value = 0;
+    if (text.empty()) return false;
+    unsigned long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+        if (number > static_cast<unsigned long>(INT_MAX)) return false;
+    }
+    value = number;
+    return true;
+}
+
 }  // namespace NSXQ_script

@@ -3,6 +3,7 @@
 
 #include <iterator>
 
+#include "cfgswitch.h"
 #include "fileimpl_path.h"
 #include "cmdstore.h"
 #include "placerecorder.h"
@@ -10,7 +11,6 @@
 #include "readscratch.h"
 
 #include "scriptutil/scriptescape.h"
-#include "scriptutil/scriptservices.h"
 #include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
 
@@ -23,7 +23,7 @@ TScriptStream::~TScriptStream() = default;
 TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsigned long>* neIds)
     : m_uiScriptType(scriptType), m_pStore(new TCmdStore), m_ulVersion(kDefaultScriptVersion) {
     if (neIds) m_neIdList = *neIds;
-    m_strEncoding = GetCfgEncoding();
+    m_strEncoding = ConfiguredScriptEncoding();
 }
 
 TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)

@@ -10,7 +10,6 @@
 #include "scriptcutter.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
-#include "scriptutil/scriptservices.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
 
@@ -176,9 +175,9 @@ bool ParseScriptVersionText(const std::string& text, unsigned long& version) {
 
 std::string LocalTimeText() {
     int64_t now = 0;
-    GetSysTime(now);
+    NSXQ_util::GetSysTime(now);
     struct tm local {};
-    XQUTC2LOCAL(now, local);
+    NSXQ_util::XQUTC2LOCAL(now, local);
     char text[64] = {};
     if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) text[0] = '\0';
     return text;

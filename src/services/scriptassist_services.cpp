@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cfgswitch.h"
+#include "numtext.h"
 #include "scriptutil/sendgauge.h"
 #include "xqplatform/hostapi.h"
 
@@ -24,16 +25,7 @@ void GetSysTime(int64_t& seconds) { NSXQ_util::GetSysTime(seconds); }
 void XQLOCAL2UTC(struct tm local, struct tm& utc) { NSXQ_util::XQLOCAL2UTC(local, utc); }
 void XQUTC2LOCAL(int64_t utc, struct tm& local) { NSXQ_util::XQUTC2LOCAL(utc, local); }
 
-bool Str2ULong(const std::string& text, unsigned long& value) {
-    value = 0;
-    if (text.empty()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    int number = 0;
-    if (!NSXQ_util::StrToInt(RWCString(text), number, 10)) return false;
-    value = static_cast<unsigned long>(static_cast<unsigned int>(number));
-    return true;
-}
+bool Str2ULong(const std::string& text, unsigned long& value) { return StrictDecimal(text, value); }
 
 namespace {
 const int kBackupBudgetSeconds = 7200;
@@ -63,14 +55,6 @@ void XQDBBackUpChecker::RunFirst(bool sendGauge) {
     }
 }
 
-const char* GetCfgEncoding() {
-    int v = 1;
-    if (ReadCfgSwitch(v, "curscriptencoding", "encoding")) XQTRACE("Get cfg from cfgfile succed encoding = %d", v);
-    switch (v) {
-    case 0: return "GBK";
-    case 2: return "ISO8859-1";
-    default: return "UTF-8";
-    }
-}
+const char* GetCfgEncoding() { return ConfiguredScriptEncoding(); }
 
 }  // namespace NSXQ_script

@@ -10,7 +10,6 @@
 
 #include "singleton.h"
 #include "libstatics_gauge.h"
-#include "scriptutil/scriptservices.h"
 #include "xqplatform/hostapi.h"
 
 // A failed check with a text of its own (the condition as the check reads it).
@@ -167,7 +166,7 @@ void XQSCGuageMgr::Init() {
     m_TotalGuage = 0;
     m_dStepPercent = 0;
     struct tm now {};
-    GetSysTime(now);
+    NSXQ_util::GetSysTime(now);
     ACE_Guard<ACE_Thread_Mutex> guard(*m_pLock);
     m_lastReportTime = now;
     m_strLastDetail.clear();
@@ -224,9 +223,9 @@ void XQSCGuageMgr::SendStepPercent(double percent, const char* detail) {
 
 void XQSCGuageMgr::SendGuageToC(const char* detail) {
     int64_t seconds = 0;
-    GetSysTime(seconds);
+    NSXQ_util::GetSysTime(seconds);
     struct tm now {};
-    XQUTC2LOCAL(seconds, now);
+    NSXQ_util::XQUTC2LOCAL(seconds, now);
     std::string text = detail ? detail : "";
     {
         ACE_Guard<ACE_Thread_Mutex> guard(*m_pLock);  // when it cannot be taken the test runs without it

@@ -6,9 +6,9 @@
 
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
-#include "scriptutil/scriptservices.h"
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/xqscriptenummgr.h"
+#include "numtext.h"
 #include "slotconvertutil_log.h"
 #include "slotconvertutil_pieces.h"
 #include "slotcovertinterp.h"
@@ -68,7 +68,7 @@ struct StepContext {
 RWCString ConvertSlotText(const RWCString& text, const StepContext& ctx) {
     if (ctx.neId != 0 && !ctx.store->IsNEINDEVMap(ctx.neId)) return text;
     unsigned long v = 0;
-    if (!Str2ULong(text.std(), v)) {
+    if (!StrictDecimal(text.std(), v)) {
         TraceUnreadable(text);
         return text;
     }
@@ -232,7 +232,7 @@ bool XQScriptSlotConvert(unsigned long neId, const RWCString& in, RWCString& out
     unsigned long ne32 = neId & 0xFFFFFFFFul;
     if (ne32 != 0 && !store->IsNEINDEVMap(ne32)) return true;
     unsigned long v = 0;
-    if (!Str2ULong(in.std(), v)) {
+    if (!StrictDecimal(in.std(), v)) {
         TraceUnreadable(in);
         return false;
     }

@@ -34,6 +34,8 @@ TEST_F(ServicesTest, StrictDecimalReader) {
                                                3),
                                    false, 0},
                                   {"2147483648", false, 0},  // beyond the host's integer reader
+                                  {"99999999999999999999999", false, 0},
+                                  {"000000000000000000000012", true, 12},
                               },
                               99);
 }
