@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "scriptutil/mmlcmd.h"
 #include "xqplatform/export.h"
@@ -74,6 +75,34 @@ XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLPars
 // As AnalyseOneCommandEx with a bound of `maxCommandValues` names and values instead of
 // kMaxCommandValues (0 stands for kMaxCommandValues).
 XQ_API int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues);
+
+// One piece of a command text as the parser read it, for editors and checkers that point at
+// the words of a command: its name, each parameter name, each value.
+struct XQ_API MMLTextItem {
+    enum Role { CommandName, ParaName, Value };
+    Role role = CommandName;
+    size_t offset = 0;  // first byte in the text
+    size_t length = 0;  // bytes it covers (a range "1&&4" as a whole; a string with its quotes)
+    // Object groups around it: 0 in the command's own parameter list.
+    size_t depth = 0;
+    // For a ParaName and a Value: the index (in the item list) of the first name of its
+    // parameter, the name under which the record keeps it (see "a&b=1" in the grammar).
+    size_t paraItem = 0;
+    // The token: a plain word, a double-quoted or bracketed string (quotes included in the
+    // place), a whole number, a fraction, or a number range.
+    enum Kind { Word, String, Number, Fraction, Range };
+    Kind kind = Word;
+};
+
+// What the grammar would take next where a refused text stopped (the end of a text cut short
+// by an editor's cursor, say): MMLParseError::expected as a kind.
+enum class MMLExpected { Nothing, CommandName, ParaName, Value, Other };
+
+// As AnalyseOneCommandEx, and appends to `items` every name and value read, in text order, up
+// to the end of the command or the place of the refusal; `next` tells what would have been
+// taken there (Nothing for an accepted text). `items` is emptied first.
+XQ_API int ListCommandItems(const RWCString& text, std::vector<MMLTextItem>& items, MMLParseError& error,
+                            MMLExpected& next);
 
 // A check or rewrite applied to every parsed command by the script readers.
 using PostAnalyseFunc = bool (*)(MMLCmdStruct& cmd);

@@ -44,6 +44,14 @@ XQ_API bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, co
 XQ_API bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName, int extendId);
 XQ_API bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId);
 
+// What one enumerated parameter allows, for tools that show or check it: true and `pairs` a
+// copy of the pairs the conversions use for {cmdCode, paraName, extendId} (its first entry, in
+// table order); false with `pairs` empty when the table is not loaded or has no such key.
+XQ_API bool GetEnumPairs(XQEnumPairList& pairs, unsigned long cmdCode, const std::string& paraName, int extendId);
+// The names of the parameters of `cmdCode` that have an enumeration (any extend id), sorted
+// byte-wise, each once; empty when the table is not loaded.
+XQ_API std::vector<std::string> GetEnumParaNames(unsigned long cmdCode);
+
 class XQScriptStaticDataMgr;
 struct XQEnumReaderIndex;
 
@@ -94,6 +102,8 @@ private:
     friend bool ValueS2C(int&, const RWCString&, unsigned long, const RWCString&, int);
     friend bool ValueC2S(std::string&, int, unsigned long, const std::string&, int);
     friend bool ValueC2S(RWCString&, int, unsigned long, const RWCString&, int);
+    friend bool GetEnumPairs(XQEnumPairList&, unsigned long, const std::string&, int);
+    friend std::vector<std::string> GetEnumParaNames(unsigned long);
 
     XQScriptEnumMgr() = default;
     ~XQScriptEnumMgr() = default;

@@ -71,6 +71,7 @@ public:
           m_unnamedValues(scratch.unnamedValues),
           m_listStack(scratch.listStack),
           m_pPool(scratch.pool),
+          m_pItems(scratch.items),
           m_pCurrentList(&cmd.paraList),
           m_ulMaxValues(maxValues) {}
     TMMLParser(const TMMLParser&) = delete;
@@ -131,6 +132,12 @@ private:
     MMLParaList NewParaList() { return m_pPool ? m_pPool->TakeList() : MMLParaList(); }
     std::vector<MMLParaList> NewGroupList() { return m_pPool ? m_pPool->TakeGroups() : std::vector<MMLParaList>(); }
 
+    // Notes the current token as an item when the caller asked for them.
+    void NoteItem(MMLTextItem::Role role) {
+        if (m_pItems) NoteItemAlways(role);
+    }
+    [[gnu::noinline]] void NoteItemAlways(MMLTextItem::Role role);
+
     bool Fail(const char* expected);
     bool FailBound(MMLParseError::Kind kind, size_t offset, size_t length, const std::string& message);
     bool FailTooMany(size_t offset, size_t length);
@@ -146,6 +153,8 @@ private:
     std::vector<XQValue>& m_unnamedValues;          // values of a parameter without names, dropped at its end
     std::vector<MMLParaList*>& m_listStack;         // the enclosing lists; at most kMaxNestingDepth
     TRecordPool* m_pPool;                           // lists for the record, or null
+    std::vector<MMLTextItem>* m_pItems;             // the names and values read, or null
+    size_t m_ulParaItem = 0;                        // item of the first name of the parameter under way
     MMLParaList* m_pCurrentList;                    // where finished parameters go
     std::vector<XQValue>* m_pOpenValues = nullptr;  // values of the parameter under way, in its record
     size_t m_ulOpenBraces = 0;                      // grammar nesting; may exceed the record's
@@ -186,6 +195,21 @@ inline bool TMMLParser::Advance() {
 bool TMMLParser::FailTokenTooLong() {
     return FailBound(MMLParseError::TokenTooLong, m_tok.m_ulOffset, 0,
                      "Input string too long, limit " + std::to_string(kMaxTokenLength));
+}
+
+void TMMLParser::NoteItemAlways(MMLTextItem::Role role) {
+    MMLTextItem item;
+    item.role = role;
+    item.offset = m_tok.m_ulOffset;
+    item.length = m_tok.m_ulLength;
+    item.depth = m_ulOpenBraces > 0 ? m_ulOpenBraces - 1 : 0;
+    item.kind = Code() == kTokStr      ? MMLTextItem::String
+                : Code() == kTokNumber ? MMLTextItem::Number
+                : Code() == kTokFloat  ? MMLTextItem::Fraction
+                                       : MMLTextItem::Word;
+    if (role == MMLTextItem::ParaName && m_pendingNames.empty() && !m_heldName) m_ulParaItem = m_pItems->size();
+    item.paraItem = m_ulParaItem;
+    m_pItems->push_back(item);
 }
 
 bool TMMLParser::Fail(const char* expected) {
@@ -244,6 +268,10 @@ bool TMMLParser::AppendRange(std::vector<XQValue>& into, const TMMLToken& from, 
     if (!NumberFitsInt32(text + from.m_ulOffset, from.m_ulLength) ||
         !NumberFitsInt32(text + to.m_ulOffset, to.m_ulLength)) {
         return FailBound(MMLParseError::Syntax, from.m_ulOffset, length, "range bound out of the 32-bit range");
+    }
+    if (m_pItems && !m_pItems->empty()) {  // the range as a whole
+        m_pItems->back().length = length;
+        m_pItems->back().kind = MMLTextItem::Range;
     }
     const int64_t first = from.m_iNumber;
     const int64_t last = to.m_iNumber;
@@ -443,6 +471,7 @@ bool TMMLParser::Parse() {
     if (!Advance()) return false;
     if (Code() != kTokIdent) return Fail(kExpCommandName);
     m_cmd.cmdName = RWCString(m_tok.m_pText, m_tok.m_ulTextLength);  // as soon as it is read
+    NoteItem(MMLTextItem::CommandName);
     ClearPending();
     m_listStack.clear();
     if (!Advance()) return false;
@@ -472,6 +501,7 @@ bool TMMLParser::Parse() {
             state = kName;
             break;
         case kName:
+            NoteItem(MMLTextItem::ParaName);
             if (!(m_pendingNames.empty() && !m_heldName ? HoldName() : NameOrValue(m_pendingNames))) return false;
             state = kAfterName;
             break;
@@ -501,6 +531,7 @@ bool TMMLParser::Parse() {
             break;
         case kValue:
             if (!IsValueStart()) return Fail(kExpValue);
+            NoteItem(MMLTextItem::Value);
             if (!NameOrValue(*m_pOpenValues)) return false;
             state = kAfterValue;
             break;
@@ -613,6 +644,36 @@ int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError&
 int AnalyseOneCommandEx(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues) {
     TParseScratch scratch;
     return Analyse(text, cmd, error, false, maxCommandValues, scratch);
+}
+
+namespace {
+
+// What the grammar wanted where a text stopped, from the texts Fail was given.
+MMLExpected ExpectedKind(const MMLParseError& error) {
+    if (error.kind == MMLParseError::None) return MMLExpected::Nothing;
+    static const struct {
+        const char* text;
+        MMLExpected kind;
+    } kKinds[] = {
+        {kExpCommandName, MMLExpected::CommandName}, {kExpFirstParameter, MMLExpected::ParaName},
+        {kExpParameter, MMLExpected::ParaName},      {kExpName, MMLExpected::ParaName},
+        {kExpFirstValue, MMLExpected::Value},        {kExpValue, MMLExpected::Value},
+    };
+    for (const auto& k : kKinds)
+        if (error.expected == k.text) return k.kind;
+    return MMLExpected::Other;
+}
+
+}  // namespace
+
+int ListCommandItems(const RWCString& text, std::vector<MMLTextItem>& items, MMLParseError& error, MMLExpected& next) {
+    items.clear();
+    MMLCmdStruct cmd;
+    TParseScratch scratch;
+    scratch.items = &items;
+    const int result = Analyse(text, cmd, error, false, kMaxCommandValues, scratch);
+    next = ExpectedKind(error);
+    return result;
 }
 
 int AnalyseCommandWithin(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, size_t maxCommandValues,

@@ -8,15 +8,17 @@
 
 #include "recordpool.h"
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/mmlparser.h"
 #include "xqplatform/rwcstring.h"
 
 namespace NSXQ_script {
 
 struct TParseScratch {
-    std::vector<XQValue> pendingNames;    // names of the parameter under way
-    std::vector<XQValue> unnamedValues;   // values read for an empty name range, then dropped
-    std::vector<MMLParaList*> listStack;  // the enclosing lists of the one being filled
-    TRecordPool* pool = nullptr;          // when set, the record's lists come from it
+    std::vector<XQValue> pendingNames;          // names of the parameter under way
+    std::vector<XQValue> unnamedValues;         // values read for an empty name range, then dropped
+    std::vector<MMLParaList*> listStack;        // the enclosing lists of the one being filled
+    TRecordPool* pool = nullptr;                // when set, the record's lists come from it
+    std::vector<MMLTextItem>* items = nullptr;  // when set, the names and values read go here
 };
 
 }  // namespace NSXQ_script

@@ -5,6 +5,7 @@
 #include <ace/Recursive_Thread_Mutex.h>
 #include <ace/Static_Object_Lock.h>
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <memory>
 #include <sstream>
@@ -322,6 +323,30 @@ bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString&
         XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(found, code, cmdCode, paraName.std(), extendId);
     text = found;
     return ok;
+}
+
+bool GetEnumPairs(XQEnumPairList& pairs, unsigned long cmdCode, const std::string& paraName, int extendId) {
+    pairs.clear();
+    if (!XQScriptEnumMgr::Instance()) return false;
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQScriptEnumMgr::RWMutex());
+    const XQEnumPairList* found = nullptr;
+    if (!XQScriptEnumMgr::FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), found)) return false;
+    pairs = *found;
+    return true;
+}
+
+std::vector<std::string> GetEnumParaNames(unsigned long cmdCode) {
+    std::vector<std::string> names;
+    if (!XQScriptEnumMgr::Instance()) return names;
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQScriptEnumMgr::RWMutex());
+    if (!XQScriptEnumMgr::m_bLoaded || !XQScriptEnumMgr::m_pEnumMap) return names;
+    // The table is ordered by code, then name: the names of one code stand together, sorted.
+    const XQEnumMap& table = *XQScriptEnumMgr::m_pEnumMap;
+    for (auto it = table.lower_bound(XQEnumMapKey(cmdCode, std::string(), INT_MIN));
+         it != table.end() && it->first.cmdid == (cmdCode & 0xFFFFFFFFUL); ++it) {
+        if (names.empty() || names.back() != it->first.name) names.push_back(it->first.name);
+    }
+    return names;
 }
 
 void MergeEnumMap(const XQEnumMap* source, XQEnumMap& target, unsigned long cmdFilter) {

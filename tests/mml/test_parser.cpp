@@ -432,4 +432,46 @@ TEST(ParserEx, AcceptedTextClearsTheError) {
     EXPECT_EQ(Dump(cmd), "c:{\"a\"=1}");
 }
 
+// The words of a command as an editor points at them: roles, places, depth and parameter.
+TEST(ParserItems, NamesAndValuesWithTheirPlaces) {
+    using NSXQ_script::MMLExpected;
+    using NSXQ_script::MMLTextItem;
+    struct Case {
+        const char* name;
+        const char* text;
+        int rc;
+        MMLExpected next;
+        std::string items;  // role letter, offset+length, depth, parameter item, kind letter
+    } cases[] = {
+        {"accepted", ":c:{a=1&x,\"b c\"=1&&3};", 0, MMLExpected::Nothing,
+         "C1+1w N4+1d0p1w V6+1d0p1n V8+1d0p1w N10+5d0p4s V16+4d0p4r"},
+        {"numbers", ":c:{a=-1.5&0x1f};", 0, MMLExpected::Nothing, "C1+1w N4+1d0p1w V6+4d0p1f V11+4d0p1n"},
+        {"names_share_values", ":c:{a&b=on};", 0, MMLExpected::Nothing, "C1+1w N4+1d0p1w N6+1d0p1w V8+2d0p1w"},
+        {"groups", ":c:{r={s=1}&{t=x}};", 0, MMLExpected::Nothing,
+         "C1+1w N4+1d0p1w N7+1d1p2w V9+1d1p2n N13+1d1p4w V15+1d1p4w"},
+        {"cut_after_equals", ":c:{a=1, st=", 1, MMLExpected::Value, "C1+1w N4+1d0p1w V6+1d0p1n N9+2d0p3w"},
+        {"cut_in_a_name", ":c:{a=1, st", 1, MMLExpected::Other, "C1+1w N4+1d0p1w V6+1d0p1n N9+2d0p3w"},
+        {"cut_after_comma", ":c:{a=1,", 1, MMLExpected::ParaName, "C1+1w N4+1d0p1w V6+1d0p1n"},
+        {"cut_after_colon", ":", 1, MMLExpected::CommandName, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MMLTextItem> items{MMLTextItem()};
+        MMLParseError error;
+        MMLExpected next = MMLExpected::Other;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(NSXQ_script::ListCommandItems(c.text, items, error, next), c.rc);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(next, c.next);
+        std::ostringstream out;
+        for (const auto& item : items) {
+            if (out.tellp() > 0) out << ' ';
+            out << "CNV"[item.role] << item.offset << '+' << item.length;
+            if (item.role != MMLTextItem::CommandName) out << 'd' << item.depth << 'p' << item.paraItem;
+            out << "wsnfr"[item.kind];
+        }
+        EXPECT_EQ(out.str(), c.items);
+    }
+}
+
 }  // namespace

@@ -123,6 +123,27 @@ TEST_F(EnumMgrTest, FileRulesFirstEntryAndFirstPairWin) {
     EXPECT_EQ(code, 0);
 }
 
+// What a tool shows of one parameter: the pairs the conversions use, and the names that have any.
+TEST_F(EnumMgrTest, PairsAndNamesOfACommand) {
+    NSXQ_script::XQEnumPairList pairs{{5, "stale"}};
+    EXPECT_FALSE(NSXQ_script::GetEnumPairs(pairs, kBoard, "admstate", 0));  // nothing loaded
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_TRUE(NSXQ_script::GetEnumParaNames(kBoard).empty());
+    Install("enum_small.xml");
+    XQScriptEnumMgr::Loader enums;
+    ASSERT_EQ(enums.Result(), 0);
+    ASSERT_TRUE(NSXQ_script::GetEnumPairs(pairs, kBoard, "admstate", 0));
+    EXPECT_EQ(pairs, (NSXQ_script::XQEnumPairList{{0, "unlock"}, {1, "lock"}, {1, "locked"}, {7, "lock"}}));
+    ASSERT_TRUE(NSXQ_script::GetEnumPairs(pairs, kBoard, "twice", 0));
+    EXPECT_EQ(pairs, (NSXQ_script::XQEnumPairList{{1, "first"}}));  // the first entry, as lookups
+    EXPECT_FALSE(NSXQ_script::GetEnumPairs(pairs, kBoard, "rate", 0));
+    EXPECT_TRUE(NSXQ_script::GetEnumPairs(pairs, kBoard, "rate", 1));
+    EXPECT_FALSE(NSXQ_script::GetEnumPairs(pairs, kBoard, "note", 0));  // not of type enum
+    EXPECT_EQ(NSXQ_script::GetEnumParaNames(kBoard), (std::vector<std::string>{"admstate", "rate", "twice"}));
+    EXPECT_EQ(NSXQ_script::GetEnumParaNames(0xFFFFFFFFUL), (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(NSXQ_script::GetEnumParaNames(12345).empty());
+}
+
 TEST_F(EnumMgrTest, NothingConvertsBeforeInit) {
     int code = 5;
     std::string text = "kept";
