@@ -99,6 +99,35 @@ TEST(ToolCheck, UnknownCommands) {
     });
 }
 
+// Enumerated values are checked against the installed tables, at the value's place in the file.
+TEST(ToolCheck, EnumeratedTextsTheTablesLack) {
+    ScratchDir dir;
+    const std::string path =
+        dir.Write("s.txt", kUtf8Head + ":cfg-nepara:{neid=1, STATE=Onlin, alarmreport=enable};\n" +
+                               ":cfg-board:{neid=1, slot=1, admstate=\"lockd\", /* c */ bdtype=3};\n" +
+                               ":cfg-board:{neid=1, route={admstate=bogus}, admstate=lock&nolock};\n");
+    const std::string state =
+        "\"onlin\" is not a text of parameter state of cfg-nepara in the enumeration table "
+        "(allowed: offline, online, maintenance)\n";
+    const std::string adm =
+        "\"lockd\" is not a text of parameter admstate of cfg-board in the enumeration table "
+        "(allowed: unlock, lock, shutdown)\n";
+    const std::string adm2 =
+        "\"nolock\" is not a text of parameter admstate of cfg-board in the enumeration table "
+        "(allowed: unlock, lock, shutdown)\n";
+    xqtool::ExpectRuns({
+        {"warnings",
+         {"check", path},
+         0,
+         path + ":2:28: warning: " + state + path + ":3:38: warning: " + adm + path + ":4:59: warning: " + adm2},
+        {"strict",
+         {"--strict", "check", path},
+         1,
+         path + ":2:28: error: " + state + path + ":3:38: error: " + adm + path + ":4:59: error: " + adm2},
+        {"quiet", {"--quiet", "check", path}, 0, ""},
+    });
+}
+
 // Without a catalogue every command is read, each new name under a reserved code.
 // A root the user names must be whole; an installation that lost its catalogue still reads
 // every command, says so, and refuses --strict, which could not work without it.

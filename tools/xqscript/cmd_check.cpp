@@ -1,5 +1,6 @@
 // xqscript check FILE...: every command an import would refuse, with the place and reason;
-// commands missing from the catalogue; the check code; the header facts with --verbose.
+// commands missing from the catalogue; enumerated texts the tables lack; the check code; the
+// header facts with --verbose.
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
@@ -10,11 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
 #include "input_file.h"
 #include "progress_bar.h"
-#include "script_source.h"
-#include "seal_words.h"
+#include "script_check.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -25,8 +24,7 @@ struct CheckArgs {
     bool verbose = false;
 };
 
-void PrintHeader(const std::string& path, const ImportReader& reader, unsigned long commands) {
-    const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
+void PrintHeader(const std::string& path, const NSXQ_script::TScriptHeaderFacts& h, unsigned long commands) {
     std::cout << path << ": script version " << VersionText(h.version);
     if (!h.declaredVersion.empty()) std::cout << " (header line: " << h.declaredVersion << ")";
     std::cout << ", encoding " << h.encoding << ", slot flag "
@@ -34,54 +32,46 @@ void PrintHeader(const std::string& path, const ImportReader& reader, unsigned l
               << (commands == 1 ? "" : "s") << "\n";
 }
 
+// Prints each batch of findings as it comes, after the progress bar.
+class PrintingObserver : public CheckObserver {
+public:
+    PrintingObserver(const std::string& path, ProgressBar& bar) : m_path(path), m_bar(bar) {}
+    void OnFindings(std::vector<Finding> findings) override {
+        m_bar.Finish();
+        m_bError = PrintFindings(std::cout, m_path, std::move(findings)) || m_bError;
+    }
+    bool Stop() override { return ProgressBar::Interrupted(); }
+    bool Error() const { return m_bError; }
+
+private:
+    const std::string& m_path;
+    ProgressBar& m_bar;
+    bool m_bError = false;
+};
+
 // 0, 1 or 2 for one file.
 int CheckFile(const std::string& arg, const CheckArgs& args, float share, ProgressBar& bar) {
     InputFile input;
-    ImportReader reader;
-    if (!input.Open(arg, "check") || !reader.Open(input)) return kExitError;
+    if (!input.Open(arg, "check")) return kExitError;
     const std::string& path = input.Name();
-    NSXQ_script::TCheckCodeReport code;
-    std::string why;
-    if (!NSXQ_script::CheckScriptFile(input.Path(), code, why)) {
-        Error("cannot read " + path + ": " + why);
-        return kExitError;
-    }
-    NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), share);
-    NSXQ_script::TScriptCmd cmd;
-    NSXQ_script::TSourcePlace place;
-    unsigned long commands = 0;
-    bool error = false;
-    // The reader tells the findings in file order as it goes: each batch is printed at once.
-    auto print = [&](std::vector<Finding> findings) {
-        if (findings.empty()) return;
-        bar.Finish();
-        error = PrintFindings(std::cout, path, std::move(findings)) || error;
-    };
-    while (!ProgressBar::Interrupted() && reader.Next(cmd, place)) {
-        ++commands;
-        std::vector<Finding> findings = reader.TakeFindings();
-        std::string name;
-        NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
-        NoteUnknownCommand(name, place, findings);
-        print(std::move(findings));
-    }
-    print(reader.TakeFindings());
-    // The reader knows the column of a zero byte inside a command in characters.
-    NSXQ_script::TSourcePlace zero;
-    if (code.zeroByte && reader.FirstZeroByte(zero) && zero.line == code.zeroLine) code.zeroColumn = zero.column;
-    std::vector<Finding> sealing;
-    for (const auto& f : CheckCodeFindings(code)) sealing.push_back({{f.line, f.column}, f.error, f.text});
-    print(std::move(sealing));
+    PrintingObserver observer(path, bar);
+    CheckSummary summary;
+    if (!CheckScript(input, observer, summary, share)) return kExitError;
     bar.Finish();
     if (args.verbose && !Options().quiet) {
-        PrintHeader(path, reader, commands);
-        if (code.state == NSXQ_script::CheckCodeState::kNone) std::cout << path << ": no check code\n";
-        if (code.state == NSXQ_script::CheckCodeState::kMatches) std::cout << path << ": check code matches\n";
+        PrintHeader(path, summary.header, summary.commands);
+        if (summary.code.state == NSXQ_script::CheckCodeState::kNone) std::cout << path << ": no check code\n";
+        if (summary.code.state == NSXQ_script::CheckCodeState::kMatches) std::cout << path << ": check code matches\n";
     }
-    return error ? kExitFindings : kExitOk;
+    return observer.Error() ? kExitFindings : kExitOk;
 }
 
 int RunCheck(const CheckArgs& args) {
+    // Enumerated texts are checked against the installed tables when they load.
+    NSXQ_script::XQScriptEnumMgr::Loader tables;
+    if (tables.Result() != 0)
+        Info(std::string("cannot load the enumeration table ") + NSXQ_util::GetORBRootPath() +
+             NSXQ_script::XQScriptEnumMgr::kDefaultEnumFile + ": enumerated texts are not checked");
     ProgressBar bar(!Options().noProgress);
     NSXQ_script::ResetGaugeData();
     int rc = kExitOk;

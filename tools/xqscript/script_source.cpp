@@ -107,6 +107,12 @@ std::vector<Finding> ImportReader::TakeFindings() {
 
 void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                  NSXQ_script::CommandTextOutcome outcome) {
+    NoteText(text, places, outcome);
+    if (m_listener) m_listener(text, places, outcome);
+}
+
+void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                            NSXQ_script::CommandTextOutcome outcome) {
     using NSXQ_script::CommandTextOutcome;
     const size_t zero = text.std().find('\0');
     if (zero != std::string::npos && m_zeroByte.line == 0) m_zeroByte = places.Locate(text.std(), zero);

@@ -5,6 +5,7 @@
 #include <scriptutil/scriptutil.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -49,6 +50,10 @@ public:
         place = m_zeroByte;
         return m_zeroByte.line != 0;
     }
+    // Also told of every command text the reader cuts, after the reader's own findings on it.
+    using TextListener = std::function<void(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                                            NSXQ_script::CommandTextOutcome outcome)>;
+    void SetTextListener(TextListener listener) { m_listener = std::move(listener); }
     // What the reader took from the header.
     const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
@@ -58,10 +63,13 @@ public:
 private:
     void OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                        NSXQ_script::CommandTextOutcome outcome) override;
+    void NoteText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
+                  NSXQ_script::CommandTextOutcome outcome);
 
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     std::deque<NSXQ_script::TSourcePlace> m_built;  // places of commands read ahead
     std::vector<Finding> m_findings;
+    TextListener m_listener;
     NSXQ_script::TSourcePlace m_zeroByte;
     long m_lSize = 0;
     long m_lReported = 0;  // bytes reported to the gauge
