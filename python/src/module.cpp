@@ -19,10 +19,14 @@ PYBIND11_MODULE(_xq_scriptutil, m) {
         "for script files, analyse() for one command text, command names, enumerations, script file "
         "names, check codes and passwords.";
     m.attr("__version__") = XQ_PY_VERSION;
+    // Types and functions are made under the package's name, where callers import them from,
+    // so that signatures and help() name xq_scriptutil.Command rather than the compiled part.
+    m.attr("__module__") = "xq_scriptutil";
     xqpy::InstallHost();
     xqpy::BindParameterType(m);
     xqpy::BindCommand(m);
     xqpy::BindReader(m);
     xqpy::BindWriter(m);
     xqpy::BindServices(m);
+    pybind11::delattr(m, "__module__");
 }

@@ -15,6 +15,11 @@ const char* const kAccessorDoc =
     "Raises KeyError (with the parameter's name) when the command has no parameter of that name, "
     "and TypeError when it has one that the library's typed reader cannot read as asked.";
 
+[[noreturn]] void Unreadable(const Command& c, const std::string& name, const char* what) {
+    throw py::type_error("parameter '" + name + "' of " + c.name + " (line " + std::to_string(c.record.GetLineNO()) +
+                         ") cannot be read as " + what);
+}
+
 // The library's typed reader `read` on the command; KeyError or TypeError where it returns false.
 template <typename T, typename Read>
 T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
@@ -24,8 +29,7 @@ T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
     if (read(c.record, name.c_str(), out)) return out;
     NSXQ_script::MMLParaStruct para;
     if (!c.record.GetPara(name.c_str(), para)) throw py::key_error(name);
-    throw py::type_error("parameter '" + name + "' of " + c.name + " (line " + std::to_string(c.record.GetLineNO()) +
-                         ") cannot be read as " + what);
+    Unreadable(c, name, what);
 }
 
 // The by-name readers of one value and of a value list (`count` values exactly, 0: any).
@@ -41,6 +45,18 @@ std::vector<T> ReadList(Command& c, const std::string& name, unsigned int count,
     });
 }
 
+// The parameter's one value as the double its text says. The library's float reader gives the
+// single-precision value of the same number (0.1 as 0.10000000149011612); exact=False asks
+// for that.
+double ReadNumber(Command& c, const std::string& name, bool exact) {
+    if (!exact) return ReadOne<float>(c, name, "a number");
+    NSXQ_script::MMLParaStruct para;
+    if (!c.record.GetPara(name.c_str(), para)) throw py::key_error(name);
+    if (para.paraValues.size() != 1 || !para.paraValues.front().canConvert(RWDBValue::Double))
+        Unreadable(c, name, "a number");
+    return para.paraValues.front().asDouble();
+}
+
 py::object Parameters(Command& c) {
     if (!c.parameters) c.parameters = ParameterObjects(c.record.GetParaList(), c.version);
     return c.parameters;
@@ -48,12 +64,16 @@ py::object Parameters(Command& c) {
 
 }  // namespace
 
-py::object MakeCommand(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version) {
+Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version) {
     Command c;
     c.record = std::move(record);
     c.name = std::move(name);
     c.version = version;
-    return py::cast(std::move(c));
+    return c;
+}
+
+py::object MakeCommand(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version) {
+    return py::cast(MakeCommandValue(std::move(record), std::move(name), version));
 }
 
 void BindCommand(py::module_& m) {
@@ -104,13 +124,11 @@ void BindCommand(py::module_& m) {
             },
             py::arg("name"),
             (std::string("The parameter as an unsigned whole number (NE IDs, codes). ") + kAccessorDoc).c_str())
-        .def(
-            "get_float", [](Command& c, const std::string& name) { return ReadOne<float>(c, name, "a number"); },
-            py::arg("name"),
-            (std::string("The parameter as a number (single precision, as the library reads "
-                         "fractions). ") +
-             kAccessorDoc)
-                .c_str())
+        .def("get_float", &ReadNumber, py::arg("name"), py::kw_only(), py::arg("exact") = true,
+             (std::string("The parameter as a number: the double its text says (0.1 is 0.1). exact=False gives "
+                          "the library's float reader's single-precision value instead. ") +
+              kAccessorDoc)
+                 .c_str())
         .def(
             "get_str",
             [](Command& c, const std::string& name) { return TextObject(ReadOne<RWCString>(c, name, "a text").std()); },

@@ -19,7 +19,8 @@ struct Command {
     py::object parameters;  // built on first use
 };
 
-// A Python Command taking the record over.
+// A Command taking the record over, and the same as a Python object.
+Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version);
 py::object MakeCommand(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version);
 
 void BindCommand(py::module_& m);

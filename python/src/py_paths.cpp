@@ -1,7 +1,5 @@
 #include "py_paths.h"
 
-#include <pybind11/pybind11.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +13,12 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+pybind11::str PathObject(const std::string& path) {
+    PyObject* s = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+    if (!s) throw pybind11::error_already_set();
+    return pybind11::reinterpret_steal<pybind11::str>(s);
+}
+
 void RaiseOpenError(const std::string& path, const char* what) {
     struct stat st {};
     int error = 0;
@@ -22,10 +26,44 @@ void RaiseOpenError(const std::string& path, const char* what) {
     else if (S_ISDIR(st.st_mode)) error = EISDIR;
     if (error != 0) {
         errno = error;
-        PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+        PyObject* name = PathObject(path).release().ptr();
+        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+        Py_DECREF(name);
         throw pybind11::error_already_set();
     }
     throw pybind11::value_error(path + ": cannot be opened " + what);
 }
 
 }  // namespace xqpy
+
+namespace pybind11::detail {
+
+bool type_caster<xqpy::FsPath>::load(handle src, bool) {
+    PyObject* path = PyOS_FSPath(src.ptr());
+    if (!path) {
+        PyErr_Clear();
+        return false;
+    }
+    PyObject* bytes = nullptr;
+    const int ok = PyUnicode_FSConverter(path, &bytes);
+    Py_DECREF(path);
+    if (!ok) throw error_already_set();  // a NUL byte, or a text the file system cannot take
+    value.bytes.assign(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return true;
+}
+
+bool type_caster<xqpy::TextArg>::load(handle src, bool) {
+    if (PyBytes_Check(src.ptr())) {
+        value.bytes.assign(PyBytes_AS_STRING(src.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(src.ptr())));
+        return true;
+    }
+    if (!PyUnicode_Check(src.ptr())) return false;
+    Py_ssize_t size = 0;
+    const char* utf8 = PyUnicode_AsUTF8AndSize(src.ptr(), &size);
+    if (!utf8) throw error_already_set();  // lone surrogates
+    value.bytes.assign(utf8, static_cast<size_t>(size));
+    return true;
+}
+
+}  // namespace pybind11::detail

@@ -14,6 +14,7 @@
 #include "module_host.h"
 #include "py_command.h"
 #include "py_paths.h"
+#include "py_types.h"
 #include "py_values.h"
 
 namespace xqpy {
@@ -62,7 +63,7 @@ public:
         m_file = std::move(file);
     }
 
-    py::object Next() {
+    Command Next() {
         std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
         if (!busy.owns_lock()) throw py::value_error(m_path + ": read by another thread at the same time");
         if (!m_file) throw py::value_error(m_path + ": the file is closed");
@@ -73,7 +74,7 @@ public:
         if (m_pending.empty()) throw py::stop_iteration();
         ReadCommand next = std::move(m_pending.front());
         m_pending.pop_front();
-        return MakeCommand(std::move(next.record), std::move(next.name), m_header.version);
+        return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version);
     }
 
     void Close() {
@@ -85,7 +86,7 @@ public:
         m_bEnded = true;
     }
 
-    const std::string& Path() const { return m_path; }
+    py::str Path() const { return PathObject(m_path); }
     const HeaderFacts& Header() const { return m_header; }
 
     std::vector<RefusedCommand> Errors() {
@@ -185,32 +186,35 @@ void BindReader(py::module_& m) {
                                "The commands refused so far, each a RefusedCommand (all of them once the "
                                "iteration ended).")
         .def(
-            "__iter__", [](py::object self) { return self; }, "The reader itself.")
+            "__iter__", [](Reader& r) -> Reader& { return r; }, py::return_value_policy::reference_internal,
+            "The reader itself.")
         .def("__next__", &Reader::Next, "The next command; StopIteration at the end of the commands.")
         .def("close", &Reader::Close, "Closes the file; errors stay readable.")
         .def(
-            "__enter__", [](py::object self) { return self; }, "The reader itself.")
+            "__enter__", [](Reader& r) -> Reader& { return r; }, py::return_value_policy::reference_internal,
+            "The reader itself.")
         .def(
             "__exit__",
-            [](Reader& r, py::args) {
+            [](Reader& r, const ExcType&, const ExcValue&, const Traceback&) {
                 r.Close();
                 return false;
             },
-            "Closes the file.");
+            py::arg("exc_type"), py::arg("exc"), py::arg("tb"), "Closes the file.");
 
     m.def(
         "open",
-        [](const std::string& path, std::optional<std::string> root, const std::string& mode) {
+        [](const FsPath& path, std::optional<FsPath> root, const std::string& mode) {
             if (mode != "stream" && mode != "memory")
                 throw py::value_error("mode must be 'stream' or 'memory', not '" + mode + "'");
-            if (root) SetRoot(*root);
+            if (root) SetRoot(root->bytes);
             EnsureCatalogue();
-            auto reader = std::make_unique<Reader>(path, mode == "memory");
+            auto reader = std::make_unique<Reader>(path.bytes, mode == "memory");
             reader->Open();
             return reader;
         },
         py::arg("path"), py::kw_only(), py::arg("root") = py::none(), py::arg("mode") = "stream",
-        "Opens a script for reading as an import reads it. `root` names the installation root (for the "
+        "Opens a script for reading as an import reads it. `path` and `root` are str, bytes or "
+        "os.PathLike. `root` names the installation root (for the "
         "command catalogue and the tables) for this and later calls; XQ_ROOT in the environment wins "
         "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. A command "
         "whose name has no code yet is read under a code from 0xFFF00000 up. Raises OSError "

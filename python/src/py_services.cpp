@@ -19,8 +19,36 @@ namespace xqpy {
 
 namespace {
 
+// A command named by its code (int) or a registered name (str).
+struct CommandArg {
+    py::object object;
+};
+
+}  // namespace
+
+}  // namespace xqpy
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<xqpy::CommandArg> {
+    PYBIND11_TYPE_CASTER(xqpy::CommandArg, const_name("int | str"));
+    bool load(handle src, bool) {
+        if (!PyLong_Check(src.ptr()) && !PyUnicode_Check(src.ptr())) return false;
+        value.object = reinterpret_borrow<object>(src);
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail
+
+namespace xqpy {
+
+namespace {
+
 // A command code from a code or a registered name.
-unsigned long CodeOf(py::handle command) {
+unsigned long CodeOf(const CommandArg& arg) {
+    py::handle command = arg.object;
     if (py::isinstance<py::int_>(command)) {
         const unsigned long code = command.cast<unsigned long>();
         if (code > 0xFFFFFFFFul) throw py::value_error("command code beyond 32 bits");
@@ -32,15 +60,22 @@ unsigned long CodeOf(py::handle command) {
     return code;
 }
 
-std::string TextArgument(py::handle text) {
-    if (py::isinstance<py::bytes>(text)) return text.cast<std::string>();
-    if (py::isinstance<py::str>(text)) return text.cast<std::string>();
-    throw py::type_error("expected str or bytes");
+PyObject* g_parseError = nullptr;  // xq_scriptutil.ParseError; lives as long as the module
+
+[[noreturn]] void RaiseParseError(const NSXQ_script::MMLParseError& error) {
+    py::object exc = py::reinterpret_borrow<py::object>(g_parseError)(
+        std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message);
+    exc.attr("offset") = error.offset;
+    exc.attr("line") = error.line;
+    exc.attr("column") = error.column;
+    exc.attr("reason") = error.message;
+    PyErr_SetObject(g_parseError, exc.ptr());
+    throw py::error_already_set();
 }
 
-py::object Analyse(py::handle text, unsigned long version) {
+Command Analyse(const std::string& text, unsigned long version) {
     EnsureCatalogue();
-    const RWCString command(TextArgument(text));
+    const RWCString command(text);
     NSXQ_script::MMLCmdStruct parsed;
     NSXQ_script::MMLParseError error;
     int rc = 0;
@@ -48,47 +83,43 @@ py::object Analyse(py::handle text, unsigned long version) {
         py::gil_scoped_release release;
         rc = NSXQ_script::AnalyseOneCommandEx(command, parsed, error);
     }
-    if (rc != 0) {
-        py::object exc = py::module_::import("xq_scriptutil")
-                             .attr("ParseError")(std::to_string(error.line) + ":" + std::to_string(error.column) +
-                                                 ": " + error.message);
-        exc.attr("offset") = error.offset;
-        exc.attr("line") = error.line;
-        exc.attr("column") = error.column;
-        exc.attr("reason") = error.message;
-        PyErr_SetObject(exc.get_type().ptr(), exc.ptr());
-        throw py::error_already_set();
-    }
+    if (rc != 0) RaiseParseError(error);
     unsigned long code = 0;
     NSXQ_script::CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code);
-    return MakeCommand(NSXQ_script::TScriptCmd(code, std::move(parsed.paraList), 0), parsed.cmdName.std(), version);
+    return MakeCommandValue(NSXQ_script::TScriptCmd(code, std::move(parsed.paraList), 0), parsed.cmdName.std(),
+                            version);
 }
 
-}  // namespace
+unsigned long VersionArgument(const std::optional<std::string>& version) {
+    unsigned long v = NSXQ_script::kDefaultScriptVersion;
+    if (version && !NSXQ_script::ParseScriptVersionText(*version, v))
+        throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
+    return v;
+}
 
-void BindServices(py::module_& m) {
-    py::object valueError = py::module_::import("builtins").attr("ValueError");
-    py::object parseError = py::reinterpret_steal<py::object>(
-        PyErr_NewExceptionWithDoc("xq_scriptutil.ParseError",
-                                  "A command text the parser refused; `offset`, `line`, `column` (of the "
-                                  "offending token in the text) and `reason` say where and why.",
-                                  valueError.ptr(), nullptr));
-    m.attr("ParseError") = parseError;
+void BindParseError(py::module_& m) {
+    g_parseError = PyErr_NewExceptionWithDoc("xq_scriptutil.ParseError",
+                                             "A command text the parser refused; `offset`, `line`, `column` (of the "
+                                             "offending token in the text) and `reason` say where and why.",
+                                             PyExc_ValueError, nullptr);
+    if (!g_parseError) throw py::error_already_set();
+    m.attr("ParseError") = py::reinterpret_borrow<py::object>(g_parseError);
+}
 
+void BindAnalyse(py::module_& m) {
     m.def(
         "analyse",
-        [](py::handle text, std::optional<std::string> version) {
-            unsigned long v = NSXQ_script::kDefaultScriptVersion;
-            if (version && !NSXQ_script::ParseScriptVersionText(*version, v))
-                throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
-            return Analyse(text, v);
+        [](const TextArg& text, std::optional<std::string> version) {
+            return Analyse(text.bytes, VersionArgument(version));
         },
         py::arg("text"), py::kw_only(), py::arg("version") = py::none(),
         "Parses one command text (str or UTF-8 bytes) such as ':cfg-board:{neid=1,slot=2};' into a "
         "Command (line 0; code 0 when the name is not registered). `version` ('a.b.c.d') is the script "
         "version whose scheme restores its texts (default 2.1.3.2). Raises ParseError with the offset, "
         "line and column of the offending token.");
+}
 
+void BindCommandNames(py::module_& m) {
     m.def(
         "register_commands",
         [](const std::map<std::string, unsigned long>& names) {
@@ -122,10 +153,12 @@ void BindServices(py::module_& m) {
             return name;
         },
         py::arg("code"), "The name registered for a command code; None when there is none.");
+}
 
+void BindEnumerations(py::module_& m) {
     m.def(
         "enum_code",
-        [](py::handle command, const std::string& param, const std::string& text) {
+        [](const CommandArg& command, const std::string& param, const std::string& text) {
             EnsureCatalogue();
             const unsigned long cmd = CodeOf(command);
             if (!EnsureEnumTable()) throw py::value_error("the enumeration table cannot be read below " + Root());
@@ -138,7 +171,7 @@ void BindServices(py::module_& m) {
         "KeyError when the table has none.");
     m.def(
         "enum_text",
-        [](py::handle command, const std::string& param, int code) {
+        [](const CommandArg& command, const std::string& param, int code) {
             EnsureCatalogue();
             const unsigned long cmd = CodeOf(command);
             if (!EnsureEnumTable()) throw py::value_error("the enumeration table cannot be read below " + Root());
@@ -149,7 +182,9 @@ void BindServices(py::module_& m) {
         },
         py::arg("command"), py::arg("param"), py::arg("code"),
         "The enumerated text of a code of a parameter; KeyError when the table has none.");
+}
 
+void BindFileNames(py::module_& m) {
     m.def(
         "make_name",
         [](unsigned int scriptType, unsigned long neId, const std::string& neName, const std::string& nmName) {
@@ -180,26 +215,30 @@ void BindServices(py::module_& m) {
         "Takes a script file name apart: a dict of type (8, the general script, for a name of no other "
         "type), ne_id, ne_name (with any encoding suffix, as built) and nm_name. As in the library, the "
         "name's style (old 'NetCfg_', '0x' NE IDs, or current) becomes the style of names made next.");
+}
 
+void BindCheckCodes(py::module_& m) {
     m.def(
         "verify",
-        [](const std::string& path) {
+        [](const FsPath& path) {
             std::string state, reason;
             {
                 py::gil_scoped_release release;
-                state = CheckCodeState(path, &reason);
+                state = CheckCodeState(path.bytes, &reason);
             }
-            if (state.empty()) RaiseOpenError(path, ("for its check code: " + reason).c_str());
+            if (state.empty()) RaiseOpenError(path.bytes, ("for its check code: " + reason).c_str());
             return state;
         },
         py::arg("path"),
         "The check-code state of a script: 'none' (no check code), 'matches', 'mismatch' or 'malformed'. "
         "Raises OSError when the file cannot be read (IsADirectoryError for a directory).");
+}
 
+void BindPasswords(py::module_& m) {
     m.def(
         "encrypt",
-        [](py::handle text) {
-            std::string t = TextArgument(text);
+        [](const TextArg& text) {
+            std::string t = text.bytes;
             NSXQ_script::XQEncryptPasswordEx(t);
             return TextObject(t);
         },
@@ -209,20 +248,38 @@ void BindServices(py::module_& m) {
         "scheme applies.");
     m.def(
         "decrypt",
-        [](py::handle text) {
-            std::string t = TextArgument(text);
+        [](const TextArg& text) {
+            std::string t = text.bytes;
             NSXQ_script::XQDecryptPasswordEx(t);
             return py::bytes(t);
         },
         py::arg("text"),
         "The plain password of a protected text, as bytes (a password need not be UTF-8); unchanged when "
         "the text cannot be decrypted.");
+}
 
-    m.def("set_root", &SetRoot, py::arg("root"),
-          "Sets the installation root the module reads its configuration from (XQ_ROOT in the environment "
-          "wins over it). The enumeration table is read from the root in force at its first use.");
-    m.def("root", &Root, "The installation root in force.");
+void BindRootAndTrace(py::module_& m) {
+    m.def(
+        "set_root", [](const FsPath& root) { SetRoot(root.bytes); }, py::arg("root"),
+        "Sets the installation root the module reads its configuration from (XQ_ROOT in the environment "
+        "wins over it). The enumeration table is read from the root in force at its first use.");
+    m.def(
+        "root", [] { return PathObject(Root()); }, "The installation root in force.");
     m.def("set_trace", &SetTrace, py::arg("on"), "Shows (True) or hides the library's trace lines on standard error.");
+}
+
+}  // namespace
+
+// One step for each family of services, in the order the module's documentation gives them.
+void BindServices(py::module_& m) {
+    BindParseError(m);
+    BindAnalyse(m);
+    BindCommandNames(m);
+    BindEnumerations(m);
+    BindFileNames(m);
+    BindCheckCodes(m);
+    BindPasswords(m);
+    BindRootAndTrace(m);
 }
 
 }  // namespace xqpy

@@ -76,15 +76,22 @@ XQValue StoredValue(unsigned long cmdCode, const std::string& name, py::handle v
     return scratch.m_paraList.front().paraValues.front();
 }
 
-void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value);
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth);
+void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth);
 
-void AddGroup(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle group) {
+// `depth`: the groups the new one stands in, 0 for one of the command's own list. Deeper than
+// the parser reads is refused, which also ends a mapping that contains itself.
+void AddGroup(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle group, size_t depth) {
+    if (depth >= NSXQ_script::kMaxNestingDepth)
+        Refused(name, ("object groups nested deeper than " + std::to_string(NSXQ_script::kMaxNestingDepth) +
+                       " (a mapping that contains itself?)")
+                          .c_str());
     NSXQ_script::TScriptCmdRef view = record.AddObjectPara(name.c_str());
     if (!view.m_pParaList) Refused(name, "the library refused the object group");
-    AddParameters(view, group);
+    AddParametersAt(view, group, depth + 1);
 }
 
-void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value) {
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth) {
     if (name.empty()) throw py::value_error("a parameter name must not be empty");
     std::vector<py::handle> simple, groups;
     if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
@@ -99,7 +106,7 @@ void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, p
         for (py::handle v : simple) para.paraValues.push_back(StoredValue(record.GetCmdCode(), name, v));
         record.m_pParaList->push_back(std::move(para));
     }
-    for (py::handle g : groups) AddGroup(record, name, g);
+    for (py::handle g : groups) AddGroup(record, name, g, depth);
 }
 
 }  // namespace
@@ -160,18 +167,27 @@ py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long vers
     return out;
 }
 
-void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params) {
+namespace {
+
+void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth) {
     if (!record.m_pParaList) throw py::value_error("no parameter list to add to");
     if (py::isinstance<py::dict>(params)) {
         for (auto item : py::reinterpret_borrow<py::dict>(params))
-            AddParameter(record, py::cast<std::string>(py::str(item.first)), item.second);
+            AddParameter(record, py::cast<std::string>(py::str(item.first)), item.second, depth);
         return;
     }
-    for (py::handle pair : params) {
+    // Any other mapping gives its pairs through items().
+    py::object pairs =
+        py::hasattr(params, "items") ? params.attr("items")() : py::reinterpret_borrow<py::object>(params);
+    for (py::handle pair : pairs) {
         py::tuple t = py::reinterpret_borrow<py::object>(pair).cast<py::tuple>();
         if (t.size() != 2) throw py::type_error("parameters are a dict or (name, value) pairs");
-        AddParameter(record, t[0].cast<std::string>(), t[1]);
+        AddParameter(record, t[0].cast<std::string>(), t[1], depth);
     }
 }
+
+}  // namespace
+
+void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params) { AddParametersAt(record, params, 0); }
 
 }  // namespace xqpy

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "py_types.h"
+
 namespace xqpy {
 
 namespace py = pybind11;
@@ -42,10 +44,18 @@ py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long ve
 // form of the tool's JSON dump.
 py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version);
 
+// The parameters argument of write(): any object, looked at by AddParameters.
+struct ParamsTag {
+    static constexpr auto name =
+        pybind11::detail::const_name("Mapping[str, ParamValue] | Iterable[tuple[str, ParamValue]]");
+};
+using ParamsArg = Typed<ParamsTag>;
+
 // Adds `params` (a mapping of names to values, or an iterable of (name, value) pairs) to the
 // record. A value is an int, float or str, a list of them, a dict (one object group) or a list
 // of dicts (several groups). Raises TypeError or ValueError naming the parameter the library
-// refused or that has no written form.
+// refused or that has no written form, and ValueError for groups nested deeper than the parser
+// reads (NSXQ_script::kMaxNestingDepth), a mapping that contains itself among them.
 void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params);
 
 }  // namespace xqpy

@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "library_facts.h"
 #include "module_host.h"
 #include "py_paths.h"
+#include "py_types.h"
 #include "py_values.h"
 
 namespace xqpy {
@@ -71,8 +74,8 @@ public:
         }
     }
 
-    void Write(const std::string& name, std::optional<unsigned long> code, py::handle params) {
-        auto busy = Busy();
+    void Write(const std::string& name, std::optional<unsigned long> code, const ParamsArg& params) {
+        auto busy = Busy("write()");
         Usable();
         unsigned long cmdCode = 0;
         if (code) {
@@ -91,7 +94,7 @@ public:
         }
         NSXQ_script::TScriptCmd record(cmdCode);
         EnsureEnumTable();  // codes of enumerated parameters are written as their texts
-        AddParameters(record, params);
+        AddOwnParameters(record, params.object);
         if (record.GetSize() == 0) throw py::value_error("command '" + name + "' has no parameters to write");
         bool ok = false;
         {
@@ -102,7 +105,7 @@ public:
     }
 
     void Comment(const std::string& text) {
-        auto busy = Busy();
+        auto busy = Busy("comment()");
         Usable();
         // Every line of the text stays a comment line: a line feed in it cannot end the comment.
         std::string lines;
@@ -119,7 +122,7 @@ public:
     }
 
     void Seal() {
-        auto busy = Busy();
+        auto busy = Busy("seal()");
         Usable();
         if (m_uiType != kSealedScriptType)
             throw py::value_error("only NE configuration data scripts (script type 1) are sealed");
@@ -134,7 +137,7 @@ public:
 
     // Finishes the file and puts it under the target's name.
     void Commit() {
-        auto busy = Busy();
+        auto busy = Busy("close()");
         if (!m_file) return;
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         bool ok = std::fflush(m_file->GetFileHandle()) == 0;
@@ -169,19 +172,54 @@ public:
 
     // Discard for Python: not while another thread writes.
     void DiscardNow() {
-        auto busy = Busy();
+        auto busy = Busy("discard()");
         Discard();
     }
 
-    const std::string& Target() const { return m_target; }
+    py::str Target() const { return PathObject(m_target); }
     bool Sealed() const { return m_bSealed; }
 
 private:
+    // The writer held by the thread inside one of its calls; let go when the call ends.
+    class Inside {
+    public:
+        Inside(Writer& w, std::unique_lock<std::mutex> lock) : m_writer(w), m_lock(std::move(lock)) {
+            m_writer.m_inside.store(std::this_thread::get_id());
+        }
+        ~Inside() { m_writer.m_inside.store(std::thread::id()); }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+
+    private:
+        Writer& m_writer;
+        std::unique_lock<std::mutex> m_lock;
+    };
+
     // A writer is used by one thread at a time; the GIL is released while the library writes.
-    std::unique_lock<std::mutex> Busy() {
+    // The thread already inside that calls again is running one of the writer's own callbacks
+    // (the parameters' mapping, a generator of pairs): the command being written can no longer
+    // be trusted, so the call is refused and the write it came from drops the file.
+    Inside Busy(const char* what) {
         std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
-        if (!busy.owns_lock()) throw py::value_error(m_target + ": written by another thread at the same time");
-        return busy;
+        if (busy.owns_lock()) return Inside(*this, std::move(busy));
+        if (m_inside.load() == std::this_thread::get_id()) {
+            m_bReentered = true;
+            throw py::value_error(m_target + ": " + what +
+                                  " called during write() (from its parameters); the file is dropped");
+        }
+        throw py::value_error(m_target + ": written by another thread at the same time");
+    }
+
+    // AddParameters, whose callbacks may call the writer again; such a call drops the file.
+    void AddOwnParameters(NSXQ_script::TScriptCmdRef record, py::handle params) {
+        m_bReentered = false;
+        try {
+            AddParameters(record, params);
+        } catch (...) {
+            if (m_bReentered) Discard();
+            throw;
+        }
+        if (m_bReentered) Fail("the writer was used during write() (closed during write)");
     }
     void Usable() const {
         if (!m_file) throw py::value_error(m_target + ": the writer is closed");
@@ -197,6 +235,8 @@ private:
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     bool m_bSealed = false;
     std::mutex m_busy;
+    std::atomic<std::thread::id> m_inside{};  // the thread inside a call, if any
+    bool m_bReentered = false;                // a callback called the writer during write()
 };
 
 }  // namespace
@@ -223,22 +263,24 @@ void BindWriter(py::module_& m) {
         .def("close", &Writer::Commit, "Finishes the file and renames it into place.")
         .def("discard", &Writer::DiscardNow, "Drops the unfinished file; nothing appears under the name.")
         .def(
-            "__enter__", [](py::object self) { return self; }, "The writer itself.")
+            "__enter__", [](Writer& w) -> Writer& { return w; }, py::return_value_policy::reference_internal,
+            "The writer itself.")
         .def(
             "__exit__",
-            [](Writer& w, py::object type, py::object, py::object) {
-                if (type.is_none()) w.Commit();
+            [](Writer& w, const ExcType& type, const ExcValue&, const Traceback&) {
+                if (type.object.is_none()) w.Commit();
                 else w.DiscardNow();
                 return false;
             },
+            py::arg("exc_type"), py::arg("exc"), py::arg("tb"),
             "Finishes the file on a normal exit, discards it after an exception.");
 
     m.def(
         "create",
-        [](const std::string& path, unsigned int scriptType, std::optional<std::string> encoding,
+        [](const FsPath& path, unsigned int scriptType, std::optional<std::string> encoding,
            std::optional<std::string> version) {
             EnsureCatalogue();
-            auto writer = std::make_unique<Writer>(path, scriptType);
+            auto writer = std::make_unique<Writer>(path.bytes, scriptType);
             writer->Open(encoding, version);
             return writer;
         },

@@ -1,6 +1,7 @@
 """Writing scripts from Python values and reading them back; no partial file after a failure."""
 import hashlib
 import os
+import types
 
 import pytest
 
@@ -29,6 +30,8 @@ ROUND_TRIPS = [
      [{"name": "route", "groups": [[{"name": "slot", "values": [1]}],
                                    [{"name": "hop", "groups": [[{"name": "ne", "values": [7]},
                                                                  {"name": "tag", "values": ["x"]}]]}]]}]),
+    ("any mapping", types.MappingProxyType({"a": 1, "b": {"c": 2}}),
+     [{"name": "a", "values": [1]}, {"name": "b", "groups": [[{"name": "c", "values": [2]}]]}]),
     ("pairs keep repeated names", [("a", 1), ("a", 2)],
      [{"name": "a", "values": [1]}, {"name": "a", "values": [2]}]),
     ("a long command wraps and reads back", {f"p{i}": "v" * 10 for i in range(20)},
@@ -179,3 +182,117 @@ def test_comment_lines_cannot_end_the_comment(tmp_path):
     with xq_scriptutil.open(path) as script:
         assert [c.get_int("id") for c in script] == [1]
     assert "// first\n// :cfg-subnet:{id=9};\n// third\n" in open(path, encoding="utf-8").read()
+
+
+def nested(depth):
+    top = group = {}
+    for _ in range(depth):
+        group["g"] = {}
+        group = group["g"]
+    group["v"] = 1
+    return top
+
+
+def self_containing_dict():
+    d = {"v": 1}
+    d["g"] = d
+    return d
+
+
+def self_containing_list():
+    groups = [{"v": 1}]
+    groups[0]["g"] = groups
+    return groups
+
+
+# Deeper than the parser reads, or a mapping that contains itself: refused before any byte.
+TOO_DEEP = [
+    ("100000 deep", nested(100000)),
+    ("a dict that contains itself", self_containing_dict()),
+    ("a list of groups that contains itself", {"route": self_containing_list()}),
+]
+
+
+@pytest.mark.parametrize("case,params", TOO_DEEP, ids=[c[0] for c in TOO_DEEP])
+def test_groups_nested_too_deep_are_refused_before_any_byte(tmp_path, case, params):
+    path = tmp_path / "NEData_65537_deep.txt"
+    with xq_scriptutil.create(str(path), 1) as w:
+        with pytest.raises(ValueError, match="nested deeper than 1000"):
+            w.write("cfg-nepara", params=params)
+        w.write("cfg-nepara", params={"neid": 1})
+    assert path.read_text(encoding="utf-8").count(":cfg-nepara:") == 1
+
+
+def test_groups_as_deep_as_the_parser_reads_are_written(tmp_path):
+    path = str(tmp_path / "NEData_65537_deep.txt")
+    with xq_scriptutil.create(path, 1) as w:
+        w.write("cfg-nepara", params=nested(1000))
+    with xq_scriptutil.open(path) as script:
+        assert len(list(script)) == 1
+        assert script.errors == []
+
+
+class CallingMapping:
+    """A mapping whose items() calls back into the writer."""
+
+    def __init__(self, call):
+        self.call = call
+
+    def items(self):
+        self.call()
+        return [("neid", 1)]
+
+
+def calling_pairs(call):
+    yield ("neid", 1)
+    call()
+    yield ("slot", 2)
+
+
+class CallingName(str):
+    def __new__(cls, call):
+        obj = super().__new__(cls, "neid")
+        obj.call = call
+        return obj
+
+    def __str__(self):
+        self.call()
+        return "neid"
+
+
+# A callback of write()'s own parameters that calls the same writer.
+CALLBACKS = [
+    ("close from a mapping's items()", lambda w: CallingMapping(w.close)),
+    ("discard from a generator of pairs", lambda w: calling_pairs(w.discard)),
+    ("write from a name's __str__", lambda w: {CallingName(lambda: w.write("cfg-nepara", params={"a": 1})): 1}),
+    ("seal from a generator of pairs", lambda w: calling_pairs(w.seal)),
+]
+
+
+@pytest.mark.parametrize("case,make", CALLBACKS, ids=[c[0] for c in CALLBACKS])
+def test_the_writer_used_from_its_own_callbacks_drops_the_file(tmp_path, case, make):
+    path = tmp_path / "NEData_65537_cb.txt"
+    w = xq_scriptutil.create(str(path), 1)
+    w.write("cfg-nepara", params={"neid": 1})
+    with pytest.raises(ValueError, match="during write"):
+        w.write("cfg-board", params=make(w))
+    assert os.listdir(tmp_path) == []
+    with pytest.raises(ValueError, match="closed"):
+        w.write("cfg-nepara", params={"neid": 1})
+    w.close()
+    assert os.listdir(tmp_path) == []
+
+
+def test_a_callback_that_swallows_the_refusal_still_drops_the_file(tmp_path):
+    path = tmp_path / "NEData_65537_cb.txt"
+
+    def close_quietly():
+        try:
+            w.close()
+        except ValueError as e:
+            assert "during write" in str(e)
+
+    with pytest.raises(ValueError, match="closed during write"):
+        with xq_scriptutil.create(str(path), 1) as w:
+            w.write("cfg-board", params=calling_pairs(close_quietly))
+    assert os.listdir(tmp_path) == []

@@ -1,4 +1,5 @@
 """Type stubs of xq_scriptutil: reading and writing MML configuration scripts through libxq_scriptutil."""
+import os
 from types import TracebackType
 from typing import Iterable, Iterator, List, Mapping, NamedTuple, Optional, Sequence, Tuple, Type, TypedDict, Union
 
@@ -9,6 +10,8 @@ Value = Union[int, float, str]
 ParamValue = Union[Value, Sequence[Union[Value, "ParamDict"]], "ParamDict"]
 ParamDict = Mapping[str, ParamValue]
 Params = Union[ParamDict, Iterable[Tuple[str, ParamValue]]]
+# What path arguments take: what os.fspath takes.
+StrPath = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 class Parameter(NamedTuple):
     """One parameter of a command: name, values (int, float or str) and object groups."""
@@ -39,7 +42,8 @@ class Command:
     def get_int(self, name: str) -> int:
         """KeyError when absent, TypeError when not readable as a whole number."""
     def get_uint(self, name: str) -> int: ...
-    def get_float(self, name: str) -> float: ...
+    def get_float(self, name: str, *, exact: bool = True) -> float:
+        """The double the value's text says; exact=False: the library's single-precision value."""
     def get_str(self, name: str) -> str: ...
     def get_list(self, name: str, count: int = 0) -> List[str]: ...
     def get_int_list(self, name: str, count: int = 0) -> List[int]: ...
@@ -95,9 +99,9 @@ class ScriptName(TypedDict):
     ne_name: str
     nm_name: str
 
-def open(path: str, *, root: Optional[str] = None, mode: str = "stream") -> ScriptReader:
+def open(path: StrPath, *, root: Optional[StrPath] = None, mode: str = "stream") -> ScriptReader:
     """Opens a script for reading ('stream' or 'memory')."""
-def create(path: str, script_type: int, *, encoding: Optional[str] = None,
+def create(path: StrPath, script_type: int, *, encoding: Optional[str] = None,
            version: Optional[str] = None) -> ScriptWriter:
     """Creates a script of a script type with the library's header."""
 def analyse(text: Union[str, bytes], *, version: Optional[str] = None) -> Command:
@@ -110,10 +114,10 @@ def enum_code(command: Union[int, str], param: str, text: str) -> int: ...
 def enum_text(command: Union[int, str], param: str, code: int) -> str: ...
 def make_name(script_type: int, *, ne_id: int = 0, ne_name: str = "", nm_name: str = "") -> str: ...
 def parse_name(name: str) -> ScriptName: ...
-def verify(path: str) -> str:
+def verify(path: StrPath) -> str:
     """'none', 'matches', 'mismatch' or 'malformed'."""
 def encrypt(text: Union[str, bytes]) -> str: ...
 def decrypt(text: Union[str, bytes]) -> bytes: ...
-def set_root(root: str) -> None: ...
+def set_root(root: StrPath) -> None: ...
 def root() -> str: ...
 def set_trace(on: bool) -> None: ...
