@@ -28,7 +28,7 @@ protected:
     size_t Asserts() const {
         size_t n = 0;
         for (const auto& d : m_host.Debugs())
-            if (d.find("registerimpl.cpp") != std::string::npos && d.find("failed for 'false'") != std::string::npos)
+            if (d.find("scriptmanager.cpp") != std::string::npos && d.find("failed for 'false'") != std::string::npos)
                 ++n;
         return n;
     }
