@@ -1,13 +1,13 @@
 // The library's process-wide objects, built in one place so that their order of construction
 // (and the reverse order of destruction at unload) is fixed. Each subsystem reaches its own
-// objects through its accessor header (libstatics_*.h, registerimpl.h) and depends on no other
+// objects through its accessor header (libstatics_*.h, scriptmanagerimpl.h) and depends on no other
 // subsystem's; only this file sees them all.
 #include "libstatics_cmdnames.h"
 #include "libstatics_convertstore.h"
 #include "libstatics_enum.h"
 #include "libstatics_gauge.h"
 #include "libstatics_results.h"
-#include "registerimpl.h"
+#include "scriptmanagerimpl.h"
 
 #include "scriptutil/scriptenumcfg.h"
 #include "xqplatform/xqxml.h"

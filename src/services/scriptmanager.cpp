@@ -1,4 +1,4 @@
-#include "registerimpl.h"
+#include "scriptmanagerimpl.h"
 
 #include <ace/Guard_T.h>
 

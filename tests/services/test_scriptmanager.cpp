@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "registerimpl.h"
+#include "scriptmanagerimpl.h"
 #include "recording_host.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptmanager.h"
