@@ -6,7 +6,7 @@
 
 #include "singleton.h"
 #include "libstatics_convertstore.h"
-#include "slotcovertinterp.h"
+#include "slotconvertinterp.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {

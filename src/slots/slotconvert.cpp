@@ -11,7 +11,7 @@
 #include "numtext.h"
 #include "slotconvertutil_log.h"
 #include "slotconvertutil_pieces.h"
-#include "slotcovertinterp.h"
+#include "slotconvertinterp.h"
 #include "xqplatform/hostapi.h"
 
 namespace NSXQ_script {

@@ -6,7 +6,7 @@
 
 #include "recording_host.h"
 #include "scriptutil/convertdatastore.h"
-#include "slotcovertinterp.h"
+#include "slotconvertinterp.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <new>
 
-#include "slotcovertinterp.h"
+#include "slotconvertinterp.h"
 #include "numtext.h"
 #include "xqplatform/hostapi.h"
 
