@@ -9,7 +9,7 @@
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "numtext.h"
-#include "slotconvertutil_log.h"
+#include "slotconvertlog.h"
 #include "slotconvertutil_pieces.h"
 #include "slotconvertinterp.h"
 #include "xqplatform/hostapi.h"

@@ -17,7 +17,7 @@
 #include "scriptutil/mmlparser.h"
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/xqscriptenummgr.h"
-#include "slotconvertutil_log.h"
+#include "slotconvertlog.h"
 #include "slotconvertutil_pieces.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"

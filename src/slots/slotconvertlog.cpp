@@ -1,4 +1,4 @@
-#include "slotconvertutil_log.h"
+#include "slotconvertlog.h"
 
 #include <cerrno>
 #include <cstdio>
