@@ -10,7 +10,7 @@
 #include "scriptutil/xqscriptenummgr.h"
 #include "numtext.h"
 #include "slotconvertlog.h"
-#include "slotconvertutil_pieces.h"
+#include "slotconvertpieces.h"
 #include "slotconvertinterp.h"
 #include "xqplatform/hostapi.h"
 

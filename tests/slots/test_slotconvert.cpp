@@ -18,7 +18,7 @@
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/xqscriptenummgr.h"
 #include "slotconvertlog.h"
-#include "slotconvertutil_pieces.h"
+#include "slotconvertpieces.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"

@@ -1,4 +1,4 @@
-#include "slotconvertutil_pieces.h"
+#include "slotconvertpieces.h"
 
 namespace NSXQ_script {
 
