@@ -29,6 +29,21 @@ list(JOIN XQ_DEB_SETTINGS_FILES "\n" XQ_DEB_CONFFILES)
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/runtime/conffiles "${XQ_DEB_CONFFILES}\n")
 # The shared library's package activates the linker cache when it comes or goes.
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/runtime/triggers "activate-noawait ldconfig\n")
+# Its symbols file (dpkg-gensymbols from the built library, every symbol of this version, on
+# the template's header), so that a program built against the package depends on the
+# library's version it needs.
+set(XQ_DEB_RUNTIME_CONTROL ${PROJECT_BINARY_DIR}/packaging/runtime/conffiles ${PROJECT_BINARY_DIR}/packaging/runtime/triggers)
+find_program(XQ_DPKG_GENSYMBOLS dpkg-gensymbols)
+if(XQ_DPKG_GENSYMBOLS)
+  configure_file(packaging/symbols.in ${PROJECT_BINARY_DIR}/packaging/symbols.template @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/runtime/symbols
+    COMMAND ${XQ_DPKG_GENSYMBOLS} -q -plibxq-scriptutil${PROJECT_VERSION_MAJOR} -v${PROJECT_VERSION}
+            -I${PROJECT_BINARY_DIR}/packaging/symbols.template
+            -e$<TARGET_FILE:xq_scriptutil> -O${PROJECT_BINARY_DIR}/packaging/runtime/symbols
+    DEPENDS xq_scriptutil ${PROJECT_BINARY_DIR}/packaging/symbols.template VERBATIM)
+  add_custom_target(xq_deb_symbols ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/runtime/symbols)
+  list(APPEND XQ_DEB_RUNTIME_CONTROL ${PROJECT_BINARY_DIR}/packaging/runtime/symbols)
+endif()
 
 set(CPACK_PACKAGE_CONTACT "xq_scriptutil developers <xq-scriptutil@example.org>" CACHE STRING
     "Maintainer of the Debian packages")
@@ -78,8 +93,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 set(XQ_DEB_EXACT "libxq-scriptutil1 (= ${PROJECT_VERSION}-1)")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_BINARY_DIR}/packaging/runtime/conffiles ${PROJECT_BINARY_DIR}/packaging/runtime/triggers)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${XQ_DEB_RUNTIME_CONTROL})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${XQ_DEB_EXACT}, libace-dev, libexpat1-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)

@@ -21,6 +21,15 @@ if(XQ_TSAN)
   target_compile_options(xq_build_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(xq_build_flags INTERFACE -fsanitize=thread)
 endif()
+# Hardening, as Debian builds its packages: the relocations made read-only after loading and
+# every symbol bound at start-up (relro, bindnow), and glibc's checked string and memory
+# functions where the compiler optimises (fortify needs the optimiser's object sizes; the
+# sanitizers check the same calls themselves and do not combine with it).
+target_link_options(xq_build_flags INTERFACE LINKER:-z,relro LINKER:-z,now)
+if(NOT XQ_SANITIZE AND NOT XQ_TSAN AND NOT XQ_BUILD_FUZZ)
+  target_compile_options(xq_build_flags INTERFACE
+    "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
 # The library's own objects, not the tests or benchmarks, are built at -O3 in the release
 # builds: reading and writing scripts ran 2 to 3 % faster than at the -O2 those builds give.
 set(XQ_LIBRARY_OPTIMISATION $<$<CONFIG:Release,RelWithDebInfo>:-O3>)

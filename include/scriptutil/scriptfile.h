@@ -32,7 +32,8 @@ public:
     virtual bool SetCurrNEID(unsigned long neId) = 0;
     // The script type given at construction (8 for objects of the factories).
     virtual unsigned int GetScriptType() const = 0;
-    // Stores the pre-configuration state and returns the previous one.
+    // Stores the pre-configuration state and returns the previous one (the name keeps the
+    // spelling callers use, as does TScriptFileImpl::GetPerConfigState).
     virtual bool SetPreConfitState(bool state) = 0;
     // The script version, one byte per part of a.b.c.d, most significant first.
     virtual unsigned long GetVersion() = 0;

@@ -16,6 +16,9 @@
 //
 // XQGuageRegister registers the request its handler serves with the progress manager for as
 // long as it lives.
+//
+// "Guage" in the names of this interface and of the progress manager's calls is kept as callers
+// have always spelt it; the trace texts keep it too, for the log readers that match them.
 #pragma once
 
 #include <atomic>
@@ -110,9 +113,9 @@ XQ_API bool IsImportCancel();
 XQ_API void GetImportPercent(double& stepPercent, double& netPercent);
 
 // Registers the request that `task` serves with the progress manager while the object lives.
-// The record fields (NSXQ_util::XQGuageRecord) hold `value` and the identifying fields of the
+// The record fields (NSXQ_util::XQGaugeRecord) hold `value` and the identifying fields of the
 // task's current request message (0 when the task is null or serves none).
-class XQ_API XQGuageRegister : public NSXQ_util::XQGuageRecord {
+class XQ_API XQGuageRegister : public NSXQ_util::XQGaugeRecord {
 public:
     XQGuageRegister(OrbGnlTask* task, long value);
     ~XQGuageRegister();

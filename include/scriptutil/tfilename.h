@@ -29,6 +29,7 @@
 
 // 2: NE IDs in the host's NE ID text form, prefixes "NWCfg" and "NWNeList".
 // 1: NE IDs as "0x" and upper-case hexadecimal, prefixes "NetCfg" and "NeList".
+// The enumeration's name keeps the spelling its callers use.
 enum ScriptFileNameSytle { SCRIPT_FILENAME_STYLE_OLD = 1, SCRIPT_FILENAME_STYLE_CURRENT = 2 };
 
 class XQ_API TFileName {

@@ -8,7 +8,7 @@ namespace NSXQ_util {
 
 ProgressMgr* ProgressMgr::Instance() { return CurrentHost()->ProgressManager(); }
 
-void XQDefaultProgressMgr::RegisterGuage(const XQGuageRecord* record, OrbTask* task) {
+void XQDefaultProgressMgr::RegisterGuage(const XQGaugeRecord* record, OrbTask* task) {
     if (!record) return;
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto& entry : m_registrations)
@@ -44,7 +44,7 @@ void XQDefaultProgressMgr::SetTaskProgress(OrbTask* task, OrbTask*, int percent,
     if (listener) listener->OnProgress(task, percent, info.Detail());
 }
 
-void XQDefaultProgressMgr::UnregisterGuage(const XQGuageRecord* record) {
+void XQDefaultProgressMgr::UnregisterGuage(const XQGaugeRecord* record) {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_registrations.begin(); it != m_registrations.end(); ++it)
         if (it->first == record) {
@@ -69,7 +69,7 @@ bool XQDefaultProgressMgr::LatestReport(const OrbTask* task, int& percent, std::
     return true;
 }
 
-bool XQDefaultProgressMgr::FindRegistration(const OrbTask* task, XQGuageRecord& record) const {
+bool XQDefaultProgressMgr::FindRegistration(const OrbTask* task, XQGaugeRecord& record) const {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_registrations.rbegin(); it != m_registrations.rend(); ++it)
         if (it->second == task) {

@@ -284,7 +284,7 @@ XQGuageRegister::~XQGuageRegister() {
 }
 
 XQGuageRegister& XQGuageRegister::operator=(const XQGuageRegister& other) {
-    static_cast<NSXQ_util::XQGuageRecord&>(*this) = other;
+    static_cast<NSXQ_util::XQGaugeRecord&>(*this) = other;
     return *this;
 }
 

@@ -329,7 +329,7 @@ TEST_F(GaugeTest, RegistrationLastsAsLongAsTheRecord) {
     task.Context().SetCurReqMsg(msg);
     {
         XQGuageRegister reg(&task.Context(), 7);
-        NSXQ_util::XQGuageRecord seen;
+        NSXQ_util::XQGaugeRecord seen;
         ASSERT_TRUE(m_host.Progress().FindRegistration(&task.Context(), seen));
         EXPECT_EQ(seen.lValue, 7);
         EXPECT_EQ(seen.ulRequestId, 0x12345678u);
@@ -346,7 +346,7 @@ TEST_F(GaugeTest, RegistrationWithoutRequestAndAssignment) {
     NSXQ_util::XQTaskScope task;
     XQGuageRegister empty(&task.Context(), -2);  // the task serves no request yet
     XQGuageRegister none(nullptr, 5);            // outside a task
-    NSXQ_util::XQGuageRecord seen;
+    NSXQ_util::XQGaugeRecord seen;
     ASSERT_TRUE(m_host.Progress().FindRegistration(&task.Context(), seen));
     EXPECT_EQ(seen.lValue, -2);
     EXPECT_EQ(seen.ulRequestId, 0u);

@@ -96,7 +96,15 @@ foreach(program readme_cmake readme_pkgconfig)
   endif()
 endforeach()
 
+# lintian: no error, and none of the notes that say a package is built otherwise than Debian
+# builds its own (hardening, the library's symbols file) or carries a misspelt word.
 if(LINTIAN)
   file(GLOB debs ${WORK_DIR}/packages/*.deb)
-  run(${LINTIAN} --fail-on error ${debs})
+  run(${LINTIAN} --fail-on error --display-info ${debs})
+  string(REGEX MATCHALL "[EWI]: [^ \n]+: (hardening-|no-symbols-control-file|symbols-file-|spelling-error-in-)[^\n]*"
+         refused "${OUT}")
+  if(refused)
+    list(JOIN refused "\n" refused)
+    message(FATAL_ERROR "lintian:\n${refused}")
+  endif()
 endif()

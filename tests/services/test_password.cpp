@@ -463,7 +463,7 @@ TEST_F(PasswordTest, KeyFilesNotPlainFilesOfOursAreRefused) {
         EXPECT_TRUE(m_host.Traced(c.why));
     }
     // A link to a good key file of ours is followed.
-    ::symlink(good.c_str(), (m_dir.Path() + "conf/link.key").c_str());
+    ASSERT_EQ(::symlink(good.c_str(), (m_dir.Path() + "conf/link.key").c_str()), 0);
     m_host.SetUserConfig("TRANS", "AESKeyFile", "conf/link.key");
     EXPECT_EQ(OrbAESCipher::encrypt("pw").compare(0, 7, "XQAES1-"), 0);
 }
@@ -564,7 +564,7 @@ TEST_F(PasswordTest, KeyFilesAreMadeNewOnly) {
     XQEncryptPasswordEx(s);
     EXPECT_EQ(s.compare(0, 7, "XQAES1-"), 0);
     // Never over what is there: a file, a link, a FIFO.
-    ::symlink("elsewhere.key", (m_dir.Path() + "conf/link.key").c_str());
+    ASSERT_EQ(::symlink("elsewhere.key", (m_dir.Path() + "conf/link.key").c_str()), 0);
     ::mkfifo((m_dir.Path() + "conf/fifo.key").c_str(), 0600);
     for (const char* setting : {"conf/new.key", "conf/link.key", "conf/fifo.key"}) {
         SCOPED_TRACE(setting);

@@ -94,7 +94,7 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
         {"hard_links_are_kept",
          [](const ScratchDir& d) {
              std::string a = d.Write("a.txt", kOld);
-             ::link(a.c_str(), (d.Path() + "/b.txt").c_str());
+             EXPECT_EQ(::link(a.c_str(), (d.Path() + "/b.txt").c_str()), 0);
              return a;
          },
          [](const ScratchDir& d) {
@@ -187,8 +187,8 @@ TEST(ToolOutput, SealKeepsModeAndLinks) {
     auto run = RunTool({"convert", file, "--in-place"});  // unsealed, so that seal has work
     ASSERT_EQ(run.rc, 0) << run.err;
     ::chmod(file.c_str(), 0640);
-    ::symlink("NEData_1_x.txt", (dir.Path() + "/sealed.txt").c_str());
-    ::link(file.c_str(), (dir.Path() + "/other.txt").c_str());
+    ASSERT_EQ(::symlink("NEData_1_x.txt", (dir.Path() + "/sealed.txt").c_str()), 0);
+    ASSERT_EQ(::link(file.c_str(), (dir.Path() + "/other.txt").c_str()), 0);
     run = RunTool({"seal", dir.Path() + "/sealed.txt"});
     ASSERT_EQ(run.rc, 0) << run.err;
     EXPECT_TRUE(S_ISLNK(Lstat(dir.Path() + "/sealed.txt").st_mode));

@@ -28,7 +28,7 @@ XQ_API OrbTask* OrbGetCurrentTask();
 namespace NSXQ_util {
 
 // What the progress manager keeps of one registered request, read through a pointer.
-struct XQ_API XQGuageRecord {
+struct XQ_API XQGaugeRecord {
     int32_t lValue = 0;        // registration value given by the registering handler
     uint32_t ulRequestId = 0;  // from the request message
     uint16_t usSourceId = 0;
@@ -73,12 +73,12 @@ public:
     static ProgressMgr* Instance();
 
     // `record` (not owned) stays known to the manager until UnregisterGuage(record).
-    virtual void RegisterGuage(const XQGuageRecord* record, OrbTask* task) = 0;
+    virtual void RegisterGuage(const XQGaugeRecord* record, OrbTask* task) = 0;
     // True once `task` has been canceled.
     virtual bool IsTaskCanceled(OrbTask* task) = 0;
     // A report of `task`; `sender` is the reporting task (the library passes the same task).
     virtual void SetTaskProgress(OrbTask* task, OrbTask* sender, int percent, TaskProgressInfo& info) = 0;
-    virtual void UnregisterGuage(const XQGuageRecord* record) = 0;
+    virtual void UnregisterGuage(const XQGaugeRecord* record) = 0;
 };
 
 // The default manager: the latest report per task (keyed by the task pointer; a new task at
@@ -86,10 +86,10 @@ public:
 // and one listener.
 class XQ_API XQDefaultProgressMgr : public ProgressMgr {
 public:
-    void RegisterGuage(const XQGuageRecord* record, OrbTask* task) override;
+    void RegisterGuage(const XQGaugeRecord* record, OrbTask* task) override;
     bool IsTaskCanceled(OrbTask* task) override;
     void SetTaskProgress(OrbTask* task, OrbTask* sender, int percent, TaskProgressInfo& info) override;
-    void UnregisterGuage(const XQGuageRecord* record) override;
+    void UnregisterGuage(const XQGaugeRecord* record) override;
 
     // Installs `listener` (null: none) and returns the previous one. The listener must outlive
     // its installation and any report already under way on another thread.
@@ -98,7 +98,7 @@ public:
     // True and the latest report of `task`; false when it has reported nothing.
     bool LatestReport(const OrbTask* task, int& percent, std::string& detail) const;
     // True and a copy of the registered record of `task` (the latest registered one).
-    bool FindRegistration(const OrbTask* task, XQGuageRecord& record) const;
+    bool FindRegistration(const OrbTask* task, XQGaugeRecord& record) const;
     size_t RegistrationCount() const;
     // Drops what is kept of `task`.
     void ForgetTask(const OrbTask* task);
@@ -110,7 +110,7 @@ private:
     };
     mutable std::mutex m_lock;
     std::map<const OrbTask*, Report> m_reports;
-    std::vector<std::pair<const XQGuageRecord*, const OrbTask*>> m_registrations;  // in order
+    std::vector<std::pair<const XQGaugeRecord*, const OrbTask*>> m_registrations;  // in order
     XQProgressListener* m_pListener = nullptr;
 };
 
