@@ -125,11 +125,49 @@ TEST_F(ScriptWriting, WhatTheWritersMarkAndWhatIsLookedAtAgain) {
               ":CFG-A:{Ab_c-1=1, _x=1, \"x y\"=1, 9lives=1, -n=1, \"a.b\"=1, \"007\"=1, \"G r\"={\n  k=2}};\n\n");
 }
 
+// The column counter starts at the name's length + 3 and counts 2 for every parameter's
+// separator (the first's too), the name's length + 1, and every value's length + 1; a line
+// breaks when the counter goes above 80. Each pair of cases reaches exactly 80 (no break) and
+// 81 (a break) at the same place, so that a wrap column of 79 or 81 fails one of them.
 TEST_F(ScriptWriting, LongCommandWrapsAfterColumn80) {
     std::vector<std::string> values;
     for (int v = 1000; v < 1030; ++v) values.push_back(std::to_string(v));
     TScriptCmd cmd = MakeCmd(kCfgSet, {TextPara("P", values), TextPara("Q", {"1"}), TextPara("R", {"abc"})});
     EXPECT_EQ(Written(cmd), xqtest::DataFile("write_wrapped.txt"));
+
+    // `head`, the numbers from `from` below `to`, then `tail`.
+    const auto numbers = [](std::vector<std::string> head, int from, int to, const char* tail) {
+        for (int v = from; v < to; ++v) head.push_back(std::to_string(v));
+        if (tail) head.push_back(tail);
+        return head;
+    };
+    struct Case {
+        const char* name;
+        MMLParaList paras;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // 8 + 2 + 2, then 17 values of 4: 80 after "116".
+        {"a value up to column 80 stays",
+         {TextPara("P", numbers({}, 100, 117, "7"))},
+         ":CFG-A:{P=100&101&102&103&104&105&106&107&108&109&110&111&112&113&114&115&116&7};\n\n"},
+        // 8 + 2 + 2 + 5, then 16 values of 4: 81 after "116".
+        {"a value past column 80 breaks",
+         {TextPara("P", numbers({"1000"}, 101, 117, "7"))},
+         ":CFG-A:{P=1000&101&102&103&104&105&106&107&108&109&110&111&112&113&114&115&116\n  &7};\n\n"},
+        // 8 + 2 + 2, then 11 values of 6: 78, and the separator 80.
+        {"a separator up to column 80 stays",
+         {TextPara("P", numbers({}, 10000, 10011, nullptr)), TextPara("Q", {"1"})},
+         ":CFG-A:{P=10000&10001&10002&10003&10004&10005&10006&10007&10008&10009&10010, Q=1};\n\n"},
+        // 8 + 2 + 2, then one value of 7 and 10 of 6: 79, and the separator 81.
+        {"a separator past column 80 breaks",
+         {TextPara("P", numbers({"100000"}, 10000, 10010, nullptr)), TextPara("Q", {"1"})},
+         ":CFG-A:{P=100000&10000&10001&10002&10003&10004&10005&10006&10007&10008&10009, \n  Q=1};\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Written(MakeCmd(kCfgA, c.paras)), c.expected);
+    }
 }
 
 TEST_F(ScriptWriting, MemberHeaderAndCommandAreByteExact) {

@@ -324,6 +324,9 @@ struct RootsCase {
     std::vector<std::string> roots;
 };
 
+// Printed by its name, so that a test's name and messages hold no addresses.
+void PrintTo(const RootsCase& c, std::ostream* os) { *os << c.name; }
+
 class RootsBesideLibraryTest : public testing::TestWithParam<RootsCase> {};
 
 TEST_P(RootsBesideLibraryTest, ListsTheShareDirectoryOfThePrefix) {
