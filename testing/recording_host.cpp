@@ -16,7 +16,13 @@ void RecordingHost::Debug(int, const std::string& text) {
     m_debugs.push_back(text);
 }
 
+void RecordingHost::Message(const std::string& text) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_messages.push_back(text);
+}
+
 bool RecordingHost::UserConfig(const std::string& section, const std::string& key, std::string& value) {
+    ++m_iUserConfigLookups;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_userCfg.find(section + "\n" + key);
@@ -92,6 +98,19 @@ std::vector<std::string> RecordingHost::Debugs() const {
     return m_debugs;
 }
 
+std::vector<std::string> RecordingHost::Messages() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_messages;
+}
+
+std::string RecordingHost::TakeMessages() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::string joined;
+    for (const auto& m : m_messages) joined += m;
+    m_messages.clear();
+    return joined;
+}
+
 bool RecordingHost::Traced(const std::string& text) const {
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& line : m_traces)
@@ -109,6 +128,7 @@ int CountContaining(const std::vector<std::string>& lines, const std::string& te
 
 int RecordingHost::TracesWith(const std::string& text) const { return CountContaining(Traces(), text); }
 int RecordingHost::DebugsWith(const std::string& text) const { return CountContaining(Debugs(), text); }
+int RecordingHost::MessagesWith(const std::string& text) const { return CountContaining(Messages(), text); }
 
 bool FaultingHost::Hit(int failAt, int& count, bool sticky) {
     if (failAt <= 0) return false;

@@ -1,6 +1,6 @@
 // Test doubles of the host layer.
 //
-// RecordingHost captures trace and debug lines, serves settings from maps, fixes the clock, the
+// RecordingHost captures trace and debug lines and messages, serves settings from maps, fixes the clock, the
 // local time offset and the user name, counts sleeps instead of sleeping, keeps its own
 // progress manager, answers the database backup guard as told and roots the installation in a
 // directory of the test.
@@ -9,6 +9,7 @@
 // Install either with NSXQ_util::XQScopedHost.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ public:
 
     void Trace(const std::string& line) override;
     void Debug(int level, const std::string& text) override;
+    void Message(const std::string& text) override;
     std::string RootPath() override { return m_strRoot.empty() ? Target()->RootPath() : m_strRoot; }
     bool UserConfig(const std::string& section, const std::string& key, std::string& value) override;
     int64_t Now() override { return m_iNow >= 0 ? m_iNow : Target()->Now(); }
@@ -51,6 +53,8 @@ public:
         m_bUserFixed = true;
     }
     int LastUserId() const { return m_iLastUserId; }
+    // How many user configuration values were asked for.
+    int UserConfigLookups() const { return m_iUserConfigLookups.load(); }
     // The next `checks` backup questions answer "blocked" (-1: every one).
     void SetBackupBlocked(int checks) { m_iBlockedChecks = checks; }
     int BackupChecks() const { return m_iBackupChecks; }
@@ -58,6 +62,12 @@ public:
 
     std::vector<std::string> Traces() const;
     std::vector<std::string> Debugs() const;
+    // The messages (the parser's and the XML reader's lines), in order.
+    std::vector<std::string> Messages() const;
+    // How many messages contain `text`.
+    int MessagesWith(const std::string& text) const;
+    // The messages so far, joined, and forgets them.
+    std::string TakeMessages();
     // True when some trace line contains `text`.
     bool Traced(const std::string& text) const;
     // How many trace / debug lines contain `text`.
@@ -71,6 +81,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_traces;
     std::vector<std::string> m_debugs;
+    std::vector<std::string> m_messages;
     std::map<std::string, std::string> m_userCfg;
     std::string m_strRoot;
     int64_t m_iNow = -1;
@@ -80,6 +91,7 @@ private:
     bool m_bUserKnown = true;
     bool m_bUserFixed = false;
     int m_iLastUserId = -1;
+    std::atomic<int> m_iUserConfigLookups{0};
     unsigned long m_ulSleptMs = 0;
     int m_iBlockedChecks = 0;
     int m_iBackupChecks = 0;

@@ -6,7 +6,8 @@
 // is the place to enable handlers. ParseFile reads a whole file in 256-byte chunks and tells
 // expat where the input ends, so a document cut off inside an element is a parse error.
 //
-// Errors are reported by a false result and one line on standard output:
+// Errors are reported by a false result and one message to the host's message sink (standard
+// output with the default host, xqplatform/xqhost.h):
 //   "Parse error in file <path>, at line <n>:\n<message>\n"   (while ParseFile runs)
 //   "Parse error:\n<message>\n"                                  (otherwise)
 // A handler that meets data it refuses (an oversized attribute, ...) calls Abort(message):
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "xqplatform/orbos.h"
+#include "xqplatform/xqtrace.h"
 
 namespace NSXQ_util {
 
@@ -108,14 +110,13 @@ public:
         return ok;
     }
 
-    // Prints the error line for `message` on standard output (forms at the top).
+    // Hands the error message for `message` to the host's message sink (forms at the top).
     void PrintParseError(const char* message) const {
         if (!message) message = "";
         if (m_pszFileName)
-            std::printf("Parse error in file %s, at line %d:\n%s\n", m_pszFileName,
-                        static_cast<int>(GetCurrentLineNumber()), message);
-        else std::printf("Parse error:\n%s\n", message);
-        std::fflush(stdout);
+            XQMessage("Parse error in file %s, at line %d:\n%s\n", m_pszFileName,
+                      static_cast<int>(GetCurrentLineNumber()), message);
+        else XQMessage("Parse error:\n%s\n", message);
     }
 
     // Queries of expat's state; each gives expat's answer, or 0 / null without a handle.

@@ -1,8 +1,9 @@
 // The MML command parser: one command text into an MMLCmdStruct.
 //
 // AnalyseOneCommand accepts exactly the command grammar (":name:{a=1,b=x&y,c={d=2}};"),
-// expands name lists and number ranges, and reports syntax errors on standard output as the
-// script tools expect. Nothing after the closing semicolon is read.
+// expands name lists and number ranges, and reports syntax errors as one message through the
+// host's message sink (standard output with the default host, as the script tools expect;
+// xqplatform/xqhost.h). Nothing after the closing semicolon is read.
 //
 // Threads: any thread may call the parser, and parses of different threads run at the same
 // time: each call keeps its scanner and parser state to itself and the tables it reads are
@@ -48,7 +49,7 @@ constexpr size_t kMaxRangeValues = 1000000;
 constexpr size_t kMaxCommandValues = 65536;
 
 // 0 when `text` (read up to its first zero byte) is a command, with `cmd` filled; 1 otherwise,
-// after one line on standard output: "Script parse error : syntax error \n", "Script parse
+// after one message to the host's message sink: "Script parse error : syntax error \n", "Script parse
 // error : yacc stack overflow \n" (nesting too deep, or memory exhausted) or "Input string too
 // long, limit 65536\n". `cmd` is emptied first; the record of a rejected text holds what was
 // assembled before the error (its contents are not meant to be used).

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/mmlparser.h"
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/scriptfile.h"
 #include "scriptutil/scriptheader.h"
@@ -152,6 +153,11 @@ public:
     // object without observer keeps no places. A copy of the object, and an object assigned
     // to, has no observer.
     void SetReadObserver(TScriptReadObserver* observer);
+    // Why the reader refused the command text it last told its observer of as kRefused: the
+    // parser's finding under the file's bounds (MMLParseError, scriptutil/mmlparser.h), or, for
+    // a text a post-analysis function refused, kind None, offset 0 and the message "command
+    // \"NAME\" refused by a post-analysis check". Valid until the reader refuses another text.
+    const MMLParseError& GetLastRefusal() const { return m_lastRefusal; }
     // What the header of the file last opened for reading said, as the reader uses it; all
     // empty (version 0) before a successful OpenForRead.
     const TScriptHeaderFacts& GetHeaderFacts() const { return m_headerFacts; }
@@ -396,6 +402,7 @@ private:
     std::unique_ptr<TReadScratch> m_pScratch;          // made at the first parse; never copied
     std::unique_ptr<char[]> m_pWriteBuffer;            // stdio's buffer of written files; never copied
     XQScriptLimits m_limits;                           // read by OpenForRead
+    MMLParseError m_lastRefusal;                       // see GetLastRefusal
     uint64_t m_ulMemoryBudget = 0;                     // bytes of records memory mode may hold for the file
     uint64_t m_ulMemoryHeld = 0;                       // bytes of the records it read from the file so far
 };

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <mutex>
 #include <pwd.h>
@@ -168,15 +170,117 @@ bool OsUserName(std::string& name) {
     return true;
 }
 
+// The words of the "ScriptMessages" setting.
+struct RouteWord {
+    const char* word;
+    XQMessageRoute route;
+};
+const RouteWord kRouteWords[] = {
+    {"stdout", XQMessageRoute::kStandardOutput},
+    {"trace", XQMessageRoute::kTrace},
+    {"none", XQMessageRoute::kNowhere},
+};
+
+// XQ_TRACE set and neither empty nor "0".
+bool TraceFromEnvironment(bool& on) {
+    const char* env = std::getenv("XQ_TRACE");
+    if (!env) return false;
+    on = *env != 0 && std::strcmp(env, "0") != 0;
+    return true;
+}
+
+// Where the default host's trace lines and messages go: from the environment and the settings,
+// read once at the first use, or as the program fixed them. Reading the settings may trace;
+// on the reading thread that line is gated by the environment alone.
+class TDefaultOutput {
+public:
+    bool Tracing(XQHost& host) {
+        if (Ready(host)) return m_bTracing.load(std::memory_order_relaxed);
+        bool on = false;
+        return TraceFromEnvironment(on) && on;
+    }
+    XQMessageRoute Messages(XQHost& host) {
+        return Ready(host) ? m_route.load(std::memory_order_relaxed) : XQMessageRoute::kStandardOutput;
+    }
+    void Fix(bool tracing, XQMessageRoute route) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bTracing.store(tracing, std::memory_order_relaxed);
+        m_route.store(route, std::memory_order_relaxed);
+        m_bReady.store(true, std::memory_order_release);
+    }
+    void Forget() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bReady.store(false, std::memory_order_release);
+    }
+
+private:
+    // True once the choices are known; the first caller reads them. False on the thread that
+    // is reading them.
+    bool Ready(XQHost& host) {
+        if (m_bReady.load(std::memory_order_acquire)) return true;
+        static thread_local bool t_bReading = false;
+        if (t_bReading) return false;
+        std::string unknown;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_bReady.load(std::memory_order_relaxed)) return true;
+            t_bReading = true;
+            bool tracing = false;
+            std::string text;
+            if (!TraceFromEnvironment(tracing) && host.UserConfig("TRANS", "ScriptTrace", text)) tracing = text == "1";
+            XQMessageRoute route = XQMessageRoute::kStandardOutput;
+            if (host.UserConfig("TRANS", "ScriptMessages", text) && !text.empty()) {
+                unknown = text;
+                for (const RouteWord& w : kRouteWords)
+                    if (text == w.word) {
+                        route = w.route;
+                        unknown.clear();
+                    }
+            }
+            t_bReading = false;
+            m_bTracing.store(tracing, std::memory_order_relaxed);
+            m_route.store(route, std::memory_order_relaxed);
+            m_bReady.store(true, std::memory_order_release);
+        }
+        if (!unknown.empty())
+            host.Trace("TRANS/ScriptMessages is none of stdout, trace, none (" + unknown + "); stdout applies.");
+        return true;
+    }
+
+    std::mutex m_lock;  // held while the choices are read or fixed
+    std::atomic<bool> m_bReady{false};
+    std::atomic<bool> m_bTracing{false};
+    std::atomic<XQMessageRoute> m_route{XQMessageRoute::kStandardOutput};
+};
+
+TDefaultOutput& DefaultOutput() {
+    static TDefaultOutput* s_pOutput = new TDefaultOutput;  // never destroyed: usable at exit
+    return *s_pOutput;
+}
+
 class XQPosixHost final : public XQHost {
 public:
     void Trace(const std::string& line) override {
+        if (!DefaultOutput().Tracing(*this)) return;
         std::lock_guard<std::mutex> guard(m_ioLock);
         std::fprintf(stderr, "%s%s", line.c_str(), (!line.empty() && line.back() == '\n') ? "" : "\n");
     }
-    void Debug(int, const std::string& text) override {
+    // Failed checks are shown whatever the trace says: they name a fault of the program.
+    void Debug(int level, const std::string& text) override {
+        if (level != 0 && !DefaultOutput().Tracing(*this)) return;
         std::lock_guard<std::mutex> guard(m_ioLock);
         std::fputs(text.c_str(), stderr);
+    }
+    void Message(const std::string& text) override {
+        switch (DefaultOutput().Messages(*this)) {
+        case XQMessageRoute::kStandardOutput: {
+            std::lock_guard<std::mutex> guard(m_ioLock);
+            std::fputs(text.c_str(), stdout);
+            return;
+        }
+        case XQMessageRoute::kTrace: Trace(text); return;
+        case XQMessageRoute::kNowhere: return;
+        }
     }
     std::string RootPath() override { return detail::ChooseRoot(GetDefaultRootCandidates(), m_bRootTraced); }
     bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
@@ -259,6 +363,12 @@ XQHost* DefaultHost() {
     static XQHost* s_pHost = new XQPosixHost;  // never destroyed: usable during static destruction
     return s_pHost;
 }
+
+void SetDefaultHostOutput(bool tracing, XQMessageRoute messages) { DefaultOutput().Fix(tracing, messages); }
+
+void ReloadDefaultHostOutput() { DefaultOutput().Forget(); }
+
+bool DefaultHostTracing() { return DefaultOutput().Tracing(*DefaultHost()); }
 
 XQHost* CurrentHost() {
     XQHost* host = g_pCurrentHost.load(std::memory_order_acquire);

@@ -29,6 +29,14 @@ void XQTraceAt(const char* file, int line, const char* format, ...) {
     CurrentHost()->Trace(full);
 }
 
+void XQMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = detail::FormatV(format, args);
+    va_end(args);
+    CurrentHost()->Message(text);
+}
+
 void XQDebugInterface::Output(int level, const char* format, ...) {
     va_list args;
     va_start(args, format);

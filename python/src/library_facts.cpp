@@ -62,18 +62,16 @@ void RefusalNotes::OnCommandText(const RWCString& text, const NSXQ_script::TComm
     if (outcome != CommandTextOutcome::kRefused && outcome != CommandTextOutcome::kTooLong) return;
     RefusedCommand note;
     NSXQ_script::TSourcePlace place = places.First();
-    NSXQ_script::MMLCmdStruct cmd;
-    NSXQ_script::MMLParseError why;
     if (outcome == CommandTextOutcome::kTooLong) {
         note.reason = "command text longer than " + std::to_string(NSXQ_script::kMaxCommandTextBytes) + " bytes";
     } else if (places.EndedInString()) {
         place = places.StringOpened();
         note.reason = "quoted text never closes: it runs to the end of the file";
-    } else if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why) != 0) {
+    } else if (m_pFile) {
+        // The reader's own reason, found under the bounds it applied.
+        const NSXQ_script::MMLParseError& why = m_pFile->GetLastRefusal();
         place = places.Locate(text.std(), why.offset);
         note.reason = why.message;
-    } else {
-        note.reason = "command \"" + cmd.cmdName.std() + "\" refused by a post-analysis check";
     }
     note.line = place.line;
     note.column = place.column;

@@ -43,6 +43,11 @@ struct RefusedCommand {
 // failed. Called on the reading thread; touches nothing of Python.
 class RefusalNotes : public NSXQ_script::TScriptReadObserver {
 public:
+    // Becomes the read observer of `file`, whose reasons it takes.
+    void Watch(NSXQ_script::TScriptFileImpl& file) {
+        m_pFile = &file;
+        file.SetReadObserver(this);
+    }
     void OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                        NSXQ_script::CommandTextOutcome outcome) override;
     // The refused commands: the reader's records (`results`, in file order) with the places and
@@ -50,6 +55,7 @@ public:
     std::vector<RefusedCommand> Refused(const std::vector<NSXQ_script::TScriptResult>& results) const;
 
 private:
+    const NSXQ_script::TScriptFileImpl* m_pFile = nullptr;
     std::vector<RefusedCommand> m_notes;
 };
 

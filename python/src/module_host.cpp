@@ -20,6 +20,9 @@ public:
     void Debug(int level, const std::string& text) override {
         if (m_bTrace.load()) Target()->Debug(level, text);
     }
+    // The parser's lines say less than a reader's `errors`, which give the place and reason:
+    // they go with the trace, never to the standard output a script may be printing on.
+    void Message(const std::string& text) override { Trace(text); }
     std::string RootPath() override {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_root.empty() ? Target()->RootPath() : m_root;
@@ -57,6 +60,8 @@ bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
 }  // namespace
 
 void InstallHost() {
+    // set_trace decides, not the environment: the default host writes every line passed on.
+    NSXQ_util::SetDefaultHostOutput(true, NSXQ_util::XQMessageRoute::kNowhere);
     NSXQ_util::SetHost(&Host());
     static NSXQ_script::AutoRegisterPostAnalyseFunc s_unseen(RegisterUnseenName);
 }

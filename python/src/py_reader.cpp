@@ -53,7 +53,7 @@ public:
             if (file) any.release();
             opened = file != nullptr;
             if (opened) {
-                file->SetReadObserver(&m_notes);
+                m_notes.Watch(*file);
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
                 file->GoToFirstCommand();

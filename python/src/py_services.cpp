@@ -265,7 +265,8 @@ void BindRootAndTrace(py::module_& m) {
         "wins over it). The enumeration table is read from the root in force at its first use.");
     m.def(
         "root", [] { return PathObject(Root()); }, "The installation root in force.");
-    m.def("set_trace", &SetTrace, py::arg("on"), "Shows (True) or hides the library's trace lines on standard error.");
+    m.def("set_trace", &SetTrace, py::arg("on"),
+          "Shows (True) or hides the library's trace lines and the parser's own messages on standard error.");
 }
 
 }  // namespace

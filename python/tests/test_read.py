@@ -1,5 +1,9 @@
 """Reading scripts: the commands match the tool's dump, header facts, typed accessors, refused
 commands with their places."""
+import json
+import subprocess
+import sys
+
 import pytest
 
 import xq_scriptutil
@@ -165,6 +169,18 @@ def test_refused_commands_are_records_not_exceptions(mode):
     assert names == ["cfg-nepara"]
     assert places(errors) == DAMAGED
     assert all(e.error_code == 0x41017307 for e in errors)
+
+
+def test_standard_output_holds_only_what_the_script_prints(tmp_path):
+    # Each command as JSON on its own line, piped on as a program would: every line parses.
+    code = ("import json, sys, xq_scriptutil\n"
+            "for cmd in xq_scriptutil.open(sys.argv[1]):\n"
+            "    print(json.dumps(cmd.to_dict()))\n")
+    run = subprocess.run([sys.executable, "-c", code, example("NEData_65539_ne-damaged-03.txt")],
+                         capture_output=True, text=True, check=False)
+    assert run.returncode == 0, run.stderr
+    assert [json.loads(line)["name"] for line in run.stdout.splitlines()] == ["cfg-nepara"]
+    assert run.stderr == ""
 
 
 def test_errors_stay_after_close():

@@ -22,7 +22,8 @@ def run(code, cwd, *args):
 def test_read_example_prints_the_commands_and_the_refused_ones(tmp_path):
     out = run(BLOCKS[0], tmp_path, example("NEData_65539_ne-damaged-03.txt"))
     assert out.returncode == 0, out.stderr
-    lines = [l for l in out.stdout.splitlines() if not l.startswith("Script parse error")]
+    assert out.stderr == ""
+    lines = out.stdout.splitlines()  # the parser's own lines never reach standard output
     assert lines[0] == "UTF-8 2.1.3.2"
     assert lines[1] == "8 cfg-nepara [('neid', [65539]), ('name', ['ne-damaged-03'])]"
     damaged = example("NEData_65539_ne-damaged-03.txt")

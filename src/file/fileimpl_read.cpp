@@ -320,7 +320,7 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
     // The parse takes its list from `cmd` (whose records go back into the pool) and gives
     // `cmd` the parsed one: no list is made for a command that already had one.
     parsed.paraList.swap(cmd.m_paraList);
-    MMLParseError error;
+    MMLParseError& error = m_lastRefusal;
     if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues, &scratch.parse) != 0) {
         // A bound leaves `expected` empty: its reason goes with the record.
         if (error.expected.empty()) {
@@ -329,7 +329,11 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
         }
         return kCmdRefused;
     }
-    if (!PostAnalyseOneCommand(parsed)) return kCmdRefused;
+    if (!PostAnalyseOneCommand(parsed)) {
+        error = MMLParseError();
+        error.message = "command \"" + parsed.cmdName.std() + "\" refused by a post-analysis check";
+        return kCmdRefused;
+    }
     unsigned long code = 0;
     if (!CmdNameConvert::GetCorrespondCmdID(parsed.cmdName.data(), code)) {
         name = parsed.cmdName.std();

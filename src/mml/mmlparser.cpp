@@ -26,14 +26,13 @@
 #include <utility>
 #include <vector>
 
-#include <ace/OS_NS_stdio.h>
-
 #include "hexdigits.h"
 #include "mmlanalyse.h"
 #include "mmlparser_scratch.h"
 #include "mmlscanner.h"
 #include "scriptutil/mmlcmd.h"
 #include "xqplatform/rwcstring.h"
+#include "xqplatform/xqtrace.h"
 #include "xqplatform/xqvalue.h"
 
 namespace NSXQ_script {
@@ -594,8 +593,7 @@ void SetPosition(const char* text, MMLParseError& error) {
 
 // One parse: reset the record, run, report. Scanner, stacks and pending lists belong to this
 // call (or to the caller's scratch) and the tables are constant, so parses of different
-// threads share nothing and no lock is taken; each message is one printf, which stdio keeps
-// whole.
+// threads share nothing and no lock is taken; each message goes whole to the host's sink.
 int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool bPrint, size_t maxValues,
             TParseScratch& scratch) {
     error = MMLParseError();
@@ -619,10 +617,12 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
     if (bPrint) {
         switch (error.kind) {
         case MMLParseError::TokenTooLong:
-            ACE_OS::printf("Input string too long, limit %d\n", static_cast<int>(kMaxTokenLength));
+            NSXQ_util::XQMessage("Input string too long, limit %d\n", static_cast<int>(kMaxTokenLength));
             break;
-        case MMLParseError::StackOverflow: ACE_OS::printf("Script parse error : %s \n", "yacc stack overflow"); break;
-        default: ACE_OS::printf("Script parse error : %s \n", "syntax error"); break;
+        case MMLParseError::StackOverflow:
+            NSXQ_util::XQMessage("Script parse error : %s \n", "yacc stack overflow");
+            break;
+        default: NSXQ_util::XQMessage("Script parse error : %s \n", "syntax error"); break;
         }
     }
     return 1;

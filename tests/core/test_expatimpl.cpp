@@ -39,10 +39,10 @@ protected:
     NSXQ_util::XQScopedHost m_scope{&m_host};
     EventLog m_parser;
 
+    // Parses `path`; `out` gets the messages the parse sent to the host.
     bool ParseCaptured(const std::string& path, std::string& out) {
-        testing::internal::CaptureStdout();
         bool ok = m_parser.ParseFile(path.c_str());
-        out = testing::internal::GetCapturedStdout();
+        out = m_host.TakeMessages();
         return ok;
     }
 };
@@ -93,9 +93,8 @@ TEST_F(ExpatImplTest, TruncatedFilesFail) {
         EventLog parser;
         ASSERT_TRUE(parser.Create());
         std::string path = m_dir.Write(std::string(c.name) + ".xml", c.content);
-        testing::internal::CaptureStdout();
         const bool ok = parser.ParseFile(path.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = m_host.TakeMessages();
         EXPECT_FALSE(ok);
         EXPECT_EQ(out.rfind("Parse error in file " + path + ", at line 1:\n", 0), 0u) << out;
     }
@@ -124,9 +123,8 @@ TEST_F(ExpatImplTest, HostileDocumentsFailOrStayDefined) {
     EventLog parser;
     ASSERT_TRUE(parser.Create());
     const std::string bombPath = m_dir.Write("bomb.xml", bomb);
-    testing::internal::CaptureStdout();
     const bool ok = parser.ParseFile(bombPath.c_str());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Parse error in file"), std::string::npos);
+    EXPECT_NE(m_host.TakeMessages().find("Parse error in file"), std::string::npos);
     EXPECT_FALSE(ok);
 
     // Deep nesting is no danger to an event parser: it parses and every event is seen.
@@ -161,9 +159,8 @@ TEST_F(ExpatImplTest, ParseTextAndEmptyCreateArguments) {
     EXPECT_EQ(m_parser.GetErrorCode(), XML_ERROR_TAG_MISMATCH);
     EXPECT_STREQ(m_parser.GetErrorString(), "mismatched tag");
     EXPECT_EQ(m_parser.GetCurrentLineNumber(), 1u);
-    testing::internal::CaptureStdout();
     m_parser.PrintParseError("something");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Parse error:\nsomething\n");
+    EXPECT_EQ(m_host.Messages(), std::vector<std::string>{"Parse error:\nsomething\n"});
 }
 
 TEST_F(ExpatImplTest, WithoutHandleEverythingFails) {

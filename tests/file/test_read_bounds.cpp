@@ -12,6 +12,8 @@
 #include "host_fixture.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
+#include "scriptutil/mmlparser.h"
+#include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -54,7 +56,6 @@ protected:
 
     // Every command of the file, in memory mode (GetAllCommands) or in stream mode.
     Outcome Read(const std::string& name, bool memory) {
-        testing::internal::CaptureStdout();  // the parser's refusal lines; checks follow its end
         Outcome got;
         TScriptFileImpl file;
         const bool opened = file.OpenForRead(8, m_dir.Path().c_str(), name.c_str());
@@ -66,7 +67,6 @@ protected:
         if (memory) file.GoToFirstCommand();
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) got.lines.push_back(cmd.GetLineNO());
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened);
         return got;
     }
@@ -153,6 +153,49 @@ TEST_F(ReadBounds, CommandValueBoundFromTheSettings) {
         }
     }
     EXPECT_TRUE(m_host.Traced("ScriptMaxCommandValues is not a positive whole number"));
+}
+
+// Tells of each refused text the reason the reader gives for it.
+class RefusalLog : public TScriptReadObserver {
+public:
+    explicit RefusalLog(const TScriptFileImpl& file) : m_file(file) {}
+    void OnCommandText(const RWCString&, const TCommandTextPlaces&, CommandTextOutcome outcome) override {
+        if (outcome == CommandTextOutcome::kRefused) reasons.push_back(m_file.GetLastRefusal().message);
+    }
+    std::vector<std::string> reasons;
+
+private:
+    const TScriptFileImpl& m_file;
+};
+
+bool RefuseVetoed(MMLCmdStruct& cmd) { return cmd.cmdName.std() != "cmd-vetoed"; }
+
+// The settings are read when the file is opened, never again for a command; the reasons a
+// reader gives are its own, under the bounds it applied.
+TEST_F(ReadBounds, SettingsAreReadOncePerFileAndRefusalsCarryTheReadersReason) {
+    static AutoRegisterPostAnalyseFunc s_refuseVetoed(RefuseVetoed);
+    m_host.SetUserConfig("TRANS", "ScriptMaxCommandValues", "3");
+    Write("semicolons.txt", std::string(20000, ';') + "\n:cmd-a:{1&&5=1};\n:cmd-vetoed:{p=1};\n" + kSmallCommand);
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "stream");
+        TScriptFileImpl file;
+        RefusalLog log(file);
+        file.SetReadObserver(&log);
+        const int before = m_host.UserConfigLookups();
+        ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "semicolons.txt"));
+        std::vector<TScriptResult> results;
+        if (memory) file.GetAllCommands(results);
+        file.GoToFirstCommand();
+        TScriptCmd cmd;
+        unsigned long read = 0;
+        while (file.GetOneCommand(cmd)) ++read;
+        EXPECT_EQ(read, 1u);
+        EXPECT_LE(m_host.UserConfigLookups() - before, 4);
+        ASSERT_EQ(log.reasons.size(), 20002u);
+        EXPECT_EQ(log.reasons[0], "unexpected \";\", expected \":\"");
+        EXPECT_EQ(log.reasons[20000], "more than 3 names and values");
+        EXPECT_EQ(log.reasons[20001], "command \"cmd-vetoed\" refused by a post-analysis check");
+    }
 }
 
 TEST(ScriptLimits, MemoryModeBudget) {

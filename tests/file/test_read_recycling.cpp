@@ -164,12 +164,10 @@ protected:
         // An NE ID in the name keeps the slot conversion off, as for a device's own file.
         const std::string name = "script_4096_check.txt";
         m_dir.Write(name, bytes);
-        testing::internal::CaptureStdout();  // the parser's messages on refused texts
         const std::vector<std::string> expected = Reference(bytes, encoding);
         const std::vector<std::string> reused = ReadStream(name, true);
         const std::vector<std::string> fresh = ReadStream(name, false);
         const std::vector<std::string> memory = ReadMemory(name);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(reused, expected);
         EXPECT_EQ(fresh, expected);
         EXPECT_EQ(memory, expected);

@@ -52,15 +52,13 @@ protected:
 
     // Every command of dir/name through the read factory.
     std::vector<TScriptCmd> ReadAll(const std::string& name) {
-        testing::internal::CaptureStdout();
         std::vector<TScriptCmd> cmds;
         std::unique_ptr<ScriptFile> file(OpenFileForRead(m_dir.Path().c_str(), name.c_str(), 0));
         if (file && file->GoToFirstCommand()) {
             TScriptCmd cmd;
             while (file->GetOneCommand(cmd)) cmds.push_back(cmd);
         }
-        testing::internal::GetCapturedStdout();
-        EXPECT_NE(file, nullptr);  // checked once the capture has stopped, so that it prints
+        EXPECT_NE(file, nullptr);
         return cmds;
     }
 

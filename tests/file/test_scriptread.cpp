@@ -90,10 +90,8 @@ protected:
     }
 
     // Every command of the file through GoToFirstCommand and GetOneCommand.
-    // The parser's messages on refused texts are captured while reading; what was seen is
-    // checked only once the capture has stopped, so that a failure prints its text.
+    // The parser's messages on refused texts go to the recording host.
     Read ReadStream(const std::string& name) {
-        testing::internal::CaptureStdout();
         TScriptFileImpl file;
         Read got;
         const bool opened = file.OpenForRead(1, m_dir.Path().c_str(), name.c_str());
@@ -107,7 +105,6 @@ protected:
         }
         const bool listEmpty = TScriptFileImplAccess(file).CommandCount() == 0;
         got.refused = RefusedLines(file.GetCmdAnalyzedResult(), name);
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened);
         EXPECT_TRUE(first);
         EXPECT_EQ(currentLines, cmdLines);
@@ -117,7 +114,6 @@ protected:
 
     // The same through GoToFirstCommand, GetAllCommands and a walk of the list.
     Read ReadMemory(const std::string& name) {
-        testing::internal::CaptureStdout();
         TScriptFileImpl file;
         Read got;
         const bool opened = file.OpenForRead(1, m_dir.Path().c_str(), name.c_str());
@@ -131,7 +127,6 @@ protected:
         const bool rewound = file.GoToFirstCommand();
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) got.cmds.push_back(Seen(cmd));
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened);
         EXPECT_TRUE(first);
         EXPECT_TRUE(inMemory);
@@ -298,9 +293,7 @@ TEST_F(ScriptRead, CountingRegisteredCommandsRewinds) {
     EXPECT_EQ(file.GetCmdCount(), 3ul);
     ASSERT_TRUE(file.GoToFirstCommand());
     TScriptCmd cmd;
-    testing::internal::CaptureStdout();  // reading on parses the refused cmd-b
     const bool got = file.GetOneCommand(cmd);
-    testing::internal::GetCapturedStdout();
     ASSERT_TRUE(got);
     EXPECT_EQ(Seen(cmd), (Cmd{kCodeA, 2, "{\"p\"=1}"}));
 }
@@ -353,9 +346,7 @@ TEST_F(ScriptRead, MatchingAnalysesOnlyTextsWithAKey) {
     ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "match.txt"));
     std::vector<TScriptResult> results;
     // No GoToFirstCommand: the reading starts at the file's start.
-    testing::internal::CaptureStdout();
     const unsigned int matched = file.GetMatchCommands({"key", ":cmd-a:"}, results);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(matched, 2u);
     EXPECT_EQ(RefusedLines(results, "match.txt"), (std::vector<int>{4}));
     std::vector<Cmd> cmds;

@@ -39,7 +39,6 @@ protected:
     // (the task carries the file's script version to the restore step).
     std::vector<std::string> ReadBack(const std::string& name) {
         NSXQ_util::XQTaskScope task;
-        testing::internal::CaptureStdout();  // checks follow its end, so that a failure prints
         std::vector<std::string> texts;
         TScriptFileImpl file;
         const bool opened = file.OpenForRead(8, m_dir.Path().c_str(), name.c_str());
@@ -51,7 +50,6 @@ protected:
             if (!cmd.GetPara("v", text)) ++missing;
             texts.push_back(text.std());
         }
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(opened);
         EXPECT_EQ(missing, 0u) << "commands without a readable \"v\"";
         return texts;

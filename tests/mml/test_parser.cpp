@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "record_dump.h"
+#include "recording_host.h"
 
 #include <sstream>
 #include <ostream>
@@ -12,6 +13,7 @@
 
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/mmlparser.h"
+#include "xqplatform/xqhost.h"
 
 namespace {
 
@@ -35,14 +37,23 @@ struct Outcome {
     std::string output;
 };
 
+// The messages the parser sends to the host while it lives.
+class Messages {
+public:
+    std::string Take() { return m_host.TakeMessages(); }
+
+private:
+    xqtest::RecordingHost m_host;
+    NSXQ_util::XQScopedHost m_scope{&m_host};
+};
+
 Outcome Parse(const RWCString& text) {
     MMLCmdStruct cmd;
     cmd.cmdName = "stale";
     cmd.paraList.emplace_back();  // must be gone after the call
-    testing::internal::CaptureStdout();
+    Messages messages;
     const int rc = AnalyseOneCommand(text, cmd);
-    const std::string output = testing::internal::GetCapturedStdout();
-    return {rc, Dump(cmd), output};
+    return {rc, Dump(cmd), messages.Take()};
 }
 
 struct ParseCase {
@@ -210,9 +221,9 @@ std::string Nested(size_t levels, const std::string& inner) {
 TEST(Parser, NestingUpToTheBoundParses) {
     const size_t levels = NSXQ_script::kMaxNestingDepth;
     MMLCmdStruct cmd;
-    testing::internal::CaptureStdout();
+    Messages messages;
     const int rc = AnalyseOneCommand(Nested(levels, "z=1"), cmd);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(messages.Take(), "");
     ASSERT_EQ(rc, 0);
     std::string innermost;
     EXPECT_EQ(ChainDepth(cmd.paraList, innermost), levels);
@@ -281,9 +292,9 @@ TEST(Parser, RangeBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MMLCmdStruct cmd;
-        testing::internal::CaptureStdout();
+        Messages messages;
         const int rc = AnalyseOneCommand(c.input, cmd);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.rc == 0 ? "" : kSyntaxError);
+        EXPECT_EQ(messages.Take(), c.rc == 0 ? "" : kSyntaxError);
         EXPECT_EQ(rc, c.rc);
         ASSERT_EQ(cmd.paraList.size(), c.params);
         for (const MMLParaStruct& para : cmd.paraList) ASSERT_EQ(para.paraValues.size(), c.valuesEach);
@@ -408,9 +419,9 @@ TEST(ParserEx, ErrorPositionsAndTexts) {
         SCOPED_TRACE(c.name);
         MMLCmdStruct cmd;
         MMLParseError error;
-        testing::internal::CaptureStdout();
+        Messages messages;
         const int rc = AnalyseOneCommandEx(c.input, cmd, error);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the extended form prints nothing
+        EXPECT_EQ(messages.Take(), "");  // the extended form prints nothing
         EXPECT_EQ(rc, 1);
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_EQ(error.offset, c.offset);

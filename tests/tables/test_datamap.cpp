@@ -61,9 +61,8 @@ TEST_F(DataMapTest, ReadsTheFileInKeyOrder) {
 
 TEST_F(DataMapTest, MissingBrokenAndHostileFiles) {
     XQDataMap map;
-    testing::internal::CaptureStdout();
     bool ok = DataMapXMLInit(&map);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(m_host.TakeMessages(), "");
     EXPECT_TRUE(ok);
     EXPECT_TRUE(map.empty());
 
@@ -71,9 +70,8 @@ TEST_F(DataMapTest, MissingBrokenAndHostileFiles) {
                 "<r><Cmd name=\"c\"><Devicetype num=\"1\"><Board v1name=\"a\" v2name=\"b\"/></Devicetype>"
                 "<Devicetype num=\"2\"><Board v1name=\"" +
                     std::string(5000, 'x') + "\"/></Devicetype></Cmd></r>");
-    testing::internal::CaptureStdout();
     ok = DataMapXMLInit(&map);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = m_host.TakeMessages();
     EXPECT_TRUE(ok);
     EXPECT_NE(out.find("attribute \"v1name\" of element \"Board\" is longer than 4096 bytes"), std::string::npos)
         << out;
@@ -86,9 +84,8 @@ TEST_F(DataMapTest, MissingBrokenAndHostileFiles) {
 TEST_F(DataMapTest, ShippedFileReads) {
     xqtest::CopyShipped(m_dir, std::string(xqtest::kScriptConfDir) + "datamap.xml");
     XQDataMap map;
-    testing::internal::CaptureStdout();
     const bool ok = DataMapXMLInit(&map);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(m_host.TakeMessages(), "");
     ASSERT_TRUE(ok);
     auto it = map.find(XQDataMapKey{"cfg-board", 2});
     ASSERT_NE(it, map.end());

@@ -216,9 +216,8 @@ TEST_F(EnumMgrTest, BrokenFileFailsAndLeavesNothingBehind) {
     XQScriptEnumMgr::Loader good;
     ASSERT_EQ(good.Result(), 0);
     {
-        testing::internal::CaptureStdout();
         XQScriptEnumMgr::Loader broken(brokenRel.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = m_host.TakeMessages();
         EXPECT_EQ(broken.Result(), -1);
         EXPECT_NE(out.find("Parse error in file " + m_dir.Path() + brokenRel + ", at line"), std::string::npos) << out;
         // The table is not readable now, also for the earlier file.
@@ -235,9 +234,8 @@ TEST_F(EnumMgrTest, BrokenFileFailsAndLeavesNothingBehind) {
 TEST_F(EnumMgrTest, BrokenFileFirstThenGoodFile) {
     Install("enum_broken.xml");
     {
-        testing::internal::CaptureStdout();  // the XML parser's message
         XQScriptEnumMgr::Loader broken;
-        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(m_host.MessagesWith("Parse error in file"), 1);
         EXPECT_EQ(broken.Result(), -1);
         Install("enum_small.xml");
         XQScriptEnumMgr::Loader good;  // while the failed reference is still held
@@ -278,9 +276,8 @@ TEST_F(EnumMgrTest, HostileFilesFailOrReadDefined) {
         m_dir.Write(std::string(kScriptConfDir) + "script_enum.xml", c.content);
         std::string out;
         {
-            testing::internal::CaptureStdout();
             XQScriptEnumMgr::Loader enums;
-            out = testing::internal::GetCapturedStdout();
+            out = m_host.TakeMessages();
             EXPECT_EQ(enums.Result(), c.result);
             int code = -1;
             EXPECT_EQ(ValueS2C(code, std::string("v"), kBoard, std::string("p"), 0), c.result == 0);

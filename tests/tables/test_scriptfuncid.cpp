@@ -46,11 +46,10 @@ TEST_F(FuncIdTest, ListsPerOperation) {
 }
 
 TEST_F(FuncIdTest, BadListsAndFiles) {
-    // The XML parser's messages are captured around each call only, so that a failure prints.
-    auto quietly = [](std::vector<unsigned long>& into, unsigned long operation, std::string& out) {
-        testing::internal::CaptureStdout();
+    // The XML parser's messages of each call.
+    auto quietly = [this](std::vector<unsigned long>& into, unsigned long operation, std::string& out) {
         const bool ok = GetAllSupportFuncID(into, operation);
-        out = testing::internal::GetCapturedStdout();
+        out = m_host.TakeMessages();
         return ok;
     };
     std::vector<unsigned long> ids;

@@ -158,4 +158,22 @@ TEST(ToolBasics, TracesOnlyWhenAsked) {
     EXPECT_NE(traced.err.find("Refuse script file name"), std::string::npos);
 }
 
+// The parser's own lines go with the trace, never into the tool's output; the environment's
+// XQ_TRACE does not switch the tool's trace on.
+TEST(ToolBasics, ParserLinesGoWithTheTraceOnly) {
+    const std::string damaged = Example("NEData_65539_ne-damaged-03.txt");
+    ::setenv("XQ_TRACE", "1", 1);
+    auto plain = RunTool({"dump", "--jsonl", damaged});
+    ::unsetenv("XQ_TRACE");
+    EXPECT_EQ(plain.rc, 1);
+    EXPECT_EQ(plain.out.find("Script parse error"), std::string::npos);
+    EXPECT_EQ(plain.err.find("Script parse error"), std::string::npos);
+    auto traced = RunTool({"--trace", "dump", "--jsonl", damaged});
+    EXPECT_EQ(traced.out, plain.out);
+    size_t lines = 0;
+    for (size_t at = 0; (at = traced.err.find("Script parse error : syntax error", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 3u) << traced.err;
+}
+
 }  // namespace

@@ -74,16 +74,23 @@ void PrintVersion() {
               << "root " << NSXQ_util::GetORBRootPath() << " (" << RootOrigin() << ")\n";
 }
 
-// The library's trace lines are for the server's log; the tool shows them only with --trace.
+// The library's trace lines are for the server's log, and its messages (the parser's "Script
+// parse error" lines) say less than the tool's findings, which give the place and the reason:
+// the tool shows both only with --trace, on standard error.
 class ToolHost : public NSXQ_util::XQHostWrapper {
 public:
-    ToolHost() : XQHostWrapper(NSXQ_util::DefaultHost()) {}
+    ToolHost() : XQHostWrapper(NSXQ_util::DefaultHost()) {
+        // The tool's option decides, not the environment's XQ_TRACE: the default host writes
+        // every line the tool passes on.
+        NSXQ_util::SetDefaultHostOutput(true, NSXQ_util::XQMessageRoute::kNowhere);
+    }
     void Trace(const std::string& line) override {
         if (Options().trace) Target()->Trace(line);
     }
     void Debug(int level, const std::string& text) override {
         if (Options().trace) Target()->Debug(level, text);
     }
+    void Message(const std::string& text) override { Trace(text); }
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "script_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,33 +22,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& name) {
         name = path.substr(slash + 1);
     }
 }
-
-// The parser prints a line on standard output for every refused command, where the tool's own
-// output goes: while the library reads, standard output goes to standard error with --trace
-// and nowhere otherwise.
-class ParserLinesAside {
-public:
-    ParserLinesAside() {
-        std::cout.flush();
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        int to = Options().trace ? ::dup(STDERR_FILENO) : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && to >= 0) ::dup2(to, STDOUT_FILENO);
-        if (to >= 0) ::close(to);
-    }
-    ~ParserLinesAside() {
-        std::fflush(stdout);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-        }
-    }
-    ParserLinesAside(const ParserLinesAside&) = delete;
-    ParserLinesAside& operator=(const ParserLinesAside&) = delete;
-
-private:
-    int m_saved;
-};
 
 }  // namespace
 
@@ -78,7 +49,6 @@ bool ImportReader::Open(const std::string& path) {
 }
 
 bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place) {
-    ParserLinesAside aside;
     if (!m_bStarted) {
         m_bStarted = true;
         m_file->GoToFirstCommand();
@@ -140,15 +110,9 @@ void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTe
                                   std::to_string(lines) + " more line" + (lines == 1 ? "" : "s")});
         return;
     }
-    NSXQ_script::MMLCmdStruct cmd;
-    NSXQ_script::MMLParseError why;
-    // The reason is found again under the bound the reader applied, which the settings may move.
-    if (NSXQ_script::AnalyseOneCommandEx(text, cmd, why, NSXQ_script::ReadScriptLimits().maxCommandValues) != 0) {
-        m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
-    } else {
-        m_findings.push_back(
-            {places.First(), true, "command \"" + cmd.cmdName.std() + "\" refused by a post-analysis check"});
-    }
+    // The reader's own reason, found under the bounds it applied.
+    const NSXQ_script::MMLParseError& why = m_file->GetLastRefusal();
+    m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
 }
 
 bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Finding> findings) {

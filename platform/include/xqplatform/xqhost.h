@@ -4,9 +4,9 @@
 // The library never calls the operating system for these services directly: its free host
 // functions (XQTrace, ORB_OS::fopen, OrbCodeSetConvert, GetSysTime, ...) forward to the host
 // that is current when they are called. XQPosixHost is the default: plain POSIX, iconv, the
-// configuration files below the installation root, standard error for traces. It belongs to
-// the library and is never destroyed, so it is usable during static construction and
-// destruction.
+// configuration files below the installation root, standard output for messages and standard
+// error for traces once tracing is switched on (SetDefaultHostOutput below). It belongs to the
+// library and is never destroyed, so it is usable during static construction and destruction.
 //
 // To plug in a server's own services derive from XQHostWrapper (which forwards every call to
 // a target host) and override what differs; install it with SetHost or, for one scope (a
@@ -34,9 +34,15 @@ class XQ_API XQHost {
 public:
     virtual ~XQHost() = default;
 
-    // Tracing: one finished line (no trailing line feed needed) / debug output with a level.
+    // Tracing: one finished line (no trailing line feed needed) / debug output with a level
+    // (level 0: a failed check).
     virtual void Trace(const std::string& line) = 0;
     virtual void Debug(int level, const std::string& text) = 0;
+    // A message for the user of the program: the parser's "Script parse error : syntax error \n"
+    // and "Input string too long, limit 65536\n" and the XML reader's "Parse error in file ..."
+    // lines, each one whole text with its line feed. Called on the thread that parses, from
+    // several threads at once. A program that shows its users reasons of its own overrides it.
+    virtual void Message(const std::string& text) = 0;
 
     // The installation root without the XQ_ROOT override; must end in "/".
     virtual std::string RootPath() = 0;
@@ -95,6 +101,7 @@ public:
 
     void Trace(const std::string& line) override { m_pTarget->Trace(line); }
     void Debug(int level, const std::string& text) override { m_pTarget->Debug(level, text); }
+    void Message(const std::string& text) override { m_pTarget->Message(text); }
     std::string RootPath() override { return m_pTarget->RootPath(); }
     bool ConfigValue(const std::string& file, const std::string& section, const std::string& key,
                      std::string& value) override {
@@ -142,6 +149,24 @@ XQ_API XQHost* DefaultHost();
 XQ_API XQHost* CurrentHost();
 // Installs `host` (null restores the default) and returns the previous one.
 XQ_API XQHost* SetHost(XQHost* host);
+
+// Where the default host sends messages (XQHost::Message): standard output, the trace (as
+// one trace line, shown only while tracing is on) or nowhere.
+enum class XQMessageRoute { kStandardOutput, kTrace, kNowhere };
+
+// The default host's outputs. Messages go to standard output and trace lines nowhere, unless
+// the environment or the user configuration (section "TRANS") says otherwise:
+//   XQ_TRACE          set and neither empty nor "0": trace and debug lines on standard error
+//   ScriptTrace       1: the same (0: off; XQ_TRACE wins when set)
+//   ScriptMessages    "stdout", "trace" or "none": where messages go
+// A failed check (debug level 0) is written to standard error whether tracing is on or not.
+// The settings are read once, at the first trace line or message; ReloadDefaultHostOutput
+// reads them again. SetDefaultHostOutput fixes both for the process over the settings (for a
+// program with options of its own). Any thread.
+XQ_API void SetDefaultHostOutput(bool tracing, XQMessageRoute messages);
+XQ_API void ReloadDefaultHostOutput();
+// Whether the default host writes trace lines now.
+XQ_API bool DefaultHostTracing();
 
 // Installs a host for the scope's lifetime and restores the previous one after.
 class XQ_API XQScopedHost {

@@ -2,7 +2,9 @@
 //
 // XQTrace formats one trace line and hands it to the current host's trace sink (standard error
 // by default). The debug interface carries the library's assertion texts and level-1 debug
-// output to the host's debug sink. All functions may be called from any thread.
+// output to the host's debug sink. XQMessage formats a message for the program's user (the
+// parser's and the XML reader's errors) and hands it to the host's message sink (standard
+// output by default, xqhost.h). All functions may be called from any thread.
 #pragma once
 
 #include "xqplatform/export.h"
@@ -12,6 +14,8 @@ namespace NSXQ_util {
 XQ_API void XQTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same line prefixed with "file:line: ", so that every trace names where it came from.
 XQ_API void XQTraceAt(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// One message, as formatted (its line feed included), to the current host's message sink.
+XQ_API void XQMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class XQ_API XQDebugInterface {
 public:
