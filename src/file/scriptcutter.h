@@ -228,10 +228,6 @@ inline void FoldRun(char* p, size_t n) {
     for (; i < n; ++i) p[i] = kRunTables.fold[static_cast<unsigned char>(p[i])];
 }
 
-// A kind of run known when compiling, so that each run scan is made for its kind.
-template <unsigned char K>
-using Kind = std::integral_constant<unsigned char, K>;
-
 // A byte source without a buffer to look into: every byte through the byte loop.
 template <class NextByte>
 struct TByteOnlySource {
@@ -251,6 +247,285 @@ struct WatchesState<S, std::void_t<decltype(S::kWatchesState)>> : std::bool_cons
 
 }  // namespace cutter_detail
 
+namespace cutter_detail {
+
+// One cut: the command text that CutCommandTextFrom takes out of `source`. The steps below are
+// made to be inlined into Cut, so that the cut's own state stays in registers.
+template <class Source>
+class TCut {
+public:
+    TCut(Source& source, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw)
+        : m_source(source), m_state(state), m_line(line), m_raw(raw), m_limit(limit), m_gbk(gbk) {}
+
+    CutEnd Cut() {
+        m_raw.clear();
+        if (m_state == kReadBoardInfo) return CutEnd::kNone;
+        while (!m_ended) {
+            char c;
+            if (!NextByte(c)) break;
+            if (c == '\r') continue;
+            if (c == '\n') ++m_line;
+            if (m_gbk && IsGBKLeadByte(static_cast<unsigned char>(c)) && TakeDoubleByte(c)) continue;
+            if (m_marker.Feed(c)) {
+                m_state = kReadBoardInfo;
+                m_raw.clear();
+                return CutEnd::kNone;
+            }
+            Step(c);
+        }
+        return Result();
+    }
+
+private:
+    static constexpr bool kTakesText = !WatchesState<Source>::value;
+
+    [[gnu::always_inline]] void Keep(char b) {
+        if (m_raw.size() < m_limit) m_raw.push_back(b);
+        else m_tooLong = true;
+    }
+
+    // The next byte for the byte loop: the one held back, or the source's next after whatever
+    // the state lets the window give in bulk. False at the end of input, or when the bulk
+    // ended the text.
+    [[gnu::always_inline]] bool NextByte(char& c) {
+        if (m_pending) {
+            c = m_held;
+            m_pending = false;
+            return true;
+        }
+        if (m_marker.Idle()) {
+            TakeBulk();
+            if (m_ended) return false;
+        }
+        return m_source.Next(c);
+    }
+
+    // Whatever the state lets the window give in bulk, with the effect the byte loop would have.
+    [[gnu::always_inline]] void TakeBulk() {
+        switch (m_state) {
+        case kReadPlain:
+        case kReadQuoted: kTakesText ? TakeText() : TakeTextRun(); break;
+        case kReadLineComment: TakeRun<kRunLineComment>(); break;
+        case kReadBlockComment: TakeRun<kRunBlockComment>(); break;
+        default: break;
+        }
+    }
+
+    // Takes the run of bytes of `kind` at the front of the window, keeping them (folded for
+    // plain text) unless the state drops them.
+    template <unsigned char kind>
+    [[gnu::always_inline]] void TakeRun() {
+        const char* p = nullptr;
+        const size_t n = m_source.Window(p);
+        if (n == 0) return;
+        unsigned char marks = 0;
+        const size_t run = RunLength(p, n, kind, m_line, marks);
+        if (run == 0) return;
+        if (kind & (kRunPlain | kRunGbkPlain | kRunQuoted | kRunGbkQuoted)) {
+            const size_t room = m_raw.size() < m_limit ? m_limit - m_raw.size() : 0;
+            const size_t take = run < room ? run : room;
+            if (take < run) m_tooLong = true;
+            const size_t from = m_raw.size();
+            m_raw.append(p, take);
+            if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded))
+                FoldRun(&m_raw[from], m_raw.size() - from);
+        }
+        m_source.Consume(run);
+    }
+
+    // One run of plain or quoted text, of the kind the file's encoding and the state ask for.
+    [[gnu::always_inline]] void TakeTextRun() {
+        if (m_state == kReadPlain) m_gbk ? TakeRun<kRunGbkPlain>() : TakeRun<kRunPlain>();
+        else m_gbk ? TakeRun<kRunGbkQuoted>() : TakeRun<kRunQuoted>();
+    }
+
+    // The bytes at `p` (at most `n`) before the first that ends a run of plain (`plain`) or
+    // quoted text in this file's encoding.
+    [[gnu::always_inline]] size_t TextRunLength(const char* p, size_t n, bool plain, unsigned char& marks) {
+        if (m_gbk)
+            return plain ? RunLength(p, n, kRunGbkPlain, m_line, marks) : RunLength(p, n, kRunGbkQuoted, m_line, marks);
+        return plain ? RunLength(p, n, kRunPlain, m_line, marks) : RunLength(p, n, kRunQuoted, m_line, marks);
+    }
+
+    // The bytes from `p[end]` on (the window holding `n`) that the byte loop would only switch
+    // the state on or end the text with, taken at once with that effect: a double quote; ";"
+    // in plain text; in a string, a backslash and the byte it takes; a GBK double-byte
+    // character. 0 for what the byte loop must see: a slash (a comment, or the marker), a
+    // carriage return, a backslash or GBK lead byte whose next byte is not in the window or
+    // is not one taken this way.
+    [[gnu::always_inline]] size_t TakeSwitch(const char* p, size_t end, size_t n, bool plain) {
+        if (!(end + 1 < n || (end < n && (p[end] == '"' || p[end] == ';')))) return 0;
+        const unsigned char c = static_cast<unsigned char>(p[end]);
+        const unsigned char next = end + 1 < n ? static_cast<unsigned char>(p[end + 1]) : 0;
+        if (c == '"') {
+            m_state = plain ? kReadQuoted : kReadPlain;
+            return 1;
+        }
+        if (plain && c == ';') {
+            m_ended = true;
+            return 1;
+        }
+        if (!plain && c == '\\' && next != '\r' && next != '/' && !(m_gbk && next >= 0x80)) {
+            if (next == '\n') ++m_line;
+            return 2;
+        }
+        if (m_gbk && IsGBKLeadByte(c) && IsGBKTrailByte(next)) return 2;
+        return 0;
+    }
+
+    // Plain and quoted text, for a source that does not watch the state: the runs of both
+    // states and the bytes between them that TakeSwitch takes are taken from the window in one
+    // go, with the effect the byte loop would have had, up to what the byte loop must see.
+    // The bytes taken go into the text in one append, or one up to each plain run that is
+    // folded in place. With less room left than the window holds, one run as TakeTextRun.
+    [[gnu::always_inline]] void TakeText() {
+        const char* p = nullptr;
+        const size_t n = m_source.Window(p);
+        if (n == 0) return;
+        if (n > m_limit - m_raw.size()) {
+            TakeTextRun();
+            return;
+        }
+        size_t at = 0;
+        size_t kept = 0;  // bytes of the window already in the text: the rest go in at once
+        for (;;) {
+            const bool plain = m_state == kReadPlain;
+            unsigned char marks = 0;
+            const size_t run = TextRunLength(p + at, n - at, plain, marks);
+            const size_t end = at + run;
+            const size_t taken = TakeSwitch(p, end, n, plain);
+            if (plain && (marks & kMarkFolded)) {
+                m_raw.append(p + kept, end + taken - kept);
+                FoldRun(&m_raw[m_raw.size() - run - taken], run);
+                kept = end + taken;
+            }
+            at = end + taken;
+            if (taken == 0 || m_ended || at == n) break;
+        }
+        m_raw.append(p + kept, at - kept);
+        m_source.Consume(at);
+    }
+
+    // A GBK lead byte: with a trail byte after it, one character that is kept as it is (or
+    // dropped in a comment) and changes no state but a held slash's or an escape's: true.
+    // Otherwise the byte after it, if any, waits for the next turn and the lead byte is an
+    // ordinary byte: false.
+    [[gnu::always_inline]] bool TakeDoubleByte(char lead) {
+        char trail;
+        if (!m_source.Next(trail)) return false;
+        if (!IsGBKTrailByte(static_cast<unsigned char>(trail))) {
+            m_held = trail;
+            m_pending = true;
+            return false;
+        }
+        m_marker.Reset();
+        switch (m_state) {
+        case kReadSlotHeld:
+            Keep('/');
+            m_state = kReadPlain;
+            [[fallthrough]];
+        case kReadPlain:
+        case kReadQuoted:
+            Keep(lead);
+            Keep(trail);
+            break;
+        case kReadEscaped:
+            Keep(lead);
+            Keep(trail);
+            m_state = kReadQuoted;
+            break;
+        case kReadBlockStar: m_state = kReadBlockComment; break;
+        default:  // comments drop it
+            break;
+        }
+        return true;
+    }
+
+    // One byte through the reader states.
+    [[gnu::always_inline]] void Step(char c) {
+        switch (m_state) {
+        case kReadPlain: StepPlain(c); break;
+        case kReadQuoted:
+            Keep(c);
+            if (c == '\\') m_state = kReadEscaped;
+            else if (c == '"') m_state = kReadPlain;
+            break;
+        case kReadEscaped:
+            Keep(c);
+            m_state = kReadQuoted;
+            break;
+        case kReadSlotHeld: StepAfterSlash(c); break;
+        case kReadLineComment:
+            if (c == '\n') {
+                Keep(' ');
+                m_state = kReadPlain;
+            }
+            break;
+        case kReadBlockComment:
+            if (c == '*') m_state = kReadBlockStar;
+            break;
+        case kReadBlockStar:
+            if (c == '/') {
+                Keep(' ');
+                m_state = kReadPlain;
+            } else if (c != '*') {
+                m_state = kReadBlockComment;
+            }
+            break;
+        default: break;
+        }
+    }
+
+    [[gnu::always_inline]] void StepPlain(char c) {
+        if (c == '/') {
+            m_state = kReadSlotHeld;
+            return;
+        }
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        Keep(c == '\n' ? ' ' : c);
+        if (c == '"') m_state = kReadQuoted;
+        else if (c == ';') m_ended = true;
+    }
+
+    // The byte after a slash held in plain text: a comment begins, or the slash and the byte
+    // are kept as they are (no case folding, no quote).
+    [[gnu::always_inline]] void StepAfterSlash(char c) {
+        if (c == '/') {
+            m_state = kReadLineComment;
+        } else if (c == '*') {
+            m_state = kReadBlockComment;
+        } else {
+            m_state = kReadPlain;
+            Keep('/');
+            Keep(c == '\n' ? ' ' : c);
+            if (c == ';') m_ended = true;
+        }
+    }
+
+    CutEnd Result() {
+        if (m_tooLong) {
+            m_raw.clear();
+            return CutEnd::kTooLong;
+        }
+        if (m_ended) return CutEnd::kText;
+        return m_raw.find_first_not_of(' ') == std::string::npos ? CutEnd::kNone : CutEnd::kText;
+    }
+
+    Source& m_source;
+    int& m_state;
+    unsigned long& m_line;
+    std::string& m_raw;
+    const size_t m_limit;
+    const bool m_gbk;
+    TBoardInfoMatcher m_marker;
+    bool m_tooLong = false;
+    bool m_ended = false;    // by ";"
+    bool m_pending = false;  // a byte read after a lead byte that turned out to be no trail byte
+    char m_held = 0;
+};
+
+}  // namespace cutter_detail
+
 // Cuts the next command text out of the bytes of `source` into `raw` (emptied first), keeping
 // at most `limit` bytes. `state` and `line` are the stream's reader state and line counter.
 // With `gbk`, a GBK lead byte and the trail byte after it are one character that neither
@@ -263,218 +538,7 @@ struct WatchesState<S, std::void_t<decltype(S::kWatchesState)>> : std::bool_cons
 // the byte loop would have had on them.
 template <class Source>
 CutEnd CutCommandTextFrom(Source& source, int& state, unsigned long& line, bool gbk, size_t limit, std::string& raw) {
-    using namespace cutter_detail;
-    constexpr bool kTakesText = !WatchesState<Source>::value;
-    raw.clear();
-    if (state == kReadBoardInfo) return CutEnd::kNone;
-    TBoardInfoMatcher marker;
-    bool tooLong = false;
-    bool ended = false;    // by ";"
-    bool pending = false;  // a byte read after a lead byte that turned out to be no trail byte
-    char held = 0;
-    auto keep = [&](char b) {
-        if (raw.size() < limit) raw.push_back(b);
-        else tooLong = true;
-    };
-    // Takes the run of bytes of `kind` (a Kind<>) at the front of the window, keeping them (folded for
-    // plain text) unless the state drops them.
-    auto takeRun = [&](auto kindConstant) {
-        constexpr unsigned char kind = decltype(kindConstant)::value;
-        const char* p = nullptr;
-        const size_t n = source.Window(p);
-        if (n == 0) return;
-        unsigned char marks = 0;
-        const size_t run = RunLength(p, n, kind, line, marks);
-        if (run == 0) return;
-        if (kind & (kRunPlain | kRunGbkPlain | kRunQuoted | kRunGbkQuoted)) {
-            const size_t room = raw.size() < limit ? limit - raw.size() : 0;
-            const size_t take = run < room ? run : room;
-            if (take < run) tooLong = true;
-            const size_t from = raw.size();
-            raw.append(p, take);
-            if ((kind & (kRunPlain | kRunGbkPlain)) && (marks & kMarkFolded)) FoldRun(&raw[from], raw.size() - from);
-        }
-        source.Consume(run);
-    };
-    // One run of plain or quoted text, of the kind the file's encoding and the state ask for.
-    auto takeTextRun = [&]() {
-        if (state == kReadPlain) gbk ? takeRun(Kind<kRunGbkPlain>()) : takeRun(Kind<kRunPlain>());
-        else gbk ? takeRun(Kind<kRunGbkQuoted>()) : takeRun(Kind<kRunQuoted>());
-    };
-    // Plain and quoted text, for a source that does not watch the state: the runs of both
-    // states and the bytes between them that only switch the state (a double quote; in a
-    // string, a backslash and the byte it takes), that end the text (";") or that make a GBK
-    // double-byte character are taken from the window in one go, with the effect the byte loop
-    // would have had. It stops before what the byte loop must see: a slash (a comment, or the
-    // marker), a carriage return, a backslash or GBK lead byte whose next byte is not in the
-    // window or is not one it takes that way. The bytes taken go into the text in one append,
-    // or one up to each plain run that is folded in place. With less room left than the
-    // window holds, one run as above.
-    auto takeText = [&]() {
-        const char* p = nullptr;
-        const size_t n = source.Window(p);
-        if (n == 0) return;
-        if (n > limit - raw.size()) {
-            takeTextRun();
-            return;
-        }
-        size_t at = 0;
-        size_t kept = 0;  // bytes of the window already in `raw`: the rest go in at once
-        for (;;) {
-            const bool plain = state == kReadPlain;
-            unsigned char marks = 0;
-            size_t run;
-            if (gbk) {
-                run = plain ? RunLength(p + at, n - at, kRunGbkPlain, line, marks)
-                            : RunLength(p + at, n - at, kRunGbkQuoted, line, marks);
-            } else {
-                run = plain ? RunLength(p + at, n - at, kRunPlain, line, marks)
-                            : RunLength(p + at, n - at, kRunQuoted, line, marks);
-            }
-            const size_t end = at + run;
-            size_t taken = 0;  // bytes after the run taken with it
-            if (end + 1 < n || (end < n && (p[end] == '"' || p[end] == ';'))) {
-                const unsigned char c = static_cast<unsigned char>(p[end]);
-                const unsigned char next = end + 1 < n ? static_cast<unsigned char>(p[end + 1]) : 0;
-                if (c == '"') {
-                    taken = 1;
-                    state = plain ? kReadQuoted : kReadPlain;
-                } else if (plain && c == ';') {
-                    taken = 1;
-                    ended = true;
-                } else if (!plain && c == '\\' && next != '\r' && next != '/' && !(gbk && next >= 0x80)) {
-                    taken = 2;
-                    if (next == '\n') ++line;
-                } else if (gbk && IsGBKLeadByte(c) && IsGBKTrailByte(next)) {
-                    taken = 2;
-                }
-            }
-            if (plain && (marks & kMarkFolded)) {
-                raw.append(p + kept, end + taken - kept);
-                FoldRun(&raw[raw.size() - run - taken], run);
-                kept = end + taken;
-            }
-            at = end + taken;
-            if (taken == 0 || ended || at == n) break;
-        }
-        raw.append(p + kept, at - kept);
-        source.Consume(at);
-    };
-    while (!ended) {
-        char c;
-        if (pending) {
-            c = held;
-            pending = false;
-        } else {
-            if (marker.Idle()) {
-                switch (state) {
-                case kReadPlain:
-                case kReadQuoted: kTakesText ? takeText() : takeTextRun(); break;
-                case kReadLineComment: takeRun(Kind<kRunLineComment>()); break;
-                case kReadBlockComment: takeRun(Kind<kRunBlockComment>()); break;
-                default: break;
-                }
-                if (ended) break;
-            }
-            if (!source.Next(c)) break;
-        }
-        if (c == '\r') continue;
-        if (c == '\n') ++line;
-        if (gbk && IsGBKLeadByte(static_cast<unsigned char>(c))) {
-            char trail;
-            if (source.Next(trail)) {
-                if (IsGBKTrailByte(static_cast<unsigned char>(trail))) {
-                    marker.Reset();
-                    switch (state) {
-                    case kReadSlotHeld:
-                        keep('/');
-                        state = kReadPlain;
-                        [[fallthrough]];
-                    case kReadPlain:
-                    case kReadQuoted:
-                        keep(c);
-                        keep(trail);
-                        break;
-                    case kReadEscaped:
-                        keep(c);
-                        keep(trail);
-                        state = kReadQuoted;
-                        break;
-                    case kReadBlockStar: state = kReadBlockComment; break;
-                    default:  // comments drop it
-                        break;
-                    }
-                    continue;
-                }
-                held = trail;
-                pending = true;
-            }
-            // A lone lead byte is an ordinary byte: none of the cases below treat it specially.
-        }
-        if (marker.Feed(c)) {
-            state = kReadBoardInfo;
-            raw.clear();
-            return CutEnd::kNone;
-        }
-        switch (state) {
-        case kReadPlain:
-            if (c == '/') {
-                state = kReadSlotHeld;
-                break;
-            }
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            keep(c == '\n' ? ' ' : c);
-            if (c == '"') state = kReadQuoted;
-            else if (c == ';') ended = true;
-            break;
-        case kReadQuoted:
-            keep(c);
-            if (c == '\\') state = kReadEscaped;
-            else if (c == '"') state = kReadPlain;
-            break;
-        case kReadEscaped:
-            keep(c);
-            state = kReadQuoted;
-            break;
-        case kReadSlotHeld:
-            if (c == '/') {
-                state = kReadLineComment;
-            } else if (c == '*') {
-                state = kReadBlockComment;
-            } else {
-                // The byte after a lone slash is kept as it is: no case folding, no quote.
-                state = kReadPlain;
-                keep('/');
-                keep(c == '\n' ? ' ' : c);
-                if (c == ';') ended = true;
-            }
-            break;
-        case kReadLineComment:
-            if (c == '\n') {
-                keep(' ');
-                state = kReadPlain;
-            }
-            break;
-        case kReadBlockComment:
-            if (c == '*') state = kReadBlockStar;
-            break;
-        case kReadBlockStar:
-            if (c == '/') {
-                keep(' ');
-                state = kReadPlain;
-            } else if (c != '*') {
-                state = kReadBlockComment;
-            }
-            break;
-        default: break;
-        }
-    }
-    if (tooLong) {
-        raw.clear();
-        return CutEnd::kTooLong;
-    }
-    if (ended) return CutEnd::kText;
-    return raw.find_first_not_of(' ') == std::string::npos ? CutEnd::kNone : CutEnd::kText;
+    return cutter_detail::TCut<Source>(source, state, line, gbk, limit, raw).Cut();
 }
 
 // The same over bytes that `next(c)` delivers one at a time (false at the end).
