@@ -22,6 +22,7 @@
 #include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptplaces.h"
+#include "scriptutil/scriptreplace.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/scriptsupportdata.h"

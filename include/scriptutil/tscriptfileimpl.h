@@ -36,6 +36,7 @@
 #include "scriptutil/scriptheader.h"
 #include "scriptutil/scriptlimits.h"
 #include "scriptutil/scriptplaces.h"
+#include "scriptutil/scriptreplace.h"
 #include "scriptutil/scriptresult.h"
 #include "xqplatform/export.h"
 #include "xqplatform/orbos.h"
@@ -236,6 +237,15 @@ public:
     // be read back (as the check code needs). True when it is open.
     bool OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode);
     bool OpenForWriteNoHead(const char* dir, const char* fileName);
+    // The same two opens into the file a replacement writes (scriptreplace.h: its temporary
+    // file, or a device written directly); the NE ID and the name in traces are the target's.
+    // Finish with FinishWrite, then replacement.Commit(): until then the target is unchanged.
+    bool OpenForWrite(unsigned int scriptType, const TFileReplacement& replacement, int userId, bool writeHeader);
+    bool OpenForWriteNoHead(const TFileReplacement& replacement);
+    // Flushes and closes the file open for writing; true when every byte reached the file and
+    // the close succeeded (else a trace and error code 0x42008134 of the thread). False when no
+    // file is open for writing. The object holds no file afterwards.
+    bool FinishWrite();
     // Appends the file `srcName` to `dstName` and puts the result under `srcName`; `dstName` is
     // gone afterwards and the object holds no file. False, with a trace, when a step fails; the
     // source is only removed once its bytes are completely in the destination, and a file is
@@ -363,8 +373,11 @@ private:
     // the conversion store the file's slot flags.
     void PublishScriptVersion();
     // Drops the file: the host file object (which closes its stream), else the stream itself.
-    // A file open for writing that fails to close is traced and gives error code 0x42008134.
-    void CloseFile();
+    // A file open for writing that fails to close is traced and gives error code 0x42008134;
+    // false then.
+    bool CloseFile();
+    // Where a written file's NE ID and slot conversion come from: the name `neName`.
+    void TakeWriteNEID(const char* neName);
     void CopyFrom(const TScriptFileImpl& other);
 
     static constexpr size_t kNoCmd = ~size_t(0);

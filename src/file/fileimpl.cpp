@@ -81,7 +81,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_pPlaceRecorder.reset();
 }
 
-void TScriptFileImpl::CloseFile() {
+bool TScriptFileImpl::CloseFile() {
     // A stream that failed at any time lost bytes, even when its closing then succeeds.
     bool failed = m_pFile && m_nOpenMode == kOpenWriting && std::ferror(m_pFile);
     if (m_pAppFile) {
@@ -100,6 +100,7 @@ void TScriptFileImpl::CloseFile() {
         XQTRACE("Close Script File fails!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
         XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }
+    return !failed;
 }
 
 bool TScriptFileImpl::SetCurrNEID(unsigned long neId) {

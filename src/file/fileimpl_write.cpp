@@ -27,6 +27,13 @@ namespace NSXQ_script {
 
 namespace {
 
+// The last part of a target's path and what comes before it.
+void SplitTargetName(const std::string& path, std::string& dir, std::string& name) {
+    const size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // A line longer than this is broken before the next parameter or value.
 constexpr unsigned long kWrapColumn = 80;
 const char kLineBreak[] = "\n  ";
@@ -309,12 +316,44 @@ bool TScriptFileImpl::WriteString(const char* text) {
     return WriteBytes(out.data(), out.size());
 }
 
+void TScriptFileImpl::TakeWriteNEID(const char* neName) {
+    m_idCurNE = GetNEIDFromFileName(neName) & 0xFFFFFFFFul;
+    XQConvertDataStorage* store = XQConvertDataStorage::Instance();
+    m_bSlotConvert = m_idCurNE == 0 || (store && store->IsNEINDEVMap(m_idCurNE));
+}
+
+bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const TFileReplacement& replacement, int userId,
+                                   bool writeHeader) {
+    if (!replacement.Ok()) return false;
+    std::string dir, name;
+    SplitTargetName(replacement.Target(), dir, name);
+    const bool opened =
+        OpenForWrite(scriptType, replacement.Dir().c_str(), replacement.Name().c_str(), userId, writeHeader);
+    TakeWriteNEID(name.c_str());
+    m_strFileName = name;
+    return opened;
+}
+
+bool TScriptFileImpl::OpenForWriteNoHead(const TFileReplacement& replacement) {
+    if (!replacement.Ok()) return false;
+    std::string dir, name;
+    SplitTargetName(replacement.Target(), dir, name);
+    const bool opened = OpenForWriteNoHead(replacement.Dir().c_str(), replacement.Name().c_str(), true);
+    m_strFileName = name;
+    return opened;
+}
+
+bool TScriptFileImpl::FinishWrite() {
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
+    const bool flushed = std::fflush(m_pFile) == 0;
+    return CloseFile() && flushed;
+}
+
 bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
                                    bool writeHeader) {
     if (!fileName) return false;
-    m_idCurNE = GetNEIDFromFileName(fileName) & 0xFFFFFFFFul;
+    TakeWriteNEID(fileName);
     XQConvertDataStorage* store = XQConvertDataStorage::Instance();
-    m_bSlotConvert = m_idCurNE == 0 || (store && store->IsNEINDEVMap(m_idCurNE));
     std::string path;
     int mode = writeHeader ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
     if (!OpenWriteFile(dir, fileName, mode, kWriterProc, path)) return false;
