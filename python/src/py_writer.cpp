@@ -1,18 +1,12 @@
-// xq_scriptutil.create: a new script written through the library's writers into a temporary
-// file beside its target, renamed into place only when the file is complete, so that an
-// exception leaves no partial script under the target's name.
+// xq_scriptutil.create: a new script written through the library's writers into the
+// library's safe replacement of its target (scriptutil/scriptreplace.h), put in place only
+// when the file is complete, so that an exception leaves the target as it was.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 #include <scriptutil/scriptutil.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <atomic>
 #include <mutex>
@@ -36,6 +30,16 @@ constexpr unsigned int kSealedScriptType = 1;  // the type the library seals
     throw py::value_error(path + ": " + what);
 }
 
+// The OSError subclass of the system's reason (FileNotFoundError, PermissionError, ...) with
+// the replacement's whole message; ValueError when the system gave no reason.
+[[noreturn]] void RaiseReplaceError(const NSXQ_script::TFileReplacement& replacement) {
+    if (replacement.Errno() == 0) RaiseWriteError(replacement.Target(), replacement.Error());
+    py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(replacement.Errno(), replacement.Error(),
+                                                                         replacement.Target());
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+
 class Writer {
 public:
     Writer(std::string path, unsigned int type) : m_target(std::move(path)), m_uiType(type) {}
@@ -43,7 +47,8 @@ public:
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void Open(const std::optional<std::string>& encoding, const std::optional<std::string>& version) {
+    void Open(const std::optional<std::string>& encoding, const std::optional<std::string>& version,
+              bool rewriteInPlace) {
         auto file = std::make_unique<NSXQ_script::TScriptFileImpl>(m_uiType);
         if (encoding && !file->SetWriteEncoding(*encoding))
             throw py::value_error("encoding must be 'UTF-8', 'GBK' or 'ISO8859-1', not '" + *encoding + "'");
@@ -53,19 +58,19 @@ public:
                 throw py::value_error("version must be 'a.b.c.d', not '" + *version + "'");
             file->SetWriteVersion(v);
         }
-        std::vector<char> name(m_target.begin(), m_target.end());
-        const char suffix[] = ".xqtmp-XXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) RaiseOpenError(SplitPath(m_target).first.empty() ? "." : SplitPath(m_target).first, "for writing");
-        ::close(fd);
-        m_temp = name.data();
-        auto parts = SplitPath(m_temp);
+        NSXQ_script::TReplaceOptions options;
+        options.rewriteInPlace = rewriteInPlace;
+        m_replacement = std::make_unique<NSXQ_script::TFileReplacement>(m_target, options);
+        if (!m_replacement->Ok()) {
+            std::unique_ptr<NSXQ_script::TFileReplacement> failed = std::move(m_replacement);
+            RaiseReplaceError(*failed);
+        }
+        for (const std::string& note : m_replacement->Notes()) PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         bool opened = false;
         {
             py::gil_scoped_release release;
-            opened = file->OpenForWrite(m_uiType, parts.first.c_str(), parts.second.c_str(), 0, true);
+            opened = file->OpenForWrite(m_uiType, *m_replacement, 0, true);
         }
         m_file = std::move(file);
         if (!opened) {
@@ -140,34 +145,31 @@ public:
         auto busy = Busy("close()");
         if (!m_file) return;
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-        bool ok = std::fflush(m_file->GetFileHandle()) == 0;
+        bool ok = false;
         {
             py::gil_scoped_release release;
-            m_file.reset();  // closes the file; a failed close sets the error code
+            ok = m_file->FinishWrite();
         }
-        ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+        m_file.reset();
         if (!ok) {
+            const bool direct = m_replacement->Direct();
             Discard();
-            RaiseWriteError(m_target, "the file could not be finished; nothing was written under this name");
+            RaiseWriteError(m_target, direct ? "the file could not be finished; it may hold part of the script"
+                                             : "the file could not be finished; nothing was written under this name");
         }
-        mode_t mask = ::umask(0);  // the file gets what the umask allows, as a new file would
-        ::umask(mask);
-        ::chmod(m_temp.c_str(), 0666 & ~mask);
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-            const int error = errno;
-            Discard();
-            errno = error;
-            PyErr_SetFromErrnoWithFilename(PyExc_OSError, m_target.c_str());
-            throw py::error_already_set();
+        bool committed = false;
+        {
+            py::gil_scoped_release release;
+            committed = m_replacement->Commit();
         }
-        m_temp.clear();
+        std::unique_ptr<NSXQ_script::TFileReplacement> done = std::move(m_replacement);
+        if (!committed) RaiseReplaceError(*done);
     }
 
     // Drops the unfinished file: nothing appears under the target's name.
     void Discard() {
         m_file.reset();
-        if (!m_temp.empty()) ::unlink(m_temp.c_str());
-        m_temp.clear();
+        m_replacement.reset();
     }
 
     // Discard for Python: not while another thread writes.
@@ -230,8 +232,9 @@ private:
         RaiseWriteError(m_target, what + "; nothing was written under this name");
     }
 
-    std::string m_target, m_temp;
+    std::string m_target;
     unsigned int m_uiType;
+    std::unique_ptr<NSXQ_script::TFileReplacement> m_replacement;  // made before and outlives m_file
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     bool m_bSealed = false;
     std::mutex m_busy;
@@ -278,18 +281,23 @@ void BindWriter(py::module_& m) {
     m.def(
         "create",
         [](const FsPath& path, unsigned int scriptType, std::optional<std::string> encoding,
-           std::optional<std::string> version) {
+           std::optional<std::string> version, bool rewriteInPlace) {
             EnsureCatalogue();
             auto writer = std::make_unique<Writer>(path.bytes, scriptType);
-            writer->Open(encoding, version);
+            writer->Open(encoding, version, rewriteInPlace);
             return writer;
         },
         py::arg("path"), py::arg("script_type"), py::kw_only(), py::arg("encoding") = py::none(),
-        py::arg("version") = py::none(),
+        py::arg("version") = py::none(), py::arg("rewrite_in_place") = false,
         "Creates a script of `script_type` (1 NE data, 2 NE ports, 3 network, 8 general, ...) with the "
         "library's header. `encoding` ('UTF-8', 'GBK', 'ISO8859-1') and `version` ('a.b.c.d') override the "
-        "installation's settings. The file is written beside `path` and renamed to it when the writer is "
-        "closed.");
+        "installation's settings. The file is written beside `path` (symbolic links followed) and renamed "
+        "to it when the writer is closed, keeping its mode, owner, group, ACL and extended attributes; a "
+        "device or FIFO is written directly. A write-protected target raises PermissionError. A target a "
+        "rename would not keep (other hard links, an owner this process cannot give) raises "
+        "PermissionError unless `rewrite_in_place` is true; it is then rewritten in place once complete "
+        "(a crash during that copy leaves the whole new script in 'NAME.xqnew-...' beside it). A "
+        "temporary file a killed process left is removed with a RuntimeWarning.");
 }
 
 }  // namespace xqpy

@@ -102,7 +102,7 @@ class ScriptName(TypedDict):
 def open(path: StrPath, *, root: Optional[StrPath] = None, mode: str = "stream") -> ScriptReader:
     """Opens a script for reading ('stream' or 'memory')."""
 def create(path: StrPath, script_type: int, *, encoding: Optional[str] = None,
-           version: Optional[str] = None) -> ScriptWriter:
+           version: Optional[str] = None, rewrite_in_place: bool = False) -> ScriptWriter:
     """Creates a script of a script type with the library's header."""
 def analyse(text: Union[str, bytes], *, version: Optional[str] = None) -> Command:
     """Parses one command text; ParseError when it is refused."""

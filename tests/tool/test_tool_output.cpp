@@ -268,8 +268,10 @@ TEST(ToolOutput, WhatARenameCannotKeep) {
     } cases[] = {
         // The group is not the user's to give a new file.
         {"group_kept_in_place", 0, 0640, false, 0, ""},
-        // Links to keep, but the file may not be written.
-        {"read_only_with_links_refused", other, 0440, true, 2, "in place (it has other hard links"},
+        // Links to keep, but the file may not be written: refused as any write-protected file.
+        {"read_only_with_links_refused", other, 0440, true, 2, "it is write-protected (mode 0440)"},
+        // A write-protected file is refused though its owner could be kept.
+        {"read_only_own_file_refused", other, 0444, false, 2, "it is write-protected (mode 0444)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -278,19 +278,6 @@ NSXQ_script::TScriptCmd CommandFrom(const InputCommand& in, const std::string& f
     return NSXQ_script::TScriptCmd(CodeOf(c, in.place, file), std::move(list), 0);
 }
 
-// The library's writer as an export opens it (header of the script type, the installation's
-// slot renumbering), with the encoding chosen by the tool.
-class BuildWriter : public NSXQ_script::TScriptFileImpl {
-public:
-    explicit BuildWriter(unsigned int type, const std::string& encoding) : TScriptFileImpl(type) {
-        m_strEncoding = encoding;
-    }
-    bool Open(const PendingFile& file) {
-        return OpenForWrite(GetScriptType(), file.Dir().c_str(), file.Name().c_str(), static_cast<int>(::getuid()),
-                            true);
-    }
-};
-
 // The script type of the header: given, else the one the output's file name says, else 1.
 unsigned int ScriptTypeFor(const BuildArgs& a) {
     if (a.type != 0) return a.type;
@@ -368,9 +355,12 @@ int RunBuild(const BuildArgs& a) {
             Error(a.out + " is not a regular file; build writes script files only");
             return kExitError;
         }
-        BuildWriter out(type, encoding);
+        // The writer as an export opens it: the header of the script type, the installation's
+        // slot renumbering, the encoding chosen here.
+        NSXQ_script::TScriptFileImpl out(type);
+        out.SetWriteEncoding(encoding);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-        if (!out.Open(pending)) {
+        if (!out.OpenForWrite(type, pending.Replacement(), static_cast<int>(::getuid()), true)) {
             Error("cannot write " + a.out);
             return kExitError;
         }
@@ -383,7 +373,8 @@ int RunBuild(const BuildArgs& a) {
             written.push_back(std::move(in));
         }
         if (ok && a.seal) ok = out.AddSHA256CheckCode();
-        ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+        ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+        ok = out.FinishWrite() && ok;
         if (ProgressBar::Interrupted()) {
             Error("interrupted; " + a.out + " is not written");
             return kExitInterrupted;

@@ -41,13 +41,6 @@ struct ConvertArgs {
     bool seal = false, noSeal = false, inPlace = false;
 };
 
-// The library's writer with the encoding of the output chosen by the tool.
-class ScriptWriter : public NSXQ_script::TScriptFileImpl {
-public:
-    explicit ScriptWriter(unsigned int type) : TScriptFileImpl(type) {}
-    void SetEncoding(const std::string& encoding) { m_strEncoding = encoding; }
-};
-
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};
@@ -69,7 +62,8 @@ std::string Now() {
     return buf;
 }
 
-bool WriteHeader(ScriptWriter& out, const NSXQ_script::TScriptHeaderFacts& h, const std::string& version) {
+bool WriteHeader(NSXQ_script::TScriptFileImpl& out, const NSXQ_script::TScriptHeaderFacts& h,
+                 const std::string& version) {
     std::string head = std::string("// SlotFlagVer=") + (h.hasSlotFlag && !h.slotFlag11 ? "1.0" : "1.1") + " \n";
     out.WriteAnnotationCommand(head.c_str());
     if (!h.managementLine.empty()) {
@@ -139,10 +133,10 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     std::string versionText = !a.scriptVersion.empty()                       ? a.scriptVersion
                               : ParseVersionText(h.declaredVersion, version) ? h.declaredVersion
                                                                              : VersionText(h.version);
-    ScriptWriter out(seal ? 1 : 8);
-    out.SetEncoding(a.encoding.empty() ? h.encoding : a.encoding);
+    NSXQ_script::TScriptFileImpl out(seal ? 1 : 8);
+    out.SetWriteEncoding(a.encoding.empty() ? h.encoding : a.encoding);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-    if (!out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true)) {
+    if (!out.OpenForWriteNoHead(pending.Replacement())) {
         Error("cannot write " + pending.Path() + ": " + std::strerror(errno));
         return kExitError;
     }
@@ -184,7 +178,8 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     }
     report(reader.TakeFindings());
     if (ok && seal) ok = out.AddSHA256CheckCode();
-    ok = ok && std::fflush(out.GetFileHandle()) == 0 && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+    ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+    ok = out.FinishWrite() && ok;
     bar.Finish();
     // A device or pipe is written as the commands go: only a file replaced at the end is kept.
     const std::string kept = pending.Direct() ? " may hold part of the output" : " is unchanged";
@@ -271,13 +266,13 @@ int RunSeal(const std::string& file) {
             ? std::min<uint64_t>(size, code.contentBytes + NSXQ_script::kCheckCodeMarkerLength + code.stored.size() + 1)
             : size;
     PendingFile pending(file);
-    ScriptWriter out(1);
+    NSXQ_script::TScriptFileImpl out(1);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-    bool ok = pending.Ok() && out.OpenForWriteNoHead(pending.Dir().c_str(), pending.Name().c_str(), true) &&
+    bool ok = pending.Ok() && out.OpenForWriteNoHead(pending.Replacement()) &&
               CopyBytes(in, 0, before, out.GetFileHandle()) &&
               (!code.contentAfter ||
                (std::fputc('\n', out.GetFileHandle()) != EOF && CopyBytes(in, after, size, out.GetFileHandle()))) &&
-              out.AddSHA256CheckCode() && std::fflush(out.GetFileHandle()) == 0 &&
+              out.AddSHA256CheckCode() && out.FinishWrite() &&
               NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
     std::fclose(in);
     if (!ok || !pending.Commit()) {
