@@ -386,7 +386,8 @@ bool TFileReplacement::RewriteInPlace(const std::string& why) {
     const std::string rewriting = "rewriting " + m_strTarget + " in place (" + why + ")";
     const int fd = ::openat(m_nDirFd, m_strName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Refuse(errno, rewriting + " failed: " + Reason(errno) + unchanged);
-    struct stat st {}, mine{};
+    struct stat st {
+    }, mine{};
     if (::fstat(fd, &st) != 0 || st.st_dev != m_stTarget.st_dev || st.st_ino != m_stTarget.st_ino ||
         ::fstat(m_nTempFd, &mine) != 0) {
         ::close(fd);
@@ -396,9 +397,11 @@ bool TFileReplacement::RewriteInPlace(const std::string& why) {
     // Gives up before the first byte is overwritten: the target as it was.
     auto giveUp = [&](int err, const std::string& what) {
         struct stat grown {};
-        if (::fstat(fd, &grown) == 0 && grown.st_size > st.st_size) ::ftruncate(fd, st.st_size);
+        const bool longer = ::fstat(fd, &grown) != 0 || grown.st_size > st.st_size;
+        const bool asItWas = !longer || ::ftruncate(fd, st.st_size) == 0;
         ::close(fd);
-        return Refuse(err, rewriting + what + Reason(err) + unchanged);
+        return Refuse(err, rewriting + what + Reason(err) +
+                               (asItWas ? unchanged : "; its content is unchanged, but zero bytes may follow it"));
     };
     int err = total > 0 ? g_system.fallocate(fd, 0, total) : 0;
     if (err != 0) return giveUp(err, ": no room for the new content: ");

@@ -98,8 +98,7 @@ struct TargetCase {
 TEST(FileReplace, TheTargetStaysWhatItWas) {
     const std::string longName = std::string(250, 'n');
     const std::vector<TargetCase> cases = {
-        {"new_file_gets_the_umask",
-         [](const TempDir& d) { return d.Path() + "new.txt"; },
+        {"new_file_gets_the_umask", [](const TempDir& d) { return d.Path() + "new.txt"; },
          [](const TempDir&, const std::string& t) {
              const mode_t mask = ::umask(0);
              ::umask(mask);
