@@ -28,6 +28,16 @@ const char* WordOf(NSXQ_script::CheckCodeState state) {
 
 }  // namespace
 
+std::unique_ptr<NSXQ_script::TScriptFileImpl> OpenScript(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::unique_ptr<NSXQ_script::ScriptFile> any(NSXQ_script::OpenFileForRead(dir.c_str(), name.c_str()));
+    std::unique_ptr<NSXQ_script::TScriptFileImpl> file(dynamic_cast<NSXQ_script::TScriptFileImpl*>(any.get()));
+    if (file) any.release();
+    return file;
+}
+
 HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path) {
     const NSXQ_script::TScriptHeaderFacts& h = file.GetHeaderFacts();
     HeaderFacts facts;
@@ -81,16 +91,43 @@ void RefusalNotes::OnCommandText(const RWCString& text, const NSXQ_script::TComm
 
 std::vector<RefusedCommand> RefusalNotes::Refused(const std::vector<NSXQ_script::TScriptResult>& results) const {
     std::vector<RefusedCommand> out;
-    for (size_t i = 0; i < results.size(); ++i) {
-        // Both list the refused texts in file order.
-        RefusedCommand r = i < m_notes.size() ? m_notes[i] : RefusedCommand{};
+    size_t next = 0;  // both list the refused texts in file order; a note ends where its record does
+    for (const NSXQ_script::TScriptResult& result : results) {
+        const unsigned long line = static_cast<uint32_t>(result.lineNo);
+        RefusedCommand r;
+        if (next < m_notes.size() && static_cast<uint32_t>(m_notes[next].endLine) == line) r = m_notes[next++];
+        if (r.reason.empty()) r.reason = result.description.std();
         if (r.reason.empty()) r.reason = "command refused";
-        if (r.line == 0) r.line = static_cast<unsigned long>(results[i].lineNo);
-        r.endLine = static_cast<unsigned long>(results[i].lineNo);
-        r.errorCode = results[i].errorCode;
+        if (r.line == 0) r.line = line;
+        r.endLine = line;
+        r.errorCode = result.errorCode;
         out.push_back(std::move(r));
     }
     return out;
+}
+
+std::vector<RefusedCommand> RefusalPlacer::Refused(const std::vector<NSXQ_script::TScriptResult>& results) {
+    if (results.empty()) return {};
+    ReadTo(results.size());
+    return m_notes.Refused(results);
+}
+
+void RefusalPlacer::ReadTo(size_t count) {
+    if (!m_bStarted) {
+        m_bStarted = true;
+        m_file = OpenScript(m_path);
+        if (!m_file) return;
+        m_notes.Watch(*m_file);
+        if (m_bMemory) {
+            m_file->GetAllCommands(m_memoryResults);  // budget refusals are the first reading's too
+            m_file.reset();
+            return;
+        }
+        m_file->GoToFirstCommand();
+    }
+    while (m_file && m_file->GetCmdAnalyzedResult().size() < count) {
+        if (!m_file->GetOneCommand(m_cmd)) m_file.reset();
+    }
 }
 
 }  // namespace xqpy

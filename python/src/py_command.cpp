@@ -64,11 +64,13 @@ py::object Parameters(Command& c) {
 
 }  // namespace
 
-Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version) {
+Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version,
+                         std::shared_ptr<RecordBin> bin) {
     Command c;
     c.record = std::move(record);
     c.name = std::move(name);
     c.version = version;
+    c.bin = std::move(bin);
     return c;
 }
 

@@ -38,22 +38,16 @@ struct ReadCommand {
 
 class Reader {
 public:
-    Reader(std::string path, bool memory) : m_path(std::move(path)), m_bMemory(memory) {}
+    Reader(std::string path, bool memory) : m_path(std::move(path)), m_bMemory(memory), m_placer(m_path, memory) {}
 
     void Open() {
-        auto parts = SplitPath(m_path);
         std::unique_ptr<NSXQ_script::TScriptFileImpl> file;
         bool opened = false;
         {
             py::gil_scoped_release release;
-            // The factory refuses what is no readable file (directories among them).
-            std::unique_ptr<NSXQ_script::ScriptFile> any(
-                NSXQ_script::OpenFileForRead(parts.first.c_str(), parts.second.c_str()));
-            file.reset(dynamic_cast<NSXQ_script::TScriptFileImpl*>(any.get()));
-            if (file) any.release();
+            file = OpenScript(m_path);
             opened = file != nullptr;
             if (opened) {
-                m_notes.Watch(*file);
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
                 file->GoToFirstCommand();
@@ -68,19 +62,24 @@ public:
         if (!busy.owns_lock()) throw py::value_error(m_path + ": read by another thread at the same time");
         if (!m_file) throw py::value_error(m_path + ": the file is closed");
         if (m_pending.empty() && !m_bEnded) {
-            py::gil_scoped_release release;
-            ReadBatch();
+            for (size_t i = 0; i < kBatch; ++i) m_pending.push_back(ReadCommand{m_bin->Take(), std::string()});
+            {
+                py::gil_scoped_release release;
+                ReadBatch();
+            }
         }
         if (m_pending.empty()) throw py::stop_iteration();
         ReadCommand next = std::move(m_pending.front());
         m_pending.pop_front();
-        return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version);
+        return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version, m_bin);
     }
 
     void Close() {
         auto busy = Wait(m_busy);
         if (!m_file) return;
-        m_refused = Results();
+        py::gil_scoped_release release;
+        m_refused = m_placer.Refused(Results());  // placed while the file is there
+        m_placer.Close();
         m_file.reset();
         m_pending.clear();
         m_bEnded = true;
@@ -91,7 +90,9 @@ public:
 
     std::vector<RefusedCommand> Errors() {
         auto busy = Wait(m_busy);
-        return m_notes.Refused(m_file ? Results() : m_refused);
+        if (!m_file) return m_refused;
+        py::gil_scoped_release release;
+        return m_placer.Refused(Results());
     }
 
 private:
@@ -99,27 +100,30 @@ private:
         return m_bMemory ? m_memoryResults : m_file->GetCmdAnalyzedResult();
     }
 
+    // Reads into the records waiting in m_pending (those of dead commands, whose lists the
+    // library reuses); drops those left over at the end.
     void ReadBatch() {
-        for (size_t i = 0; i < kBatch; ++i) {
-            ReadCommand c;
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            ReadCommand& c = m_pending[i];
             if (!m_file->GetOneCommand(c.record)) {
                 m_bEnded = true;
+                m_pending.resize(i);
                 return;
             }
             NSXQ_script::CmdNameConvert::GetCorrespondCmdName(c.name, c.record.GetCmdCode());
-            m_pending.push_back(std::move(c));
         }
     }
 
     std::string m_path;
     bool m_bMemory;
-    RefusalNotes m_notes;  // where and why the refused commands failed; outlives the file
+    RefusalPlacer m_placer;  // where and why the refused commands failed
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     HeaderFacts m_header;
     std::deque<ReadCommand> m_pending;
+    std::shared_ptr<RecordBin> m_bin = std::make_shared<RecordBin>();
     bool m_bEnded = false;
     std::vector<NSXQ_script::TScriptResult> m_memoryResults;
-    std::vector<NSXQ_script::TScriptResult> m_refused;  // kept when the file is closed
+    std::vector<RefusedCommand> m_refused;  // kept when the file is closed
     std::mutex m_busy;
 };
 

@@ -252,3 +252,37 @@ def test_root_given_to_open_brings_its_catalogue(tmp_path):
     finally:
         xq_scriptutil.set_root(before)
     assert xq_scriptutil.root() == before
+
+
+def test_refusals_by_the_memory_budget_say_why(tmp_path):
+    root = tmp_path / "root"
+    (root / "conf").mkdir(parents=True)
+    (root / "conf" / "usercfg.ini").write_text("[TRANS]\nScriptMemoryBudgetMB = 1\n")
+    script = tmp_path / "NEData_9_budget.txt"
+    text = f':cfg-board:{{neid=1, name="{"x" * 1000}"}};\n'
+    script.write_text(":cfg-board:{neid=};\n" + text * 3000)
+    before = xq_scriptutil.root()
+    try:
+        with xq_scriptutil.open(script, root=root, mode="memory") as reader:
+            kept = len(list(reader))
+            errors = reader.errors
+    finally:
+        xq_scriptutil.set_root(before)
+    assert 0 < kept < 3000 and len(errors) == 1 + 3000 - kept
+    assert (errors[0].line, errors[0].column, errors[0].reason) == (1, 18, 'unexpected "}", expected value or "{"')
+    assert {e.reason for e in errors[1:]} == {"records of the file beyond the memory budget of 1048576 bytes"}
+    assert [e.line for e in errors[1:3]] == [kept + 2, kept + 3]
+
+
+def test_places_are_found_as_far_as_the_reading_went(tmp_path):
+    # Commands of their own lines and several on one line: each refusal's place is its own.
+    path = tmp_path / "NEData_9_far.txt"
+    path.write_text(":cfg-board:{a=};\n:cfg-board:{neid=1};\n:cfg-board:{b=};:cfg-board:{c=};\n"
+                    + ":cfg-board:{neid=2};\n" * 100 + ":cfg-board:{d=};\n")
+    with xq_scriptutil.open(path) as script:
+        next(script)
+        assert [(e.line, e.column) for e in script.errors][:3] == [(1, 15), (3, 15), (3, 31)]
+        assert len(list(script)) == 100
+        during = [(e.line, e.column) for e in script.errors]
+    assert during == [(1, 15), (3, 15), (3, 31), (104, 15)]
+    assert [(e.line, e.column) for e in script.errors] == during
