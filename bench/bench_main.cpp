@@ -12,6 +12,7 @@
 //   xq_bench --xq_make_scripts=<dir>   copies the generated UTF-8 scripts there (for profiling
 //                                      one probe run on them)
 //   xq_bench --xq_export=<dir>    the 10 MB UTF-8 script and its names, for bench_python.py
+//                                 (--xq_sizes=N before it: the N MB one)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -291,12 +292,12 @@ int MakeScripts(const std::string& dir) {
     return 0;
 }
 
-// Copies the generated 10 MB UTF-8 script (the one Read/UTF-8/10MB reads) into `dir` as
+// Copies the generated UTF-8 script of `mb` MB (the one Read/UTF-8/<mb>MB reads) into `dir` as
 // script.txt, with its command names as "name = code" lines in names.txt, for benchmarks of
 // other callers (bench_python.py) on the same bytes.
-int Export(const std::string& dir) {
+int Export(const std::string& dir, size_t mb) {
     xqbench::Dir();
-    const std::string bytes = xqbench::ReadFile(xqbench::ScriptPath("UTF-8", 10));
+    const std::string bytes = xqbench::ReadFile(xqbench::ScriptPath("UTF-8", mb));
     FILE* script = std::fopen((dir + "/script.txt").c_str(), "wb");
     FILE* names = std::fopen((dir + "/names.txt").c_str(), "w");
     bool ok = script && names && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), script) == bytes.size();
@@ -314,7 +315,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--xq_probe=", 11) == 0) return Probe(argv[i] + 11);
         if (std::strncmp(argv[i], "--xq_make_scripts=", 18) == 0) return MakeScripts(argv[i] + 18);
-        if (std::strncmp(argv[i], "--xq_export=", 12) == 0) return Export(argv[i] + 12);
+        if (std::strncmp(argv[i], "--xq_export=", 12) == 0)
+            return Export(argv[i] + 12, sizes.empty() ? 10 : sizes.back());
         if (std::strcmp(argv[i], "--xq_large") == 0) {
             sizes.push_back(100);
         } else if (std::strncmp(argv[i], "--xq_sizes=", 11) == 0) {

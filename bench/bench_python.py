@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""Reading a 10 MB script from Python, every value touched, against the C++ read path in the
-same run on the same bytes.
+"""Reading a script from Python against the C++ read path in the same run on the same bytes.
 
-    bench_python.py --bench build/default/bench/xq_bench --module build/default/python
+    taskset -c 3 bench_python.py --bench build/default/bench/xq_bench --module build/default/python
 
-The C++ figure is Google Benchmark's Read/UTF-8/10MB of xq_bench (OpenForRead, every
-GetOneCommand, the typed GetPara each parameter's kind calls for); the Python figure is the
-best of a few runs of a loop over xq_scriptutil.open() that touches every name, value and
-object group. Prints the ratio of the times (target: at most 3).
+The C++ figure R is Google Benchmark's Read/UTF-8/<size>MB of xq_bench (OpenForRead, every
+GetOneCommand, the typed GetPara each parameter's kind calls for). The Python figures are the
+best of a few runs of a loop over xq_scriptutil.open() that
+  - only iterates (every Command made),                            target <= 1.5 R
+  - touches every name, value and object group of every command,   target <= 3 R
+  - reads each parameter through the typed accessor its kind calls for, as R does (shown).
+Run it pinned to one core (taskset): the figures are then of one core.
 """
 import argparse
-import re
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -19,10 +21,8 @@ import time
 
 
 def touch(params):
-    """Names, values and groups of a parameter list (or of a list of groups) touched; their count."""
+    """Names, values and groups of a parameter list touched; their count."""
     n = 0
-    if params and isinstance(params[0], list):
-        return sum(touch(g) for g in params)
     for p in params:
         n += len(p.name)
         for v in p.values:
@@ -32,19 +32,21 @@ def touch(params):
     return n
 
 
-def python_seconds(xq, path, rounds):
-    best = None
+def iterate_only(xq, path):
     count = 0
-    for _ in range(rounds):
-        start = time.perf_counter()
-        count = 0
-        with xq.open(path) as script:
-            for cmd in script:
-                count += touch(cmd.parameters)
-            assert not script.errors
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, count
+    with xq.open(path) as script:
+        for _ in script:
+            count += 1
+        assert not script.errors
+    return count
+
+
+def every_value(xq, path):
+    count = 0
+    with xq.open(path) as script:
+        for cmd in script:
+            count += touch(cmd.parameters)
+    return count
 
 
 # The typed reader each parameter's kind calls for, by the first letter of its name, as the C++
@@ -52,29 +54,53 @@ def python_seconds(xq, path, rounds):
 READERS = {"i": "get_int", "n": "get_int", "l": "get_uint_list", "r": "get_int_list", "f": "get_float"}
 
 
-def typed_seconds(xq, path):
-    start = time.perf_counter()
+def typed(xq, path):
+    count = 0
     with xq.open(path) as script:
         for cmd in script:
             for p in cmd.parameters:
                 if p.groups:
-                    touch(p.groups)
+                    count += sum(touch(g) for g in p.groups)
                 else:
                     getattr(cmd, READERS.get(p.name[:1], "get_str"))(p.name)
-    return time.perf_counter() - start
+                    count += 1
+    return count
+
+
+def best_of(rounds, loop, xq, path):
+    best, count = None, 0
+    for _ in range(rounds):
+        start = time.perf_counter()
+        count = loop(xq, path)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best, count
+
+
+def cpp_rate(bench, size):
+    name = f"Read/UTF-8/{size}MB"
+    run = subprocess.run([bench, f"--xq_sizes={size}", f"--benchmark_filter=^{name}/"],
+                         check=True, capture_output=True, text=True)
+    # The console line of the run: "Read/UTF-8/10MB/... 338 ms ... 29.5M/s ..." (multiples of 1024).
+    plain = re.sub(r"\x1b\[[0-9;]*m", "", run.stdout)
+    found = re.search(rf"^{name}/\S*\s.*?\s([0-9.]+)([kMG]?)/s", plain, re.M)
+    if not found:
+        sys.exit(f"no {name} figure in the output of {bench}:\n{run.stdout}")
+    return float(found.group(1)) * 1024 ** " kMG".index(found.group(2) or " ")
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bench", required=True, help="the xq_bench program")
-    ap.add_argument("--module", required=True, help="directory of the built module")
+    ap.add_argument("--module", required=True, help="directory holding the built xq_scriptutil package")
+    ap.add_argument("--size", type=int, default=100, help="MB of the script (default 100)")
     ap.add_argument("--rounds", type=int, default=3)
     args = ap.parse_args()
     sys.path.insert(0, args.module)
     import xq_scriptutil as xq
 
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([args.bench, f"--xq_export={tmp}"], check=True)
+        subprocess.run([args.bench, f"--xq_sizes={args.size}", f"--xq_export={tmp}"], check=True)
         path = os.path.join(tmp, "script.txt")
         size = os.path.getsize(path)
         names = {}
@@ -83,28 +109,24 @@ def main():
             names[name] = int(code)
         xq.register_commands(names)
 
-        run = subprocess.run([args.bench, "--xq_sizes=10", "--benchmark_filter=^Read/UTF-8/10MB/"],
-                             check=True, capture_output=True, text=True)
-        # The console line of the run: "Read/UTF-8/10MB/... 338 ms ... 29.5M/s ..." (multiples of 1024).
-        plain = re.sub(r"\x1b\[[0-9;]*m", "", run.stdout)
-        found = re.search(r"^Read/UTF-8/10MB/\S*\s.*?\s([0-9.]+)([kMG]?)/s", plain, re.M)
-        if not found:
-            sys.exit("no Read/UTF-8/10MB figure in the output of " + args.bench + ":\n" + run.stdout)
-        cpp_rate = float(found.group(1)) * 1024 ** " kMG".index(found.group(2) or " ")
-        cpp_seconds = size / cpp_rate
+        rate = cpp_rate(args.bench, args.size)
+        cpp_seconds = size / rate
+        figures = [(label, target, best_of(args.rounds, loop, xq, path))
+                   for label, target, loop in (("iterating only", 1.5, iterate_only),
+                                               ("every name, value and group touched", 3, every_value),
+                                               ("the typed accessor of every parameter", None, typed))]
 
-        py_seconds, touched = python_seconds(xq, path, args.rounds)
-        typed = typed_seconds(xq, path)
-
-    ratio = py_seconds / cpp_seconds
     mb = size / 1048576
-    print(f"\nPython read path ({os.cpu_count()} cores, {mb:.1f} MB, {touched} names and values touched)\n")
-    print("| figure | value | target | |")
-    print("|---|---|---|---|")
-    print(f"| C++ read path (Read/UTF-8/10MB), MB/s | {cpp_rate / 1048576:.1f} | | |")
-    print(f"| Python, every value touched, MB/s | {mb / py_seconds:.1f} | | |")
-    print(f"| Python time / C++ read path time | {ratio:.2f} | <= 3 | {'met' if ratio <= 3 else 'MISS'} |")
-    print(f"| Python, the typed accessor of every parameter, time / C++ time | {typed / cpp_seconds:.2f} | | |")
+    cores = len(os.sched_getaffinity(0))
+    print(f"\nPython read path ({mb:.0f} MB, {cores} of {os.cpu_count()} cores allowed)\n")
+    print("| figure | MB/s | time / C++ read path time | target | |")
+    print("|---|---|---|---|---|")
+    print(f"| C++ read path (Read/UTF-8/{args.size}MB) | {rate / 1048576:.1f} | 1.00 | | |")
+    for label, target, (seconds, _count) in figures:
+        ratio = seconds / cpp_seconds
+        verdict = "" if target is None else ("met" if ratio <= target else "MISS")
+        print(f"| Python, {label} | {mb / seconds:.1f} | {ratio:.2f} | {'' if target is None else f'<= {target}'} "
+              f"| {verdict} |")
 
 
 if __name__ == "__main__":
