@@ -274,6 +274,7 @@ TEST(ToolConvert, SealedInputStaysSealed) {
         std::vector<std::string> args;
         int verifyRc;      // of the output
         std::string note;  // on standard error, "" for none
+        int rc = 0;
     } cases[] = {
         {"convert",
          {"convert", sealedExample, "-o", out},
@@ -285,15 +286,25 @@ TEST(ToolConvert, SealedInputStaysSealed) {
          {"convert", staleIn, "-o", out},
          1,
          "xqscript: " + staleIn + ": check code does not match the content; the output is not sealed\n"},
-        {"seal_asked", {"convert", staleIn, "-o", out, "--seal"}, 0, "*"},
-        {"seal_and_no_seal", {"convert", sealedExample, "-o", out, "--seal", "--no-seal"}, -1, "*"},
+        // Sealing content its own code no longer covers would vouch for it: only when forced.
+        {"seal_asked",
+         {"convert", staleIn, "-o", out, "--seal"},
+         -1,
+         "xqscript: " + staleIn +
+             ": check code does not match the content: sealing its content would vouch for what the code no longer "
+             "covers (--force-seal seals it anyway)\n",
+         1},
+        {"seal_forced", {"convert", staleIn, "-o", out, "--force-seal"}, 0, ""},
+        {"seal_and_no_seal", {"convert", sealedExample, "-o", out, "--seal", "--no-seal"}, -1, "*", 2},
+        {"force_and_no_seal", {"convert", staleIn, "-o", out, "--force-seal", "--no-seal"}, -1, "*", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(out);
         auto run = RunTool(c.args);
         if (c.verifyRc < 0) {
-            EXPECT_EQ(run.rc, 2);
+            EXPECT_EQ(run.rc, c.rc);
+            if (c.note != "*") { EXPECT_EQ(run.err, c.note); }
             EXPECT_FALSE(std::filesystem::exists(out));
             continue;
         }

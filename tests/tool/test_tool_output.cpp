@@ -160,7 +160,9 @@ TEST(ToolOutput, StandardOutputIsWrittenDirectly) {
 TEST(ToolOutput, AFailedDirectWriteSaysTheTargetMayHoldPart) {
     auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", "/dev/full"});
     EXPECT_EQ(run.rc, 2);
-    EXPECT_NE(run.err.find("writing /dev/full failed; it may hold part of the output"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("writing /dev/full failed: No space left on device; it may hold part of the output"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.err.find("unchanged"), std::string::npos) << run.err;
 }
 

@@ -23,7 +23,8 @@
 #include "command_json.h"
 #include "input_file.h"
 #include "mml_text.h"
-#include "pending_file.h"
+#include "script_target.h"
+#include "standard_output.h"
 #include "progress_bar.h"
 #include "script_source.h"
 #include "tool.h"
@@ -345,13 +346,13 @@ int RunBuild(const BuildArgs& a) {
                                      : !input.DocumentEncoding().empty() ? input.DocumentEncoding()
                                                                          : NSXQ_script::kScriptEncodingUTF8;
         if (!IsEncoding(encoding)) throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + encoding + "\"");
-        PendingFile pending(a.out);
-        if (!pending.Ok()) {
-            Error(pending.Error());
+        ScriptTarget target(a.out);
+        if (!target.Ok()) {
+            Error(target.Error());
             return kExitError;
         }
         // What is written is read back before it takes the target's place.
-        if (pending.Direct()) {
+        if (target.Direct()) {
             Error(a.out + " is not a regular file; build writes script files only");
             return kExitError;
         }
@@ -360,13 +361,15 @@ int RunBuild(const BuildArgs& a) {
         NSXQ_script::TScriptFileImpl out(type);
         out.SetWriteEncoding(encoding);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-        if (!out.OpenForWrite(type, pending.Replacement(), static_cast<int>(::getuid()), true)) {
-            Error("cannot write " + a.out);
+        errno = 0;
+        if (!out.OpenForWrite(type, target.Replacement(), static_cast<int>(::getuid()), true)) {
+            Error("cannot write " + target.Shown() + ": " + SystemReason(errno));
             return kExitError;
         }
         std::vector<InputCommand> written;
         InputCommand in;
         bool ok = true;
+        errno = 0;
         while (ok && !ProgressBar::Interrupted() && input.Next(in)) {
             NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name());
             ok = out.WriteCommand(cmd);
@@ -375,17 +378,18 @@ int RunBuild(const BuildArgs& a) {
         if (ok && a.seal) ok = out.AddSHA256CheckCode();
         ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
         ok = out.FinishWrite() && ok;
+        const int why = errno;
         if (ProgressBar::Interrupted()) {
             Error("interrupted; " + a.out + " is not written");
             return kExitInterrupted;
         }
         if (!ok) {
-            Error("writing " + a.out + " failed; it is not written");
+            Error("writing " + target.Shown() + " failed: " + SystemReason(why) + "; it is not written");
             return kExitError;
         }
-        ReadBack(pending.Path(), written);
-        if (!pending.Commit()) {
-            Error(pending.Error());
+        ReadBack(target.Path(), written);
+        if (!target.Commit()) {
+            Error(target.Error());
             return kExitError;
         }
     } catch (const InputFault& fault) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "standard_output.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -197,8 +198,9 @@ int RunCipher(bool encrypt) {
         Error(WhyUnchanged(encrypt, outcome));  // the text itself is never shown
         return kExitFindings;
     }
-    WriteAll(STDOUT_FILENO, text.Text().data(), text.Text().size());
-    WriteAll(STDOUT_FILENO, "\n", 1);
+    // Unbuffered, so that the result lingers in no buffer; a failed write is said at the end.
+    StandardOutput& out = StandardOutput::Get();
+    if (!out.WriteNow(text.Text().data(), text.Text().size()) || !out.WriteNow("\n", 1)) return kExitError;
     TellHowItWasDone(encrypt, outcome);
     return kExitOk;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "pending_file.h"
+#include "standard_output.h"
+#include "tool_signals.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -22,7 +24,7 @@ const char kStdinName[] = "<stdin>";
 // Standard input can be read once; a second "-" would read as an empty script.
 bool g_bStdinTaken = false;
 
-std::string Reason(int error) { return error ? std::strerror(error) : "unknown error"; }
+std::string Reason(int error) { return SystemReason(error); }
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -34,10 +36,12 @@ std::string BaseName(const std::string& path) {
 
 std::string CannotOpen(const std::string& name) { return "cannot open " + name + ": " + Reason(errno); }
 
-InputFile::~InputFile() {
-    if (m_spoolDir.empty()) return;
-    ::unlink(m_path.c_str());
-    ::rmdir(m_spoolDir.c_str());
+std::string SizeText(uint64_t bytes) {
+    static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+    if (bytes < 1024 || bytes % 1024 != 0) return std::to_string(bytes) + " bytes";
+    int unit = 0;
+    for (bytes /= 1024; unit < 3 && bytes % 1024 == 0 && bytes >= 1024; ++unit) bytes /= 1024;
+    return std::to_string(bytes) + " " + kUnits[unit];
 }
 
 void InputFile::Refuse(const std::string& reason) const { Error("cannot " + m_verb + " " + m_name + ": " + reason); }
@@ -81,24 +85,27 @@ bool InputFile::Open(const std::string& arg, const std::string& verb) {
 
 // The copy keeps the input's base name: the reader takes an NE ID from a script's file name.
 bool InputFile::Spool(int fd, const std::string& base) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-XXXXXX";
-    std::vector<char> dir(pattern.begin(), pattern.end());
-    dir.push_back('\0');
-    if (!::mkdtemp(dir.data())) {
-        Refuse("no temporary directory: " + Reason(errno));
+    std::string error;
+    if (!m_spool.Create(base, m_name, error)) {
+        Refuse(error);
         return false;
     }
-    m_spoolDir = dir.data();
-    m_path = m_spoolDir + "/" + base;
-    int out = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    m_path = m_spool.Path();
+    int out = ::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
         Refuse("cannot store it in " + m_path + ": " + Reason(errno));
         return false;
     }
+    const uint64_t limit = Options().spoolLimit;
+    uint64_t stored = 0;
     char buf[65536];
     bool ok = true;
     for (;;) {
+        if (Interrupted()) {
+            Refuse("interrupted");
+            ok = false;
+            break;
+        }
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -107,6 +114,13 @@ bool InputFile::Spool(int fd, const std::string& base) {
             break;
         }
         if (n == 0) break;
+        stored += static_cast<uint64_t>(n);
+        if (limit != 0 && stored > limit) {
+            Refuse("it holds more than " + SizeText(limit) +
+                   ", the most the tool stores of a pipe (--spool-limit); give it as a file, or a larger limit");
+            ok = false;
+            break;
+        }
         if (!WriteAll(out, buf, static_cast<size_t>(n))) {
             Refuse("cannot store it in " + m_path + ": " + Reason(errno));
             ok = false;

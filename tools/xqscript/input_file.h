@@ -3,19 +3,22 @@
 //
 // A regular file is used where it is. "-" is standard input; it and pipes, FIFOs and sockets
 // (so "/dev/stdin" and "<(...)" too) are read to their end into a temporary file that lives as
-// long as the object (a FIFO is read once its writer opens it). Directories and devices are
-// refused. Every refusal is said on standard error as "cannot VERB NAME: REASON", the reason
-// the system's where it gave one.
+// long as the object (a FIFO is read once its writer opens it), up to the spool limit
+// (--spool-limit): past it the input is refused. Ctrl-C stops the reading at once; the copy is
+// removed however the tool ends. Directories and devices are refused. Every refusal is said on standard error as
+// "cannot VERB NAME: REASON", the reason the system's where it gave one.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "temp_file.h"
 
 namespace xqscript {
 
 class InputFile {
 public:
     InputFile() = default;
-    ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
@@ -27,16 +30,20 @@ public:
     // The input's name in messages: the argument, "<stdin>" for "-".
     const std::string& Name() const { return m_name; }
     // True when Path() is a copy, so the input itself cannot be replaced.
-    bool Spooled() const { return !m_spoolDir.empty(); }
+    bool Spooled() const { return m_spool.Exists(); }
 
 private:
     bool Spool(int fd, const std::string& base);
     void Refuse(const std::string& reason) const;
 
-    std::string m_path, m_name, m_spoolDir, m_verb;
+    std::string m_path, m_name, m_verb;
+    TempFile m_spool;
 };
 
 // "cannot open NAME: REASON" with the reason of the last failed system call.
 std::string CannotOpen(const std::string& name);
+
+// "2 GiB", "512 MiB", "4096 bytes": a size as the messages give it.
+std::string SizeText(uint64_t bytes);
 
 }  // namespace xqscript

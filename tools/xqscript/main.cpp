@@ -10,8 +10,10 @@
 
 #include "catalogue.h"
 #include "install_root.h"
+#include "standard_output.h"
 #include "subcommand_words.h"
 #include "tool.h"
+#include "tool_signals.h"
 
 namespace xqscript {
 
@@ -29,6 +31,8 @@ void Warning(const std::string& line) {
 }
 
 void Error(const std::string& line) { std::cerr << "xqscript: " << line << "\n"; }
+
+bool StopRequested() { return Interrupted() || StandardOutput::Get().Failed(); }
 
 namespace {
 
@@ -93,12 +97,7 @@ public:
     void Message(const std::string& text) override { Trace(text); }
 };
 
-}  // namespace
-
-}  // namespace xqscript
-
-int main(int argc, char** argv) {
-    using namespace xqscript;
+int RunTool(int argc, char** argv) {
     static ToolHost s_host;
     NSXQ_util::SetHost(&s_host);
     CLI::App app{"Check, inspect and repair MML configuration scripts."};
@@ -114,6 +113,10 @@ int main(int argc, char** argv) {
     app.add_flag("--no-progress", opts.noProgress, "Never draw a progress bar");
     app.add_flag("--trace", opts.trace, "Show the library's trace lines on standard error");
     app.add_flag("--strict", opts.strict, "Treat commands missing from the catalogue as errors");
+    app.add_option("--spool-limit", opts.spoolLimit,
+                   "Most bytes stored of an input read from a pipe (K, M, G suffixes; 0: no limit)")
+        ->transform(CLI::AsSizeValue(false))
+        ->default_str("2G");
 
     int exitCode = kExitOk;
     for (AddSubcommand add : kSubcommands) add(app, exitCode);
@@ -144,5 +147,16 @@ int main(int argc, char** argv) {
         int rc = app.exit(e);
         return rc == 0 ? kExitOk : kExitError;
     }
-    return exitCode;
+    // Work that stopped at Ctrl-C said so; the code tells it whatever the step it stopped at.
+    return Interrupted() && exitCode != kExitOk ? kExitInterrupted : exitCode;
+}
+
+}  // namespace
+}  // namespace xqscript
+
+int main(int argc, char** argv) {
+    using namespace xqscript;
+    StandardOutput::Get().Install();
+    InstallSignalHandlers();
+    return StandardOutput::Get().Finish(RunTool(argc, argv));
 }

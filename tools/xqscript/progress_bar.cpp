@@ -1,20 +1,11 @@
 #include "progress_bar.h"
 
-#include <csignal>
-#include <cstdio>
 #include <unistd.h>
 
-#include "pending_file.h"
+#include <cstdio>
 
 namespace xqscript {
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, LeaveOnSignal);  // a second Ctrl-C ends the tool at once
-}
 
 NSXQ_util::XQDefaultProgressMgr* DefaultManager() {
     return dynamic_cast<NSXQ_util::XQDefaultProgressMgr*>(NSXQ_util::ProgressMgr::Instance());
@@ -23,14 +14,12 @@ NSXQ_util::XQDefaultProgressMgr* DefaultManager() {
 }  // namespace
 
 ProgressBar::ProgressBar(bool enabled) : m_bDraw(enabled && ::isatty(STDERR_FILENO)) {
-    std::signal(SIGINT, OnInterrupt);
     if (auto* mgr = DefaultManager()) m_pPrevious = mgr->SetListener(this);
 }
 
 ProgressBar::~ProgressBar() {
     Finish();
     if (auto* mgr = DefaultManager()) mgr->SetListener(m_pPrevious);
-    std::signal(SIGINT, LeaveOnSignal);
 }
 
 void ProgressBar::OnProgress(const OrbTask*, int percent, const std::string& detail) {
@@ -62,6 +51,6 @@ void ProgressBar::Finish() {
     m_iLast = -2;
 }
 
-bool ProgressBar::Interrupted() { return g_interrupted != 0; }
+bool ProgressBar::Interrupted() { return xqscript::Interrupted(); }
 
 }  // namespace xqscript

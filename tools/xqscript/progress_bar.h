@@ -6,6 +6,8 @@
 #include <scriptutil/scriptutil.h>
 #include <string>
 
+#include "tool_signals.h"
+
 namespace xqscript {
 
 class ProgressBar : public NSXQ_util::XQProgressListener {
@@ -25,10 +27,12 @@ public:
     // with the next change.
     void Finish();
 
-    // True once Ctrl-C was pressed (the first press asks the work to stop cleanly).
+    // True once Ctrl-C was pressed (while a bar lives, the first press asks the work to stop
+    // cleanly).
     static bool Interrupted();
 
 private:
+    CooperativeInterrupt m_cooperative;
     bool m_bDraw;
     bool m_bDrawn = false;
     int m_iLast = -2;

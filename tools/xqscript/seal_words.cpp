@@ -51,4 +51,8 @@ bool SealIntact(const NSXQ_script::TCheckCodeReport& report) {
     return report.state == CheckCodeState::kMatches && !report.contentAfter;
 }
 
+bool SealFailed(const NSXQ_script::TCheckCodeReport& report) {
+    return report.state != NSXQ_script::CheckCodeState::kNone && !SealIntact(report);
+}
+
 }  // namespace xqscript

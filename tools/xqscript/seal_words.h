@@ -25,5 +25,8 @@ std::string VerifyVerdict(const NSXQ_script::TCheckCodeReport& report, bool& ok)
 
 // True when the file was sealed and its code matched all it holds.
 bool SealIntact(const NSXQ_script::TCheckCodeReport& report);
+// True when the file carries a check code that fails (stale, malformed, content after it):
+// sealing what it holds again needs --force-seal.
+bool SealFailed(const NSXQ_script::TCheckCodeReport& report);
 
 }  // namespace xqscript

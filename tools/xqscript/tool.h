@@ -1,6 +1,7 @@
 // Shared pieces of the xqscript subcommands.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace CLI {
@@ -18,8 +19,9 @@ struct GlobalOptions {
     std::string root;    // --root: the installation root, over XQ_ROOT
     bool quiet = false;  // --quiet: only errors
     bool noProgress = false;
-    bool strict = false;  // unknown commands are errors
-    bool trace = false;   // --trace: show the library's trace lines
+    bool strict = false;                      // unknown commands are errors
+    bool trace = false;                       // --trace: show the library's trace lines
+    uint64_t spoolLimit = uint64_t(2) << 30;  // --spool-limit: bytes stored of a piped input (0: none)
 };
 
 GlobalOptions& Options();
@@ -42,6 +44,9 @@ void AddInfoCommand(CLI::App& app, int& exitCode);
 void Info(const std::string& line);
 void Warning(const std::string& line);
 void Error(const std::string& line);
+
+// True when the work should stop: Ctrl-C, or standard output can no longer be written.
+bool StopRequested();
 
 // A command code from "65537", "0x10001" or a command name of the catalogue.
 bool ResolveCommandCode(const std::string& text, unsigned long& code);
