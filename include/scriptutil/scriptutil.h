@@ -23,6 +23,7 @@
 #include "scriptutil/scriptmanager.h"
 #include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptreplace.h"
+#include "scriptutil/scriptvalue.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/scriptservices.h"
 #include "scriptutil/scriptsupportdata.h"

@@ -50,48 +50,68 @@ py::list ValueObjects(const std::vector<XQValue>& values, unsigned long version)
 
 bool IsGroup(py::handle v) { return py::isinstance<py::dict>(v); }
 
-// The stored form of one simple value as the library's writer makes it, taken from a scratch
-// record of the same command, so that escaping, quoting and enumerated texts are the
-// library's own.
-XQValue StoredValue(unsigned long cmdCode, const std::string& name, py::handle v) {
-    NSXQ_script::TScriptCmd scratch(cmdCode);
-    bool ok = false;
+// The stored form of one simple value by the library's value rule (scriptutil/scriptvalue.h):
+// what reads back as exactly that value, or a ValueError with the library's reason. Whole
+// numbers go through the parameter writer, which turns enumerated codes into their texts.
+XQValue StoredValue(unsigned long cmdCode, const std::string& name, py::handle v,
+                    const NSXQ_script::TScriptTextTarget& target) {
+    std::string reason, text;
+    XQValue out;
     if (py::isinstance<py::bool_>(v) || py::isinstance<py::int_>(v)) {
         int overflow = 0;
         const long long n = PyLong_AsLongLongAndOverflow(v.ptr(), &overflow);
-        if (overflow != 0) Refused(name, "whole number beyond 64 bits");
-        if (n >= INT_MIN && n <= INT_MAX)
-            ok = scratch.AddPara(name.c_str(), static_cast<int>(n));  // enumerated codes become texts
-        else ok = scratch.AddPara(name.c_str(), std::to_string(n).c_str());
-    } else if (py::isinstance<py::float_>(v)) {
-        ok = scratch.AddPara(name.c_str(), static_cast<float>(v.cast<double>()));
+        if (overflow != 0 || !NSXQ_script::ScriptValueText(n, text, reason))
+            Refused(name, overflow != 0 ? "whole number beyond signed 32 bits (scripts hold -2147483648 to 2147483647)"
+                                        : reason.c_str());
+        NSXQ_script::TScriptCmd scratch(cmdCode);
+        if (!scratch.AddPara(name.c_str(), static_cast<int>(n)) || scratch.GetParaList().front().paraValues.empty())
+            Refused(name, "the library refused the value");
+        return scratch.m_paraList.front().paraValues.front();
+    }
+    bool made = false;
+    if (py::isinstance<py::float_>(v)) {
+        made = NSXQ_script::MakeScriptValue(v.cast<double>(), out, reason);
     } else if (py::isinstance<py::str>(v) || py::isinstance<py::bytes>(v)) {
-        ok = scratch.AddPara(name.c_str(), v.cast<std::string>().c_str(), true);
+        made = NSXQ_script::MakeScriptValue(v.cast<std::string>(), target, out, reason);
     } else {
         throw py::type_error("parameter '" + name + "': a value must be int, float, str, a list or a dict, not " +
                              std::string(py::str(v.get_type().attr("__name__"))));
     }
-    if (!ok || scratch.GetParaList().empty() || scratch.GetParaList().front().paraValues.empty())
-        Refused(name, "the library refused the value (empty name, empty or overlong text)");
-    return scratch.m_paraList.front().paraValues.front();
+    if (!made) Refused(name, reason.c_str());
+    return out;
 }
 
-void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth);
-void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth);
+// A parameter's name as the rule takes it: a str, and a text that reads back as itself.
+std::string ParameterName(py::handle key, const NSXQ_script::TScriptTextTarget& target) {
+    if (!py::isinstance<py::str>(key))
+        throw py::type_error("a parameter name must be str, not " +
+                             std::string(py::str(key.get_type().attr("__name__"))));
+    std::string name = py::str(key).cast<std::string>(), text, reason;  // a subclass's own text
+    if (!name.empty() && !NSXQ_script::ScriptValueText(name, target, text, reason))
+        throw py::value_error("parameter name '" + name + "': " + reason);
+    return name;
+}
+
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth,
+                  const NSXQ_script::TScriptTextTarget& target);
+void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth,
+                     const NSXQ_script::TScriptTextTarget& target);
 
 // `depth`: the groups the new one stands in, 0 for one of the command's own list. Deeper than
 // the parser reads is refused, which also ends a mapping that contains itself.
-void AddGroup(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle group, size_t depth) {
+void AddGroup(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle group, size_t depth,
+              const NSXQ_script::TScriptTextTarget& target) {
     if (depth >= NSXQ_script::kMaxNestingDepth)
         Refused(name, ("object groups nested deeper than " + std::to_string(NSXQ_script::kMaxNestingDepth) +
                        " (a mapping that contains itself?)")
                           .c_str());
     NSXQ_script::TScriptCmdRef view = record.AddObjectPara(name.c_str());
     if (!view.m_pParaList) Refused(name, "the library refused the object group");
-    AddParametersAt(view, group, depth + 1);
+    AddParametersAt(view, group, depth + 1, target);
 }
 
-void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth) {
+void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, py::handle value, size_t depth,
+                  const NSXQ_script::TScriptTextTarget& target) {
     if (name.empty()) throw py::value_error("a parameter name must not be empty");
     std::vector<py::handle> simple, groups;
     if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
@@ -103,10 +123,10 @@ void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, p
     if (!simple.empty()) {
         NSXQ_script::MMLParaStruct para;
         para.paraName = XQValue(name, false);
-        for (py::handle v : simple) para.paraValues.push_back(StoredValue(record.GetCmdCode(), name, v));
+        for (py::handle v : simple) para.paraValues.push_back(StoredValue(record.GetCmdCode(), name, v, target));
         record.m_pParaList->push_back(std::move(para));
     }
-    for (py::handle g : groups) AddGroup(record, name, g, depth);
+    for (py::handle g : groups) AddGroup(record, name, g, depth, target);
 }
 
 }  // namespace
@@ -169,11 +189,12 @@ py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long vers
 
 namespace {
 
-void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth) {
+void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_t depth,
+                     const NSXQ_script::TScriptTextTarget& target) {
     if (!record.m_pParaList) throw py::value_error("no parameter list to add to");
     if (py::isinstance<py::dict>(params)) {
         for (auto item : py::reinterpret_borrow<py::dict>(params))
-            AddParameter(record, py::cast<std::string>(py::str(item.first)), item.second, depth);
+            AddParameter(record, ParameterName(item.first, target), item.second, depth, target);
         return;
     }
     // Any other mapping gives its pairs through items().
@@ -182,12 +203,14 @@ void AddParametersAt(NSXQ_script::TScriptCmdRef record, py::handle params, size_
     for (py::handle pair : pairs) {
         py::tuple t = py::reinterpret_borrow<py::object>(pair).cast<py::tuple>();
         if (t.size() != 2) throw py::type_error("parameters are a dict or (name, value) pairs");
-        AddParameter(record, t[0].cast<std::string>(), t[1], depth);
+        AddParameter(record, ParameterName(t[0], target), t[1], depth, target);
     }
 }
 
 }  // namespace
 
-void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params) { AddParametersAt(record, params, 0); }
+void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params, const NSXQ_script::TScriptTextTarget& target) {
+    AddParametersAt(record, params, 0, target);
+}
 
 }  // namespace xqpy

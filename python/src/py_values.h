@@ -53,9 +53,11 @@ using ParamsArg = Typed<ParamsTag>;
 
 // Adds `params` (a mapping of names to values, or an iterable of (name, value) pairs) to the
 // record. A value is an int, float or str, a list of them, a dict (one object group) or a list
-// of dicts (several groups). Raises TypeError or ValueError naming the parameter the library
-// refused or that has no written form, and ValueError for groups nested deeper than the parser
-// reads (NSXQ_script::kMaxNestingDepth), a mapping that contains itself among them.
-void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params);
+// of dicts (several groups); names are str. Values and names pass the library's value rule
+// (scriptutil/scriptvalue.h) for a file of `target`. Raises TypeError or ValueError naming the
+// parameter the library refused or that has no written form (with the rule's reason), and
+// ValueError for groups nested deeper than the parser reads (NSXQ_script::kMaxNestingDepth), a
+// mapping that contains itself among them.
+void AddParameters(NSXQ_script::TScriptCmdRef record, py::handle params, const NSXQ_script::TScriptTextTarget& target);
 
 }  // namespace xqpy

@@ -216,7 +216,7 @@ private:
     void AddOwnParameters(NSXQ_script::TScriptCmdRef record, py::handle params) {
         m_bReentered = false;
         try {
-            AddParameters(record, params);
+            AddParameters(record, params, NSXQ_script::ScriptTextTargetFor(m_uiType, m_file->GetEncoding()));
         } catch (...) {
             if (m_bReentered) Discard();
             throw;

@@ -11,8 +11,9 @@ import xq_scriptutil
 ROUND_TRIPS = [
     ("numbers", {"neid": 65537, "slot": 2, "delta": -5},
      [{"name": "neid", "values": [65537]}, {"name": "slot", "values": [2]}, {"name": "delta", "values": [-5]}]),
-    # The parser keeps whole numbers beyond 32 signed bits as their texts (get_uint reads them).
-    ("beyond 32 bits signed", {"neid": 4294967295, "big": 2**40},
+    # Whole numbers beyond 32 signed bits have no script number (refused, test_write_values);
+    # as texts they read back as the texts they are (get_uint reads them).
+    ("beyond 32 bits signed as texts", {"neid": "4294967295", "big": str(2**40)},
      [{"name": "neid", "values": ["4294967295"]}, {"name": "big", "values": [str(2**40)]}]),
     ("lists", {"slot": [1, 2, 3], "names": ["a", "B c"]},
      [{"name": "slot", "values": [1, 2, 3]}, {"name": "names", "values": ["a", "B c"]}]),

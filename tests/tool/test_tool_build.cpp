@@ -161,7 +161,13 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
         {"number_out_of_range",
          "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[2147483648]}]}",
          {},
-         "<stdin>:1: error: /parameters/0/values/0: number out of range (scripts hold signed 32-bit whole numbers)\n"},
+         "<stdin>:1: error: /parameters/0/values/0: whole number beyond signed 32 bits (scripts hold -2147483648 to "
+         "2147483647)\n"},
+        {"non_ascii_in_a_type_without_title",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"t\",\"values\":[\"\\u5317\\u4eac\"]}]}",
+         {"build", "--type", "8"},
+         "<stdin>:1: error: /parameters/0/values/0: a non-ASCII text in a script type whose header names no encoding "
+         "(it has no header title) reads back in the reader's default encoding\n"},
         {"no_parameters",
          "{\"name\":\"cfg-board\",\"parameters\":[]}",
          {},
@@ -176,8 +182,7 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "\"caf\\u00e9 "
          "\\u4f60\\u597d\"]}]}\n",
          {"build", "--encoding", "ISO8859-1"},
-         "<stdin>:2: error: /parameters/1/values/0: the written command does not read back as given (its encoding or "
-         "the script form cannot carry this value)\n"},
+         "<stdin>:2: error: /parameters/1/values/0: the text has characters that ISO8859-1 cannot hold\n"},
         {"not_commands",
          "{\"file\": \"x\"}",
          {},
@@ -209,10 +214,22 @@ TEST(ToolBuild, ArgumentErrors) {
         {"no_output", {"build", in}, 2, ""},
         {"missing_input", {"build", dir.Path() + "/none.json", "-o", out}, 2, ""},
         {"unknown_encoding", {"build", in, "-o", out, "--encoding", "EBCDIC"}, 2, ""},
-        {"type_without_title", {"build", in, "-o", out, "--type", "8"}, 2, ""},
         {"seal_needs_type_1", {"build", in, "-o", out, "--type", "3", "--seal"}, 2, ""},
     });
     EXPECT_FALSE(Exists(out));
+}
+
+// Fractions are written in the shortest text that reads back as the same double; a type
+// without header title takes plain ASCII.
+TEST(ToolBuild, ValuesReadBackExactly) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    auto run = RunTool({"build", "-", "-o", out, "--type", "8"},
+                       "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"f\",\"values\":[1e-10,"
+                       "123456789.123456789,3.0,-2147483648]},{\"name\":\"t\",\"values\":[\"a\\nb\"]}]}");
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_NE(ReadFile(out).find("f=0.0000000001&123456789.12345679&3.0&-2147483648, t=\"a\nb\"};"), std::string::npos)
+        << ReadFile(out);
 }
 
 // A command missing from the catalogue is written with a warning, as it reads back under a

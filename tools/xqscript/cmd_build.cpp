@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -200,24 +202,31 @@ json CommandOf(const json& command) {
     return {{"name", command["name"]}, {"parameters", Normalised(command.value("parameters", json::array()))}};
 }
 
-XQValue TextValue(const std::string& text) {
-    std::string escaped;
-    NSXQ_script::ConvertSpecialCharInStr(escaped, text);
-    return XQValue(std::move(escaped), false);
+// A value by the library's value rule: what reads back as exactly the JSON value, or the
+// rule's reason at the value's place.
+XQValue ValueOf(const json& value, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
+    XQValue out;
+    std::string reason;
+    bool made = false;
+    if (value.is_number_float()) made = NSXQ_script::MakeScriptValue(value.get<double>(), out, reason);
+    else if (value.is_number_unsigned())  // beyond the rule's range from 2^31 on, whatever its size
+        made = NSXQ_script::MakeScriptValue(
+            static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), INT64_MAX)), out,
+            reason);
+    else if (value.is_number_integer()) made = NSXQ_script::MakeScriptValue(value.get<long long>(), out, reason);
+    else if (value.is_string()) made = NSXQ_script::MakeScriptValue(value.get<std::string>(), target, out, reason);
+    else throw InputFault(at, "expected a number or a text, got " + std::string(value.type_name()));
+    if (!made) throw InputFault(at, reason);
+    return out;
 }
 
-XQValue ValueOf(const json& value, const Place& at) {
-    if (value.is_number_float()) return XQValue(value.get<double>());
-    if (value.is_number_integer()) {
-        // Script numbers are signed 32-bit; a larger one would read back as another number.
-        const bool fits = value.is_number_unsigned()
-                              ? value.get<unsigned long long>() <= INT32_MAX
-                              : value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
-        if (!fits) throw InputFault(at, "number out of range (scripts hold signed 32-bit whole numbers)");
-        return XQValue(static_cast<long>(value.get<long long>()));
-    }
-    if (value.is_string()) return TextValue(value.get<std::string>());
-    throw InputFault(at, "expected a number or a text, got " + std::string(value.type_name()));
+// A parameter's name in its written form, refused when the rule finds no script text for it.
+XQValue NameOf(const std::string& name, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
+    std::string text, reason;
+    if (!NSXQ_script::ScriptValueText(name, target, text, reason)) throw InputFault(at, reason);
+    std::string escaped;
+    NSXQ_script::ConvertSpecialCharInStr(escaped, name);
+    return XQValue(WrittenValue(XQValue(std::move(escaped), false)), false);
 }
 
 Place Below(const Place& at, const std::string& key) { return Place{at.line, at.pointer + "/" + key}; }
@@ -228,7 +237,7 @@ void ArrayMember(const json& object, const char* key, const Place& at) {
     if (object.contains(key) && !object[key].is_array()) throw InputFault(Below(at, key), "expected an array");
 }
 
-NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at) {
+NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
     if (!params.is_array()) throw InputFault(at, "expected an array of parameters");
     NSXQ_script::MMLParaList list;
     for (size_t i = 0; i < params.size(); ++i) {
@@ -240,13 +249,13 @@ NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at) {
         ArrayMember(p, "values", here);
         ArrayMember(p, "groups", here);
         NSXQ_script::MMLParaStruct para;
-        para.paraName = TextValue(p["name"].get<std::string>());
+        para.paraName = NameOf(p["name"].get<std::string>(), Below(here, "name"), target);
         const json& values = p.value("values", json::array());
         for (size_t v = 0; v < values.size(); ++v)
-            para.paraValues.push_back(ValueOf(values[v], Below(here, "values", v)));
+            para.paraValues.push_back(ValueOf(values[v], Below(here, "values", v), target));
         const json& groups = p.value("groups", json::array());
         for (size_t g = 0; g < groups.size(); ++g)
-            para.objectGroups.push_back(ParaListOf(groups[g], Below(here, "groups", g)));
+            para.objectGroups.push_back(ParaListOf(groups[g], Below(here, "groups", g), target));
         if (para.paraValues.empty() && para.objectGroups.empty())
             throw InputFault(here, "a parameter needs values or groups");
         list.push_back(std::move(para));
@@ -267,15 +276,15 @@ unsigned long CodeOf(const json& command, const Place& at, const std::string& fi
     return CodeOfName(name);
 }
 
-NSXQ_script::TScriptCmd CommandFrom(const InputCommand& in, const std::string& file) {
+NSXQ_script::TScriptCmd CommandFrom(const InputCommand& in, const std::string& file,
+                                    const NSXQ_script::TScriptTextTarget& target) {
     const json& c = in.value;
     if (!c.is_object()) throw InputFault(in.place, "expected a command {\"name\": ..., \"parameters\": [...]}");
     if (!c.contains("name") || !c["name"].is_string() || c["name"].get_ref<const std::string&>().empty())
         throw InputFault(Below(in.place, "name"), "expected the command's name as a text");
     if (!c.contains("parameters") || c["parameters"].empty())
         throw InputFault(Below(in.place, "parameters"), "a command needs parameters (one without is never written)");
-    NSXQ_script::MMLParaList list = ParaListOf(c["parameters"], Below(in.place, "parameters"));
-    ToWrittenForms(list);
+    NSXQ_script::MMLParaList list = ParaListOf(c["parameters"], Below(in.place, "parameters"), target);
     return NSXQ_script::TScriptCmd(CodeOf(c, in.place, file), std::move(list), 0);
 }
 
@@ -332,11 +341,6 @@ int RunBuild(const BuildArgs& a) {
         Error("--seal needs script type 1 (only NE configuration data scripts are sealed)");
         return kExitError;
     }
-    if (!NSXQ_script::ScriptTypeTitle(type)) {
-        Error("script type " + std::to_string(type) +
-              " has no header title; give the type of the script (1 NE data, 3 network, ...)");
-        return kExitError;
-    }
     JsonInput input;
     if (!input.Open(a.in)) return kExitError;
     ProgressBar bar(false);  // no bar, but Ctrl-C stops cleanly
@@ -358,6 +362,7 @@ int RunBuild(const BuildArgs& a) {
         }
         // The writer as an export opens it: the header of the script type, the installation's
         // slot renumbering, the encoding chosen here.
+        const NSXQ_script::TScriptTextTarget target = NSXQ_script::ScriptTextTargetFor(type, encoding);
         NSXQ_script::TScriptFileImpl out(type);
         out.SetWriteEncoding(encoding);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
@@ -371,7 +376,7 @@ int RunBuild(const BuildArgs& a) {
         bool ok = true;
         errno = 0;
         while (ok && !ProgressBar::Interrupted() && input.Next(in)) {
-            NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name());
+            NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name(), target);
             ok = out.WriteCommand(cmd);
             written.push_back(std::move(in));
         }

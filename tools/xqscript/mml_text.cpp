@@ -1,8 +1,6 @@
 #include "mml_text.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace xqscript {
 
@@ -14,14 +12,10 @@ bool StaysBare(const std::string& s) {
     return NSXQ_script::ClassifyScriptText(s, false) == NSXQ_script::ScriptTextForm::kWord;
 }
 
+// The library's value rule; a parsed fraction is always finite.
 std::string DoubleText(double d) {
-    char buf[64];
-    if (!std::isfinite(d)) d = 0;
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*f", precision, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return buf;
+    std::string text, reason;
+    return NSXQ_script::ScriptValueText(d, text, reason) ? text : "0.0";
 }
 
 void AppendList(std::string& out, const NSXQ_script::MMLParaList& list) {
