@@ -56,8 +56,7 @@ bool ScriptValueText(double value, std::string& text, std::string& reason) {
     return true;
 }
 
-bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& text,
-                     std::string& reason) {
+bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& text, std::string& reason) {
     if (utf8.find('\0') != std::string::npos) return Refused(reason, "a zero byte in a text ends it in a script");
     if (utf8.find('\r') != std::string::npos)
         return Refused(reason, "a carriage return in a text does not read back (the reader skips it)");

@@ -62,12 +62,8 @@ TEST(ScriptValue, FractionsAreTheShortestExactText) {
         double value;
         const char* text;
     } cases[] = {
-        {1e-10, "0.0000000001"},
-        {123456789.123456789, "123456789.12345679"},
-        {2.5, "2.5"},
-        {3.0, "3.0"},
-        {-0.25, "-0.25"},
-        {1e20, "100000000000000000000.0"},
+        {1e-10, "0.0000000001"}, {123456789.123456789, "123456789.12345679"}, {2.5, "2.5"}, {3.0, "3.0"},
+        {-0.25, "-0.25"},        {1e20, "100000000000000000000.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,8 +75,11 @@ TEST(ScriptValue, FractionsAreTheShortestExactText) {
 
 TEST(ScriptValue, EveryFiniteDoubleReadsBackAsItself) {
     std::mt19937_64 gen(27);
-    std::vector<double> values = {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 0.1,
+    std::vector<double> values = {std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max(),
+                                  0.1,
                                   1.0 / 3.0};
     for (int i = 0; i < 2000; ++i) {
         uint64_t bits = gen();

@@ -362,7 +362,7 @@ int RunBuild(const BuildArgs& a) {
         }
         // The writer as an export opens it: the header of the script type, the installation's
         // slot renumbering, the encoding chosen here.
-        const NSXQ_script::TScriptTextTarget target = NSXQ_script::ScriptTextTargetFor(type, encoding);
+        const NSXQ_script::TScriptTextTarget texts = NSXQ_script::ScriptTextTargetFor(type, encoding);
         NSXQ_script::TScriptFileImpl out(type);
         out.SetWriteEncoding(encoding);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
@@ -376,7 +376,7 @@ int RunBuild(const BuildArgs& a) {
         bool ok = true;
         errno = 0;
         while (ok && !ProgressBar::Interrupted() && input.Next(in)) {
-            NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name(), target);
+            NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name(), texts);
             ok = out.WriteCommand(cmd);
             written.push_back(std::move(in));
         }
