@@ -78,7 +78,7 @@ public:
 
     // True when the text is a command; otherwise m_error says why, and the record holds the
     // parameters finished before the failure.
-    bool Run();
+    [[gnu::always_inline]] inline bool Run();
 
 private:
     enum TState {
@@ -92,9 +92,31 @@ private:
         kAfterParam,
         kCloseBrace,
         kAfterGroup,
+        kAccepted,  // the text is a command
+        kRefused,   // m_error says why
     };
 
-    bool Parse();
+    // Run, Parse and ParseHead are compiled into Analyse, their one caller: as one function
+    // the parse keeps its state in registers.
+    [[gnu::always_inline]] inline bool Parse();
+    // ":" command name ":" "{", up to the first token inside the braces.
+    [[gnu::always_inline]] inline bool ParseHead();
+    // One state of the grammar at the current token: the state after it. Compiled into
+    // Parse's loop, as the cases they were, so that each next state is known where it is set.
+    [[gnu::always_inline]] inline TState AtParamsBegin();
+    [[gnu::always_inline]] inline TState AtParamNeeded();
+    [[gnu::always_inline]] inline TState AtName();
+    [[gnu::always_inline]] inline TState AtAfterName();
+    [[gnu::always_inline]] inline TState AtFirstValue();
+    [[gnu::always_inline]] inline TState AtValue();
+    [[gnu::always_inline]] inline TState AtAfterValue();
+    [[gnu::always_inline]] inline TState AtAfterParam();
+    [[gnu::always_inline]] inline TState AtCloseBrace();
+    [[gnu::always_inline]] inline TState AtAfterGroup();
+    TState Refuse(const char* expected) {
+        Fail(expected);
+        return kRefused;
+    }
     // The next token into m_tok. Compiled into every place that asks, with the scanner's
     // per-token path: each place predicts the token kinds that follow it on its own.
     [[gnu::always_inline]] inline bool Advance();
@@ -465,6 +487,27 @@ bool TMMLParser::Run() {
 }
 
 bool TMMLParser::Parse() {
+    if (!ParseHead()) return false;
+    TState state = kParamsBegin;
+    for (;;) {
+        switch (state) {
+        case kParamsBegin: state = AtParamsBegin(); break;
+        case kParamNeeded: state = AtParamNeeded(); break;
+        case kName: state = AtName(); break;
+        case kAfterName: state = AtAfterName(); break;
+        case kFirstValue: state = AtFirstValue(); break;
+        case kValue: state = AtValue(); break;
+        case kAfterValue: state = AtAfterValue(); break;
+        case kAfterParam: state = AtAfterParam(); break;
+        case kCloseBrace: state = AtCloseBrace(); break;
+        case kAfterGroup: state = AtAfterGroup(); break;
+        case kAccepted: return true;
+        case kRefused: return false;
+        }
+    }
+}
+
+bool TMMLParser::ParseHead() {
     if (!Advance()) return false;
     if (Code() != ':') return Fail(kExpColon);
     if (!Advance()) return false;
@@ -479,103 +522,100 @@ bool TMMLParser::Parse() {
     if (Code() != '{') return Fail(kExpOpenBrace);
     if (!OpenBrace() || !Advance()) return false;
     m_cmd.paraList.reserve(kTopLevelReserve);  // most commands: one allocation
+    return true;
+}
 
-    TState state = kParamsBegin;
-    for (;;) {
-        switch (state) {
-        case kParamsBegin:
-            if (Code() == '}') {
-                state = kCloseBrace;
-            } else if (Code() == ',') {
-                if (!Advance()) return false;
-                state = kParamNeeded;
-            } else if (IsNameStart()) {
-                state = kName;
-            } else {
-                return Fail(kExpFirstParameter);
-            }
-            break;
-        case kParamNeeded:
-            if (!IsNameStart()) return Fail(kExpParameter);
-            state = kName;
-            break;
-        case kName:
-            NoteItem(MMLTextItem::ParaName);
-            if (!(m_pendingNames.empty() && !m_heldName ? HoldName() : NameOrValue(m_pendingNames))) return false;
-            state = kAfterName;
-            break;
-        case kAfterName:
-            if (Code() == kTokAnd) {
-                PendHeldName();
-                if (!Advance()) return false;
-                if (!IsNameStart()) return Fail(kExpName);
-                state = kName;
-            } else if (Code() == kTokEqual) {
-                if (!Advance()) return false;
-                state = kFirstValue;
-            } else {
-                return Fail(m_bAfterNumber ? kExpAfterNumberName : kExpAfterName);
-            }
-            break;
-        case kFirstValue:
-            if (Code() == '{') {
-                if (!OpenBrace() || !Advance()) return false;
-                state = kParamsBegin;
-            } else if (IsValueStart()) {
-                OpenSimpleParam();
-                state = kValue;
-            } else {
-                return Fail(kExpFirstValue);
-            }
-            break;
-        case kValue:
-            if (!IsValueStart()) return Fail(kExpValue);
-            NoteItem(MMLTextItem::Value);
-            if (!NameOrValue(*m_pOpenValues)) return false;
-            state = kAfterValue;
-            break;
-        case kAfterValue:
-            if (Code() == kTokAnd) {
-                if (!Advance()) return false;
-                state = kValue;
-            } else {
-                if (!EndSimpleParam()) return false;
-                state = kAfterParam;
-            }
-            break;
-        case kAfterParam:
-            if (Code() == ',') {
-                if (!Advance()) return false;
-                state = kParamNeeded;
-            } else if (Code() == '}') {
-                state = kCloseBrace;
-            } else {
-                return Fail(m_bAfterNumber ? kExpAfterNumberValue : kExpAfterParameter);
-            }
-            break;
-        case kCloseBrace:
-            CloseBrace();
-            m_bAfterNumber = false;
-            if (!Advance()) return false;
-            if (m_ulOpenBraces == 0) {
-                if (Code() != ';') return Fail(kExpSemicolon);
-                ClearPending();  // the text after the semicolon is never scanned
-                return true;
-            }
-            state = kAfterGroup;
-            break;
-        case kAfterGroup:
-            if (Code() == kTokAnd) {
-                if (!NextGroup() || !Advance()) return false;
-                if (Code() != '{') return Fail(kExpOpenBrace);
-                if (!OpenBrace() || !Advance()) return false;
-                state = kParamsBegin;
-            } else {
-                state = kAfterParam;
-            }
-            break;
-        }
+// After "{".
+TMMLParser::TState TMMLParser::AtParamsBegin() {
+    if (Code() == '}') return kCloseBrace;
+    if (Code() == ',') {
+        if (!Advance()) return kRefused;
+        return kParamNeeded;
     }
+    if (IsNameStart()) return kName;
+    return Refuse(kExpFirstParameter);
+}
+
+// After ",".
+TMMLParser::TState TMMLParser::AtParamNeeded() {
+    if (!IsNameStart()) return Refuse(kExpParameter);
+    return kName;
+}
+
+TMMLParser::TState TMMLParser::AtName() {
+    NoteItem(MMLTextItem::ParaName);
+    if (!(m_pendingNames.empty() && !m_heldName ? HoldName() : NameOrValue(m_pendingNames))) return kRefused;
+    return kAfterName;
+}
+
+TMMLParser::TState TMMLParser::AtAfterName() {
+    if (Code() == kTokAnd) {
+        PendHeldName();
+        if (!Advance()) return kRefused;
+        if (!IsNameStart()) return Refuse(kExpName);
+        return kName;
+    }
+    if (Code() == kTokEqual) {
+        if (!Advance()) return kRefused;
+        return kFirstValue;
+    }
+    return Refuse(m_bAfterNumber ? kExpAfterNumberName : kExpAfterName);
+}
+
+// After "=": an object value's first group, or the first simple value.
+TMMLParser::TState TMMLParser::AtFirstValue() {
+    if (Code() == '{') {
+        if (!OpenBrace() || !Advance()) return kRefused;
+        return kParamsBegin;
+    }
+    if (!IsValueStart()) return Refuse(kExpFirstValue);
+    OpenSimpleParam();
+    return kValue;
+}
+
+TMMLParser::TState TMMLParser::AtValue() {
+    if (!IsValueStart()) return Refuse(kExpValue);
+    NoteItem(MMLTextItem::Value);
+    if (!NameOrValue(*m_pOpenValues)) return kRefused;
+    return kAfterValue;
+}
+
+TMMLParser::TState TMMLParser::AtAfterValue() {
+    if (Code() == kTokAnd) {
+        if (!Advance()) return kRefused;
+        return kValue;
+    }
+    if (!EndSimpleParam()) return kRefused;
+    return kAfterParam;
+}
+
+TMMLParser::TState TMMLParser::AtAfterParam() {
+    if (Code() == ',') {
+        if (!Advance()) return kRefused;
+        return kParamNeeded;
+    }
+    if (Code() == '}') return kCloseBrace;
+    return Refuse(m_bAfterNumber ? kExpAfterNumberValue : kExpAfterParameter);
+}
+
+// At "}": the command's own list ends at ";", a group goes on after its parameter.
+TMMLParser::TState TMMLParser::AtCloseBrace() {
+    CloseBrace();
+    m_bAfterNumber = false;
+    if (!Advance()) return kRefused;
+    if (m_ulOpenBraces != 0) return kAfterGroup;
+    if (Code() != ';') return Refuse(kExpSemicolon);
+    ClearPending();  // the text after the semicolon is never scanned
+    return kAccepted;
+}
+
+// After a group: "&" opens the parameter's next group.
+TMMLParser::TState TMMLParser::AtAfterGroup() {
+    if (Code() != kTokAnd) return kAfterParam;
+    if (!NextGroup() || !Advance()) return kRefused;
+    if (Code() != '{') return Refuse(kExpOpenBrace);
+    if (!OpenBrace() || !Advance()) return kRefused;
+    return kParamsBegin;
 }
 
 void SetPosition(const char* text, MMLParseError& error) {
