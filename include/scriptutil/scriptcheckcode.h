@@ -66,7 +66,7 @@ struct XQ_API TCheckCodeReport {
 // Reads the regular file `path` once, in blocks, and fills `report`. False, with the reason in
 // `error` (the system's, or "not a regular file"), when the file cannot be opened, is no
 // regular file (a directory, device, FIFO or socket: their "content" has no end or no
-// meaning here), or fails to read; `report` is then empty.
+// meaning here), or fails to read (any read of it: the system's reason); `report` is then empty.
 XQ_API bool CheckScriptFile(const std::string& path, TCheckCodeReport& report, std::string& error);
 
 // The same over an open stream from its start; it must be seekable (it is read twice near the
@@ -76,7 +76,8 @@ XQ_API bool CheckScriptStream(FILE* fp, TCheckCodeReport& report, std::string& e
 // Whether a check-code line closes the file `fp` holds, looked for in its last bytes only (no
 // digest): true when the last marker there is followed by the rest of the line and nothing more
 // (a line feed after it counts as closing too). `fp` is left at its start. False for a null or
-// unseekable stream.
-XQ_API bool EndsWithCheckCode(FILE* fp);
+// unseekable stream, and for one whose last bytes cannot be read: `readError` (may be null)
+// then gets the system's error number, unless it holds one already.
+XQ_API bool EndsWithCheckCode(FILE* fp, int* readError = nullptr);
 
 }  // namespace NSXQ_script

@@ -84,8 +84,9 @@ public:
 
     // The next command text, comments and line ends dropped, letters outside strings in small
     // letters, converted to UTF-8 and stripped of blanks at both ends, and the line on which it
-    // ended; 0 (text unchanged) at the end of the input or at the board-info marker, after
-    // which only a rewind gives commands again. A text longer than kMaxCommandTextBytes is
+    // ended; 0 (text unchanged) at the end of the input, at the board-info marker, after
+    // which only a rewind gives commands again, and at a failed read (a file object's
+    // GetReadError). A text longer than kMaxCommandTextBytes is
     // read to its end, traced and given as an empty text with its line. The file object's own
     // reader takes the same path.
     unsigned long GetNextCommandText(RWCString& text);
@@ -103,6 +104,9 @@ protected:
     unsigned long TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places = nullptr);
     // The name an over-long text's trace gives for the input; empty for a plain stream.
     virtual std::string TracedSourceName() const { return std::string(); }
+    // Whether a read of the input failed (GetNextChar's false was no end); a plain stream's
+    // reads never fail.
+    virtual bool ReadFailed() { return false; }
 
     int m_nReadState = 0;           // state of the command-text reader; 0 after every rewind
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
@@ -154,6 +158,15 @@ public:
     // object without observer keeps no places. A copy of the object, and an object assigned
     // to, has no observer.
     void SetReadObserver(TScriptReadObserver* observer);
+    // The system's error number (errno) of the read that failed and ended the reading of the
+    // file; 0 while every read succeeded. A header that cannot be read makes OpenForRead
+    // false (with errno set to it); a failed read of the commands' bytes ends the reading as the end of the file
+    // would, and then GoToFirstCommand is false, GetOneCommand (and the dispatch calls) false
+    // after the commands read whole before it, GetAllCommands and GetMatchCommands hold
+    // nothing (0), GetCmdCount counts only the texts before it and GetNextCommandText gives 0.
+    // The command text the failed read cut short is never analysed nor recorded as refused.
+    // The object reads nothing more from the file until the next OpenForRead.
+    int GetReadError() const { return m_iReadError; }
     // Why the reader refused the command text it last told its observer of as kRefused: the
     // parser's finding under the file's bounds (MMLParseError, scriptutil/mmlparser.h), or, for
     // a text a post-analysis function refused, kind None, offset 0 and the message "command
@@ -285,6 +298,10 @@ private:
 
     bool GetNextChar(char& c) override;
     std::string TracedSourceName() const override { return m_strFileName; }
+    // Takes a failed read of the buffer as the file's read error (see GetReadError).
+    bool ReadFailed() override;
+    // Records `error` as the read error that ends the reading, with a trace.
+    void NoteReadError(int error);
     // The buffer the reader takes the open file's bytes through, made on first use and
     // started afresh (at the stream's position) when the file is not the one it read.
     TReadBuffer& ReadBuffer();
@@ -416,6 +433,7 @@ private:
     std::unique_ptr<char[]> m_pWriteBuffer;            // stdio's buffer of written files; never copied
     XQScriptLimits m_limits;                           // read by OpenForRead
     MMLParseError m_lastRefusal;                       // see GetLastRefusal
+    int m_iReadError = 0;                              // see GetReadError
     uint64_t m_ulMemoryBudget = 0;                     // bytes of records memory mode may hold for the file
     uint64_t m_ulMemoryHeld = 0;                       // bytes of the records it read from the file so far
 };

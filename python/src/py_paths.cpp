@@ -19,18 +19,19 @@ pybind11::str PathObject(const std::string& path) {
     return pybind11::reinterpret_steal<pybind11::str>(s);
 }
 
-void RaiseOpenError(const std::string& path, const char* what) {
+void RaiseOSError(const std::string& path, int error) {
+    errno = error;
+    PyObject* name = PathObject(path).release().ptr();
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
+    Py_DECREF(name);
+    throw pybind11::error_already_set();
+}
+
+void RaiseOpenError(const std::string& path, const char* what, int error) {
     struct stat st {};
-    int error = 0;
     if (::stat(path.c_str(), &st) != 0) error = errno;
     else if (S_ISDIR(st.st_mode)) error = EISDIR;
-    if (error != 0) {
-        errno = error;
-        PyObject* name = PathObject(path).release().ptr();
-        PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name);
-        Py_DECREF(name);
-        throw pybind11::error_already_set();
-    }
+    if (error != 0) RaiseOSError(path, error);
     throw pybind11::value_error(path + ": cannot be opened " + what);
 }
 

@@ -28,8 +28,11 @@ std::pair<std::string, std::string> SplitPath(const std::string& path);
 pybind11::str PathObject(const std::string& path);
 
 // Raises the OSError subclass that says why `path` cannot be opened for `what`
-// (FileNotFoundError, IsADirectoryError, PermissionError, ...).
-[[noreturn]] void RaiseOpenError(const std::string& path, const char* what);
+// (FileNotFoundError, IsADirectoryError, PermissionError, ...); `error` is the system's error
+// number of the failed opening when the file itself is there (a failed read of its header).
+[[noreturn]] void RaiseOpenError(const std::string& path, const char* what, int error = 0);
+// Raises the OSError subclass of the system's error number `error` for `path`.
+[[noreturn]] void RaiseOSError(const std::string& path, int error);
 
 }  // namespace xqpy
 

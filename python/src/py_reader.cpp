@@ -43,17 +43,21 @@ public:
     void Open() {
         std::unique_ptr<NSXQ_script::TScriptFileImpl> file;
         bool opened = false;
+        int openError = 0;
         {
             py::gil_scoped_release release;
             file = OpenScript(m_path);
             opened = file != nullptr;
+            openError = opened ? 0 : errno;  // the reader's own when the header could not be read
             if (opened) {
                 m_header = HeaderOf(*file, m_path);
                 if (m_bMemory) file->GetAllCommands(m_memoryResults);
                 file->GoToFirstCommand();
             }
         }
-        if (!opened) RaiseOpenError(m_path, "for reading");
+        if (!opened) RaiseOpenError(m_path, "for reading", openError);
+        // A file that could not be read whole is no script held in memory.
+        if (m_bMemory && file->GetReadError() != 0) RaiseOSError(m_path, file->GetReadError());
         m_file = std::move(file);
     }
 
@@ -68,7 +72,11 @@ public:
                 ReadBatch();
             }
         }
-        if (m_pending.empty()) throw py::stop_iteration();
+        if (m_pending.empty()) {
+            // The commands before a failed read were given; the failure ends the iteration.
+            if (m_file->GetReadError() != 0) RaiseOSError(m_path, m_file->GetReadError());
+            throw py::stop_iteration();
+        }
         ReadCommand next = std::move(m_pending.front());
         m_pending.pop_front();
         return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version, m_bin);
@@ -222,7 +230,8 @@ void BindReader(py::module_& m) {
         "command catalogue and the tables) for this and later calls; XQ_ROOT in the environment wins "
         "over it. mode='stream' holds one command at a time, 'memory' reads the whole file first. A command "
         "whose name has no code yet is read under a code from 0xFFF00000 up. Raises OSError "
-        "(FileNotFoundError, IsADirectoryError, ...) when the file cannot be opened.");
+        "(FileNotFoundError, IsADirectoryError, ...) when the file cannot be opened or its header read; a read "
+        "of the file that fails while it is iterated raises OSError there, after the commands before it.");
 }
 
 }  // namespace xqpy

@@ -1,5 +1,6 @@
 """Reading scripts: the commands match the tool's dump, header facts, typed accessors, refused
 commands with their places."""
+import errno
 import json
 import subprocess
 import sys
@@ -220,6 +221,15 @@ def test_places_of_refused_commands(tmp_path, content, expected):
 def test_files_that_cannot_be_opened(path, error):
     with pytest.raises(error):
         xq_scriptutil.open(path)
+
+
+@pytest.mark.parametrize("mode", ["stream", "memory"])
+def test_a_failing_read_raises_oserror(mode):
+    # The process's own memory at offset 0: a regular file by its status whose reads fail.
+    with pytest.raises(OSError) as raised:
+        list(xq_scriptutil.open("/proc/self/mem", mode=mode))
+    assert raised.value.errno == errno.EIO
+    assert raised.value.filename == "/proc/self/mem"
 
 
 def test_bad_mode():

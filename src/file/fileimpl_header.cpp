@@ -1,6 +1,7 @@
 // The script file header: writers, the probe of encoding and slot flag, the version scan.
 #include "fileimpl_header.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -183,10 +184,12 @@ std::string LocalTimeText() {
     return text;
 }
 
-std::string ReadHeadProbe(FILE* fp) {
+std::string ReadHeadProbe(FILE* fp, int* readError) {
     char buffer[kHeadProbeSize + 1] = {};
     if (!fp || std::fseek(fp, 0, SEEK_SET) != 0) return std::string();
+    errno = 0;
     size_t got = std::fread(buffer, 1, kHeadProbeSize, fp);
+    if (got < kHeadProbeSize && std::ferror(fp) && readError && *readError == 0) *readError = errno != 0 ? errno : EIO;
     return std::string(buffer, ::strnlen(buffer, got));
 }
 
@@ -369,7 +372,7 @@ unsigned long TScriptFileImpl::VersionAsRead() {
 
 void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {
     if (!fp) return;
-    std::string probe = ReadHeadProbe(fp);
+    std::string probe = ReadHeadProbe(fp, &m_iReadError);
     const char* encoding = nullptr;
     for (const auto& marker : kEncodingMarkers) {
         if (probe.find(marker.marker) != std::string::npos) {
@@ -390,7 +393,7 @@ void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFla
 
 void TScriptFileImpl::ScanScriptVersion(FILE* fp) {
     if (!fp) return;
-    ScanVersionInProbe(ReadHeadProbe(fp), m_ulVersion);
+    ScanVersionInProbe(ReadHeadProbe(fp, &m_iReadError), m_ulVersion);
     m_ulVersion &= 0xFFFFFFFFul;
     std::fseek(fp, 0, SEEK_SET);
 }

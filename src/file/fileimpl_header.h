@@ -21,7 +21,8 @@ std::string FormatScriptVersion(unsigned long version);
 std::string LocalTimeText();
 
 // The first kHeadProbeSize bytes of `fp` up to the first zero byte (read from its start).
-std::string ReadHeadProbe(FILE* fp);
+// With `readError`, a failed read sets it to the system's error number unless it holds one.
+std::string ReadHeadProbe(FILE* fp, int* readError = nullptr);
 
 // "V" hex, 2 characters, "R" 3 hex, "C" 2 hex, "B" 3 hex (exactly 15 characters): true and the
 // version. False for any other text; `version` may then hold a partial value.

@@ -160,7 +160,9 @@ unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
     auto next = [this](char& c) { return GetNextChar(c); };
     cutter_detail::TByteOnlySource<decltype(next)> source{next};
     bool tooLong = false;
-    return TakeCommandText(source, text, tooLong);
+    const unsigned long line = TakeCommandText(source, text, tooLong);
+    // A text that a failed read cut short is no command text.
+    return ReadFailed() ? 0 : line;
 }
 
 TReadBuffer& TScriptFileImpl::ReadBuffer() {
@@ -181,17 +183,35 @@ uint64_t TScriptFileImpl::GetReadPosition() const {
 }
 
 bool TScriptFileImpl::GetNextChar(char& c) {
-    if (!m_pFile) return false;
+    if (!m_pFile || m_iReadError != 0) return false;
     return ReadBuffer().Next(c);
+}
+
+bool TScriptFileImpl::ReadFailed() {
+    if (m_iReadError != 0) return true;
+    if (!m_pReadBuffer || m_pReadBuffer->Error() == 0) return false;
+    NoteReadError(m_pReadBuffer->Error());
+    return true;
+}
+
+void TScriptFileImpl::NoteReadError(int error) {
+    m_iReadError = error;
+    XQTRACE("Script file read error, the reading ends!filename:%s, lasterr:%d\n", m_strFileName.c_str(), error);
 }
 
 unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
-    if (!m_pFile) return 0;
+    if (!m_pFile || m_iReadError != 0) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
-    if (!m_pPlaceRecorder) return TakeCommandText(ReadBuffer(), text, tooLong);
-    TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
-    return TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+    unsigned long line = 0;
+    if (!m_pPlaceRecorder) {
+        line = TakeCommandText(ReadBuffer(), text, tooLong);
+    } else {
+        TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
+        line = TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+    }
+    // A text that a failed read cut short is dropped, never analysed: the reading ends here.
+    return ReadFailed() ? 0 : line;
 }
 
 void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
@@ -238,6 +258,7 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
         if (m_pAppFile->GetResult() != 0) return false;
     }
     m_pFile = m_pAppFile->GetFile();
+    m_iReadError = 0;
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
     m_limits = ReadScriptLimits();
@@ -253,6 +274,13 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
         ScanScriptVersion(m_pFile);
         NoteHeaderFacts();  // leaves the stream at its start
         ResetReadBuffer(0);
+        // A header that could not be read leaves nothing to go by: the file is not opened.
+        if (m_iReadError != 0) {
+            NoteReadError(m_iReadError);
+            PublishScriptVersion();
+            errno = m_iReadError;
+            return false;
+        }
     } else {
         int err = errno;
         XQTRACE("Open Script File for read error!filename:%s, lasterr:%d\n", path.c_str(), err);
@@ -262,12 +290,12 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
 }
 
 void TScriptFileImpl::NoteHeaderFacts() {
-    ReadHeaderLines(ReadHeadProbe(m_pFile), m_headerFacts);
+    ReadHeaderLines(ReadHeadProbe(m_pFile, &m_iReadError), m_headerFacts);
     m_headerFacts.encoding = m_strEncoding;
     m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
     m_headerFacts.slotFlag11 = m_bSlotFlag11;
     m_headerFacts.version = m_ulVersion;
-    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile);
+    m_headerFacts.closedByCheckCode = EndsWithCheckCode(m_pFile, &m_iReadError);
     std::fseek(m_pFile, 0, SEEK_SET);
 }
 
@@ -405,7 +433,7 @@ bool TScriptFileImpl::GoToFirstCommand() {
     }
     FileToBegin();
     LoadNextCommandFromFile();
-    return true;
+    return m_iReadError == 0;
 }
 
 bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
@@ -532,6 +560,8 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
         }
         if (!keys || ContainsAnyKey(text, *keys)) PostAndAnalyseOneCommand(text, ResultLine(line), results);
     }
+    // A file that could not be read to its end is not held in part.
+    if (m_iReadError != 0) m_pStore->Clear();
     m_ulCurLineNO = 0;
     m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
     m_bCurCmdChecked = false;

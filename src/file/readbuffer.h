@@ -1,6 +1,7 @@
 // The script reader's own buffer over a stdio stream: blocks of 64 KiB taken with one fread
 // each, shown to the command-text cutter as a window it may take runs of bytes from. The
 // reader relies on no C library's FILE internals, and a rewind drops whatever was buffered.
+// A read that fails ends the bytes as the end of the stream does, and Error() tells it apart.
 //
 // A buffer belongs to one reader object and is used by one thread at a time.
 #pragma once
@@ -22,10 +23,11 @@ public:
         m_pFile = fp;
         m_pPos = m_pEnd = m_pBlock.get();
         m_ullBlockOffset = offset;
+        m_iError = 0;
     }
     FILE* File() const { return m_pFile; }
 
-    // The next byte; false at the end of the stream (or on a read error, as getc would).
+    // The next byte; false at the end of the stream and after a failed read.
     bool Next(char& c) {
         if (m_pPos == m_pEnd && !Fill()) {
             c = 0;
@@ -43,6 +45,10 @@ public:
     // Takes `n` bytes of the window.
     void Consume(size_t n) { m_pPos += n; }
 
+    // The system's error number of the read that failed (the bytes of its block are not
+    // given); 0 while every read succeeded. No read is tried after it until Attach.
+    int Error() const { return m_iError; }
+
     // The stream offset of the next byte to be taken.
     uint64_t Offset() const { return m_ullBlockOffset + static_cast<uint64_t>(m_pPos - m_pBlock.get()); }
 
@@ -54,6 +60,7 @@ private:
     const char* m_pPos = nullptr;      // both in m_pBlock (or null before the first read)
     const char* m_pEnd = nullptr;
     uint64_t m_ullBlockOffset = 0;  // stream offset of m_pBlock[0]
+    int m_iError = 0;
 };
 
 }  // namespace NSXQ_script

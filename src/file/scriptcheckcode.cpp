@@ -67,8 +67,9 @@ public:
         std::vector<char> buffer(kDigestBlock + kCheckCodeMarkerLength);
         size_t held = 0;
         for (;;) {
+            errno = 0;
             size_t got = std::fread(buffer.data() + held, 1, kDigestBlock, fp);
-            if (got == 0 && std::ferror(fp)) {
+            if (got < kDigestBlock && std::ferror(fp)) {
                 error = std::strerror(errno ? errno : EIO);
                 return false;
             }
@@ -196,12 +197,17 @@ private:
     uint64_t m_ulSize = 0;
 };
 
-// Reads up to `n` bytes at `offset` of `fp`.
-std::string ReadAt(FILE* fp, uint64_t offset, size_t n) {
-    std::string bytes(n, '\0');
-    if (::fseeko(fp, static_cast<off_t>(offset), SEEK_SET) != 0) return std::string();
+// Reads up to `n` bytes at `offset` of `fp` into `bytes`; the system's error number when the
+// seek or a read fails, else 0.
+int ReadAt(FILE* fp, uint64_t offset, size_t n, std::string& bytes) {
+    bytes.assign(n, '\0');
+    errno = 0;
+    if (::fseeko(fp, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        bytes.clear();
+        return errno != 0 ? errno : EIO;
+    }
     bytes.resize(std::fread(&bytes[0], 1, n, fp));
-    return bytes;
+    return bytes.size() < n && std::ferror(fp) ? (errno != 0 ? errno : EIO) : 0;
 }
 
 // What follows a marker: the stored code up to the line's end, then a line feed, then more.
@@ -276,7 +282,12 @@ bool CheckScriptStream(FILE* fp, TCheckCodeReport& report, std::string& error) {
     report.line = scan.MarkerLine();
     report.contentBytes = scan.MarkerOffset();
     const uint64_t afterAt = scan.MarkerOffset() + kCheckCodeMarkerLength;
-    const std::string after = ReadAt(fp, afterAt, kAfterMarkerLook);
+    std::string after;
+    if (const int failed = ReadAt(fp, afterAt, kAfterMarkerLook, after)) {
+        error = std::strerror(failed);
+        report = TCheckCodeReport();
+        return false;
+    }
     const bool whole = ClassifyAfterMarker(after, scan.Size() - afterAt, report);
     if (!whole) {
         report.state = CheckCodeState::kMalformed;
@@ -312,13 +323,18 @@ bool CheckScriptFile(const std::string& path, TCheckCodeReport& report, std::str
     return CheckScriptStream(fp.get(), report, error);
 }
 
-bool EndsWithCheckCode(FILE* fp) {
+bool EndsWithCheckCode(FILE* fp, int* readError) {
     if (!fp || ::fseeko(fp, 0, SEEK_END) != 0) return false;
     const off_t size = ::ftello(fp);
     if (size < 0) return false;
     const uint64_t from = static_cast<uint64_t>(size) > kTailLook ? static_cast<uint64_t>(size) - kTailLook : 0;
-    const std::string tail = ReadAt(fp, from, kTailLook);
+    std::string tail;
+    const int failed = ReadAt(fp, from, kTailLook, tail);
     std::fseek(fp, 0, SEEK_SET);
+    if (failed != 0) {
+        if (readError && *readError == 0) *readError = failed;
+        return false;
+    }
     size_t at = tail.rfind(kCheckCodeMarker);
     if (at == std::string::npos) return false;
     TCheckCodeReport report;

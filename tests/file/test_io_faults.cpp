@@ -7,15 +7,111 @@
 #include <cstdio>
 #include <string>
 
+#include <list>
+#include <memory>
+#include <vector>
+
 #include "fault_sweep.h"
+#include "scriptutil/cmdnameconvert.h"
+#include "scriptutil/scriptcheckcode.h"
+#include "scriptutil/scripterrlist.h"
+#include "scriptutil/scriptresult.h"
+#include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
 #include "xqplatform/xqhost.h"
 
 namespace {
 
+using NSXQ_script::TScriptCmd;
+using NSXQ_script::TScriptFileImpl;
+using NSXQ_script::TScriptResult;
 using xqtest::FaultSweepHost;
 using xqtest::IoOp;
+
+constexpr unsigned long kCodeA = 0x7E0301;
+
+// A script of `commands` commands of about 150 bytes, every fifth spread over three lines,
+// so that blocks of the reader end inside commands, strings and comments.
+std::string Script(int commands) {
+    std::string text =
+        "// SlotFlagVer=1.1 \n// EMS version = V200R001C01B010\n//{{script_version=2.1.3.2}}\n"
+        "// General Script\n// encoding=\"UTF-8\"\n\n";
+    for (int i = 0; i < commands; ++i) {
+        const std::string n = std::to_string(i);
+        text += ":cmd-a:{n=" + n + ", text=\"" + std::string(60, 'a' + static_cast<char>(i % 26)) + "; " + n + "\"";
+        text += i % 5 == 0 ? ",\n  b=1&&3,\n  c={d=" + n + "}};\n" : ", b=1&&3, c={d=" + n + "}}; // note\n";
+    }
+    return text;
+}
+
+class IoFaults : public testing::Test {
+protected:
+    IoFaults() {
+        m_host.SetRoot(m_dir.Path());
+        NSXQ_script::CmdNameConvert::AddCmdNameIDMap("cmd-a", kCodeA);
+    }
+    ~IoFaults() override { NSXQ_script::CmdNameConvert::RemoveCmdNameIDMap(kCodeA); }
+
+    xqtest::TempDir m_dir;
+    FaultSweepHost m_host;
+    NSXQ_util::XQScopedHost m_scope{&m_host};
+};
+
+// The numbers n of the commands read, in order.
+std::vector<int> Numbers(const std::vector<TScriptCmd>& cmds) {
+    std::vector<int> numbers;
+    for (const TScriptCmd& cmd : cmds) {
+        int n = -1;
+        TScriptCmd copy = cmd;
+        copy.GetPara("n", n);
+        numbers.push_back(n);
+    }
+    return numbers;
+}
+
+std::vector<int> FirstNumbers(int count) {
+    std::vector<int> numbers;
+    for (int i = 0; i < count; ++i) numbers.push_back(i);
+    return numbers;
+}
+
+// What one way of reading got: the commands, whether it said it failed, and the refused.
+struct ReadOutcome {
+    std::vector<TScriptCmd> cmds;
+    bool failed = false;  // a false result or a read error the object reports
+    int error = 0;
+    std::vector<TScriptResult> refused;
+};
+
+enum class ReadWay { kStream, kMemory, kMatch, kDispatch };
+
+ReadOutcome ReadWith(ReadWay way, const std::string& dir, const std::string& name) {
+    ReadOutcome got;
+    TScriptFileImpl file;
+    if (!file.OpenForRead(8, dir.c_str(), name.c_str())) {
+        got.failed = true;
+        got.error = file.GetReadError();
+        return got;
+    }
+    std::vector<TScriptResult> results;
+    if (way == ReadWay::kMemory && file.GetAllCommands(results) == 0) got.failed = true;
+    if (way == ReadWay::kMatch && file.GetMatchCommands(std::list<RWCString>{":cmd-a:"}, results) == 0)
+        got.failed = true;
+    if (!file.GoToFirstCommand()) got.failed = true;
+    TScriptCmd cmd;
+    unsigned long code = 0;
+    if (way == ReadWay::kDispatch) {
+        while (file.GetCmdCodeOfCurrCmdAndCheck(code) && file.GetOneCommand(cmd)) got.cmds.push_back(cmd);
+    } else {
+        while (file.GetOneCommand(cmd)) got.cmds.push_back(cmd);
+    }
+    got.error = file.GetReadError();
+    got.failed = got.failed || got.error != 0;
+    got.refused = results;
+    for (const TScriptResult& r : file.GetCmdAnalyzedResult()) got.refused.push_back(r);
+    return got;
+}
 
 // The sweep's own layer: the k-th operation fails, and only that one.
 TEST(FaultSweepHost, FailsTheKthOperationOfItsKindOnly) {
@@ -53,6 +149,54 @@ TEST(FaultSweepHost, FailsTheKthOperationOfItsKindOnly) {
     EXPECT_EQ(ORB_OS::fopen((path + ".2").c_str(), "r"), nullptr);
     EXPECT_EQ(errno, EMFILE);
     EXPECT_EQ(host.Plan().Count(IoOp::kOpen), 1);
+}
+
+// A failed read of a script's bytes, wherever it falls, ends the reading with an error the
+// caller sees: never a syntax error, a refused command or a silent end of the file. What was
+// handed out before it are the file's first commands, whole.
+TEST_F(IoFaults, ReadingInEveryWayReportsEveryFailedRead) {
+    constexpr int kCommands = 3000;  // about 450 KB: seven blocks of the reader
+    m_dir.Write("faults.txt", Script(kCommands));
+    const ReadWay ways[] = {ReadWay::kStream, ReadWay::kMemory, ReadWay::kMatch, ReadWay::kDispatch};
+    for (ReadWay way : ways) {
+        SCOPED_TRACE("way " + std::to_string(static_cast<int>(way)));
+        const int reads = xqtest::SweepFaults(m_host, IoOp::kRead, EIO, [&](int k) {
+            const ReadOutcome got = ReadWith(way, m_dir.Path(), "faults.txt");
+            EXPECT_TRUE(got.refused.empty())
+                << got.refused.size() << " refused, the first at line " << got.refused[0].lineNo;
+            // stdio may take a failed read back itself (a seek reads the bytes it skips, and
+            // tries again without them): success is then the whole file.
+            if (!got.failed) {
+                EXPECT_EQ(Numbers(got.cmds), FirstNumbers(kCommands));
+                return;
+            }
+            EXPECT_NE(k, 0);
+            EXPECT_EQ(got.error, EIO);
+            EXPECT_EQ(Numbers(got.cmds), FirstNumbers(static_cast<int>(got.cmds.size())));
+            EXPECT_LT(got.cmds.size(), static_cast<size_t>(kCommands));
+            if (way == ReadWay::kMemory || way == ReadWay::kMatch) { EXPECT_TRUE(got.cmds.empty()); }
+        });
+        EXPECT_GE(reads, 8);
+    }
+}
+
+TEST_F(IoFaults, CountingAndCommandTextsEndAtAFailedRead) {
+    constexpr int kCommands = 1000;
+    m_dir.Write("faults.txt", Script(kCommands));
+    xqtest::SweepFaults(m_host, IoOp::kRead, EIO, [&](int k) {
+        TScriptFileImpl file;
+        if (!file.OpenForRead(8, m_dir.Path().c_str(), "faults.txt")) {
+            EXPECT_NE(k, 0);
+            EXPECT_EQ(file.GetReadError(), EIO);
+            return;
+        }
+        const unsigned long count = file.GetCmdCount();
+        EXPECT_EQ(count == static_cast<unsigned long>(kCommands), file.GetReadError() == 0);
+        RWCString text;
+        unsigned long texts = 0;
+        while (file.GetNextCommandText(text) != 0) ++texts;
+        EXPECT_EQ(texts == static_cast<unsigned long>(kCommands), file.GetReadError() == 0);
+    });
 }
 
 }  // namespace

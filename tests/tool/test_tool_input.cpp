@@ -139,4 +139,19 @@ TEST(ToolInput, DirectoriesDevicesAndMissingFilesRefused) {
     xqtool::ExpectRuns(cases);
 }
 
+// A file whose reads fail (the tool's own memory at offset 0, a regular file by its status)
+// is an error naming the file and the system's reason, never an empty script.
+TEST(ToolInput, AFailingReadIsAnErrorWithTheSystemsReason) {
+    ScratchDir dir;
+    const char kFailed[] = "xqscript: cannot read /proc/self/mem: Input/output error\n";
+    const std::string target = dir.Path() + "/o.txt";
+    xqtool::ExpectRuns({
+        {"check", {"check", "/proc/self/mem"}, 2, "", kFailed},
+        {"dump", {"dump", "/proc/self/mem"}, 2, "", kFailed},
+        {"convert", {"convert", "/proc/self/mem", "-o", target}, 2, "", kFailed},
+        {"diff", {"diff", "/proc/self/mem", Example("NWCfg_nms-east.txt")}, 2, "", kFailed},
+    });
+    EXPECT_NE(::access(target.c_str(), F_OK), 0);
+}
+
 }  // namespace

@@ -322,6 +322,7 @@ void ReadBack(const std::string& path, const std::vector<InputCommand>& wanted) 
                          "the written command does not read back as given (its encoding or the script form "
                          "cannot carry this value)");
     }
+    if (reader.ReadFailed()) throw InputFault(Place{}, "cannot read back " + path);
     if (i < wanted.size())
         throw InputFault(wanted[i].place, "the written command is refused when read back (see xqscript check)");
 }

@@ -132,6 +132,7 @@ struct CopyOutcome {
     bool error = false;          // a refused command, or with --strict anything the reader had to guess
     bool strictRefused = false;  // ... of the latter: nothing is written then
     bool unwritable = false;     // a text the output's encoding cannot hold
+    bool readFailed = false;     // a read of the input failed (said by the reader)
     int writeError = 0;          // errno of the failed write
 };
 
@@ -171,6 +172,7 @@ public:
             }
         }
         Report(m_reader.TakeFindings());
+        m_result.readFailed = m_reader.ReadFailed();
         return m_result;
     }
 
@@ -210,6 +212,10 @@ int Conclude(const ConvertArgs& a, ScriptTarget& target, const InputFile& input,
     if (r.unwritable) {
         Error(shown + (target.Direct() ? kept : " is not written"));
         return kExitFindings;
+    }
+    if (r.readFailed) {  // a part of a script is no converted script
+        Error(shown + (target.Direct() ? kept : " is not written"));
+        return kExitError;
     }
     if (!r.ok) {
         Error("writing " + shown + " failed: " + SystemReason(r.writeError) + "; it" + kept);

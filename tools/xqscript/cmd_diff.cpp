@@ -102,7 +102,7 @@ bool ReadScript(const std::string& arg, Script& out) {
     std::vector<Finding> last = reader.TakeFindings();
     findings.insert(findings.end(), last.begin(), last.end());
     out.refused = PrintFindings(std::cerr, file, std::move(findings));
-    return true;
+    return !reader.ReadFailed();
 }
 
 struct Pair {

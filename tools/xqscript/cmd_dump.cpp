@@ -111,6 +111,7 @@ int RunDump(const DumpArgs& args) {
     if (document) doc.End();
     std::cout.flush();
     error = PrintFindings(std::cerr, input.Name(), reader.TakeFindings()) || error;
+    if (reader.ReadFailed()) return kExitError;
     return error ? kExitFindings : kExitOk;
 }
 

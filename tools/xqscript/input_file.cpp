@@ -36,6 +36,8 @@ std::string BaseName(const std::string& path) {
 
 std::string CannotOpen(const std::string& name) { return "cannot open " + name + ": " + Reason(errno); }
 
+std::string CannotRead(const std::string& name, int error) { return "cannot read " + name + ": " + Reason(error); }
+
 std::string SizeText(uint64_t bytes) {
     static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
     if (bytes < 1024 || bytes % 1024 != 0) return std::to_string(bytes) + " bytes";

@@ -42,6 +42,8 @@ private:
 
 // "cannot open NAME: REASON" with the reason of the last failed system call.
 std::string CannotOpen(const std::string& name);
+// "cannot read NAME: " and the system's reason for `error`.
+std::string CannotRead(const std::string& name, int error);
 
 // "2 GiB", "512 MiB", "4096 bytes": a size as the messages give it.
 std::string SizeText(uint64_t bytes);

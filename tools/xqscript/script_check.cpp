@@ -114,7 +114,7 @@ bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& 
     std::vector<Finding> sealing;
     for (const auto& f : CheckCodeFindings(code)) sealing.push_back({{f.line, f.column}, f.error, f.text});
     report(std::move(sealing));
-    return true;
+    return !reader.ReadFailed();
 }
 
 }  // namespace xqscript

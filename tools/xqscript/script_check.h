@@ -60,7 +60,8 @@ private:
 std::string ItemText(const std::string& text, const NSXQ_script::MMLTextItem& item);
 
 // Reads `input` as an import would; false, with the reason said on standard error, when it
-// cannot be read. `gaugeShare` above 0 reports progress by that share of the whole gauge.
+// cannot be opened or a read of it fails (what was found before is reported). `gaugeShare` above 0 reports progress by
+// that share of the whole gauge.
 bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& summary, float gaugeShare = 0.0f);
 
 }  // namespace xqscript

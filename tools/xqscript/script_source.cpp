@@ -32,12 +32,16 @@ bool ParseVersionText(const std::string& text, unsigned long& version) {
 }
 
 bool ImportReader::Open(const InputFile& input) {
-    if (Open(input.Path())) return true;
-    Error(CannotOpen(input.Name()));
+    const bool opened = Open(input.Path());
+    m_strName = input.Name();
+    if (opened) return true;
+    const int readError = m_file->GetReadError();
+    Error(readError != 0 ? CannotRead(m_strName, readError) : CannotOpen(m_strName));
     return false;
 }
 
 bool ImportReader::Open(const std::string& path) {
+    m_strName = path;
     std::string dir, name;
     SplitPath(path, dir, name);
     m_file = std::make_unique<NSXQ_script::TScriptFileImpl>();
@@ -54,6 +58,10 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace&
         m_file->GoToFirstCommand();
     }
     bool got = m_file->GetOneCommand(cmd);
+    if (!got && ReadFailed() && !m_bReadFailureSaid) {
+        m_bReadFailureSaid = true;
+        Error(CannotRead(m_strName, m_file->GetReadError()));
+    }
     if (got && !m_built.empty()) {
         place = m_built.front();
         m_built.pop_front();

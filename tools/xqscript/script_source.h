@@ -40,7 +40,8 @@ public:
     // reader cannot open it.
     bool Open(const InputFile& input);
     // The next command the import would get and the place of its first character; false at
-    // the end. Reports progress by bytes read.
+    // the end, and at a read of the file that failed (said once: "cannot read NAME: reason";
+    // ReadFailed() then tells). Reports progress by bytes read.
     bool Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place);
     // What the reader refused so far (with the parser's reason), strings that never closed and
     // bytes not valid in the declared encoding (errors with --strict); emptied by the call.
@@ -54,6 +55,8 @@ public:
     using TextListener = std::function<void(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                             NSXQ_script::CommandTextOutcome outcome)>;
     void SetTextListener(TextListener listener) { m_listener = std::move(listener); }
+    // A read of the file failed: the reading ended before its end.
+    bool ReadFailed() const { return m_file && m_file->GetReadError() != 0; }
     // What the reader took from the header.
     const NSXQ_script::TScriptHeaderFacts& Header() const { return m_file->GetHeaderFacts(); }
     // Bytes read so far and in all.
@@ -72,8 +75,10 @@ private:
     TextListener m_listener;
     NSXQ_script::TSourcePlace m_zeroByte;
     long m_lSize = 0;
-    long m_lReported = 0;  // bytes reported to the gauge
+    std::string m_strName;  // the file as messages name it
+    long m_lReported = 0;   // bytes reported to the gauge
     bool m_bStarted = false;
+    bool m_bReadFailureSaid = false;
 };
 
 }  // namespace xqscript
