@@ -142,6 +142,9 @@ struct TCopyErrors {
     std::string text;
 };
 
+// libacl and libattr pass printf formats; saying so lets the compilers check the forwarding.
+extern "C" void NoteCopyError(error_context* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 extern "C" void NoteCopyError(error_context* context, const char* format, ...) {
     const int err = errno;
     char buffer[512];
