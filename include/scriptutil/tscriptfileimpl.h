@@ -279,6 +279,11 @@ public:
     // last WriteCommand or WriteAnnotationCommand did so, with the first such text (UTF-8, as
     // given) in `text`; false (text unchanged) when every text was held. Reset by each of them.
     bool GetEncodingFallback(std::string& text) const;
+    // Why the last WriteCommand or WriteAnnotationCommand failed, in the words of its trace line
+    // without the file's name: "a text holds the board-info marker ..." or "the file did not
+    // take the command: No space left on device"; empty when it did not fail. Reset by each
+    // of them.
+    const std::string& GetWriteFailure() const { return m_strWriteFailure; }
 
     // Seals an NE configuration data script (type 1) opened for writing: appends a line feed,
     // "// FileCheckCode = " and the 64 lower-case hexadecimal digits of the SHA-256 digest of
@@ -364,6 +369,9 @@ private:
     // Traces the refusal of a text holding the board-info marker and records error code
     // 0x42008134; false.
     bool RefuseBoardInfoMarker(const std::string& name);
+    // Notes and traces that the file did not take a command (`what`: "command", "comment" or
+    // "annotation"; `name` the command's).
+    void NoteWriteFailure(const char* what, const std::string& name);
     // The script version a reader of this file will take from what it holds so far (the
     // default when it names none or cannot be read back).
     unsigned long VersionAsRead();
@@ -424,6 +432,7 @@ private:
     bool m_bMarkerRefused = false;     // a text of the command under way holds the marker
     bool m_bEncodingFellBack = false;  // see GetEncodingFallback
     std::string m_strFallbackText;
+    std::string m_strWriteFailure;  // see GetWriteFailure
     TScriptHeaderFacts m_headerFacts;
     std::string m_strWriteBuf;  // the command being written, reused from one command to the next
     TScriptReadObserver* m_pObserver = nullptr;

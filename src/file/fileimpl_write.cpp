@@ -528,20 +528,32 @@ bool TScriptFileImpl::GetEncodingFallback(std::string& text) const {
 
 bool TScriptFileImpl::RefuseBoardInfoMarker(const std::string& name) {
     const unsigned long version = VersionAsRead();
-    XQTRACE(
-        "Script export write command refused!filename:%s, cmd:%s: a text holds the board-info marker \"%s\", "
-        "which this file's escaping (script version %lu.%lu.%lu.%lu) cannot write so that it reads back.",
-        m_strFileName.c_str(), name.c_str(), kBoardInfoMarker, (version >> 24) & 0xFF, (version >> 16) & 0xFF,
-        (version >> 8) & 0xFF, version & 0xFF);
+    m_strWriteFailure = std::string("a text holds the board-info marker \"") + kBoardInfoMarker +
+                        "\", which this file's escaping (script version " + ScriptVersionText(version) +
+                        ") cannot write so that it reads back";
+    XQTRACE("Script export write command refused!filename:%s, cmd:%s: %s.", m_strFileName.c_str(), name.c_str(),
+            m_strWriteFailure.c_str());
     RecordWriteError();
     return false;
+}
+
+void TScriptFileImpl::NoteWriteFailure(const char* what, const std::string& name) {
+    const int error = ScriptLastError();
+    m_strWriteFailure = std::string("the file did not take the ") + what + ": " + std::strerror(error);
+    XQTRACE("Script export write %s failed!filename:%s, cmd:%s, lasterr:%d\n", what, m_strFileName.c_str(),
+            name.c_str(), error);
+    RecordWriteError();
 }
 
 bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
+    m_strWriteFailure.clear();
     m_bMarkerRefused = false;
-    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) {
+        m_strWriteFailure = "the file is not open for writing";
+        return false;
+    }
     if (m_bSlotConvert) ConvertCmdSlot(cmd);
     if (cmd.GetSize() == 0) return true;
 
@@ -578,24 +590,25 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
         written = WriteBytes(out.Data(), out.Length());
     }
     if (written) return true;
-    XQTRACE("Script export write command failed!filename:%s, cmd:%s, lasterr:%d\n", m_strFileName.c_str(), name.c_str(),
-            ScriptLastError());
-    RecordWriteError();
+    NoteWriteFailure(name.empty() ? "comment" : "command", name);
     return false;
 }
 
 void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
-    if (!text || !m_pFile || m_nOpenMode != kOpenWriting) return;
+    m_strWriteFailure.clear();
+    if (!text) return;
+    if (!m_pFile || m_nOpenMode != kOpenWriting) {
+        m_strWriteFailure = "the file is not open for writing";
+        return;
+    }
     if (std::strstr(text, kBoardInfoMarker)) {
         RefuseBoardInfoMarker("(annotation)");
         return;
     }
     if (WriteString(text)) return;
-    XQTRACE("Script export write annotation failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(),
-            ScriptLastError());
-    RecordWriteError();
+    NoteWriteFailure("annotation", "(annotation)");
 }
 
 }  // namespace NSXQ_script

@@ -379,6 +379,23 @@ TEST_F(ScriptWriting, DiskFillingUpDuringWritesIsReported) {
     EXPECT_EQ(xqtest::TempDir::Read(path).size(), 30u);
 }
 
+// Why a write failed is the object's to tell, in the words of its trace.
+TEST_F(ScriptWriting, FailedWritesSayWhy) {
+    xqtest::FaultingHost host;
+    host.SetRoot(m_dir.Path());
+    NSXQ_util::XQScopedHost scope(&host);
+    host.LimitWrites(30);
+    TScriptFileImpl file(1);
+    TScriptCmd cmd = MakeCmd(kCfgA, {TextPara("P", {"12345"})});
+    EXPECT_FALSE(file.WriteCommand(cmd));
+    EXPECT_EQ(file.GetWriteFailure(), "the file is not open for writing");
+    ASSERT_TRUE(file.OpenForWriteNoHead(m_dir.Path().c_str(), "limited.txt"));
+    TScriptCmd big = MakeCmd(kCfgA, {TextPara("P", {std::string(200000, 'x')})});
+    EXPECT_FALSE(file.WriteCommand(big));  // more than the stream holds: written at once, and refused
+    EXPECT_EQ(file.GetWriteFailure().rfind("the file did not take the command: ", 0), 0u) << file.GetWriteFailure();
+    EXPECT_TRUE(host.Traced("Script export write command failed!filename:limited.txt, cmd:"));
+}
+
 TEST_F(ScriptWriting, OpenOperationsRefuseBadPaths) {
     m_dir.Write("adir/keep.txt", "x");
     const std::string root = m_dir.Path();

@@ -140,7 +140,12 @@ TEST_F(WriteReadBack, MarkerIsRefusedWhereTheSchemeHasNoForm) {
             EXPECT_TRUE(file.WriteCommand(before));
             EXPECT_FALSE(file.WriteCommand(marked));
             EXPECT_EQ(ErrorCode(), kWriteError);
+            EXPECT_EQ(
+                file.GetWriteFailure().rfind("a text holds the board-info marker \"/*NeBoardInf\", which this file", 0),
+                0u)
+                << file.GetWriteFailure();
             EXPECT_TRUE(file.WriteCommand(after));
+            EXPECT_EQ(file.GetWriteFailure(), "");
         }
         EXPECT_TRUE(m_host.Traced("holds the board-info marker"));
         EXPECT_EQ(ReadBack("marker.txt"), (std::vector<std::string>{"before", "after"}));
