@@ -3,10 +3,40 @@
 #include <scriptutil/scriptutil.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 
 namespace xqpy {
+
+namespace {
+
+thread_local TraceCapture* t_capture = nullptr;
+
+}  // namespace
+
+// Where the text of a trace line starts: after the source place it may begin with
+// ("fileimpl.cpp:100: "), which says nothing to a caller.
+size_t TextStart(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon + 1 >= line.size() ||
+        !std::isdigit(static_cast<unsigned char>(line[colon + 1])))
+        return 0;
+    const size_t after = line.find_first_not_of("0123456789", colon + 1);
+    return after != std::string::npos && line.compare(after, 2, ": ") == 0 ? after + 2 : 0;
+}
+
+void NoteTraceLine(const std::string& line) {
+    if (!t_capture) return;
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+    const size_t from = TextStart(line);
+    t_capture->m_last.assign(line, from, end > from ? end - from : 0);
+}
+
+TraceCapture::TraceCapture() { t_capture = this; }
+
+TraceCapture::~TraceCapture() { t_capture = nullptr; }
 
 namespace {
 
@@ -15,6 +45,7 @@ public:
     ModuleHost() : XQHostWrapper(NSXQ_util::DefaultHost()) {}
 
     void Trace(const std::string& line) override {
+        NoteTraceLine(line);
         if (m_bTrace.load()) Target()->Trace(line);
     }
     void Debug(int level, const std::string& text) override {

@@ -21,6 +21,23 @@ void SetRoot(const std::string& root);
 // Library trace lines on standard error: off unless asked for.
 void SetTrace(bool on);
 
+// The library's last trace line on the calling thread while the capture lives, traced or not:
+// the reason of a failure that the library tells only its trace (a header, check code or
+// close the file did not take), which is the last thing it traces. Captures do not nest.
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+    // The line, without its source place and line feed; empty when none came.
+    const std::string& Last() const { return m_last; }
+
+private:
+    friend void NoteTraceLine(const std::string& line);
+    std::string m_last;
+};
+
 // Registers the command catalogue of the current root, once per root; the names it holds
 // (empty when the root has none).
 std::vector<std::string> EnsureCatalogue();

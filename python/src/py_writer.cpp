@@ -40,6 +40,11 @@ constexpr unsigned int kSealedScriptType = 1;  // the type the library seals
     throw py::error_already_set();
 }
 
+// `what` failed, with the library's trace line of why when it gave one.
+std::string Because(const char* what, const TraceCapture& why) {
+    return why.Last().empty() ? std::string(what) : std::string(what) + " (" + why.Last() + ")";
+}
+
 class Writer {
 public:
     Writer(std::string path, unsigned int type) : m_target(std::move(path)), m_uiType(type) {}
@@ -68,6 +73,7 @@ public:
         for (const std::string& note : m_replacement->Notes()) PyErr_WarnEx(PyExc_RuntimeWarning, note.c_str(), 1);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         bool opened = false;
+        TraceCapture why;
         {
             py::gil_scoped_release release;
             opened = file->OpenForWrite(m_uiType, *m_replacement, 0, true);
@@ -75,7 +81,7 @@ public:
         m_file = std::move(file);
         if (!opened) {
             Discard();
-            RaiseWriteError(m_target, "the header could not be written");
+            RaiseWriteError(m_target, Because("the header could not be written", why));
         }
     }
 
@@ -106,7 +112,7 @@ public:
             py::gil_scoped_release release;
             ok = m_file->WriteCommand(record);
         }
-        if (!ok) Fail("writing command '" + name + "' failed");
+        if (!ok) Fail("writing command '" + name + "' failed: " + m_file->GetWriteFailure());
     }
 
     void Comment(const std::string& text) {
@@ -123,7 +129,7 @@ public:
             if (text[end] == '\r' && from < text.size() && text[from] == '\n') ++from;
         }
         m_file->WriteAnnotationCommand(lines.c_str());
-        if (NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode != 0) Fail("writing a comment failed");
+        if (!m_file->GetWriteFailure().empty()) Fail("writing a comment failed: " + m_file->GetWriteFailure());
     }
 
     void Seal() {
@@ -132,11 +138,12 @@ public:
         if (m_uiType != kSealedScriptType)
             throw py::value_error("only NE configuration data scripts (script type 1) are sealed");
         bool ok = false;
+        TraceCapture why;
         {
             py::gil_scoped_release release;
             ok = m_file->AddSHA256CheckCode();
         }
-        if (!ok) Fail("sealing failed");
+        if (!ok) Fail(Because("sealing failed", why));
         m_bSealed = true;
     }
 
@@ -146,6 +153,7 @@ public:
         if (!m_file) return;
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         bool ok = false;
+        TraceCapture why;
         {
             py::gil_scoped_release release;
             ok = m_file->FinishWrite();
@@ -154,8 +162,9 @@ public:
         if (!ok) {
             const bool direct = m_replacement->Direct();
             Discard();
-            RaiseWriteError(m_target, direct ? "the file could not be finished; it may hold part of the script"
-                                             : "the file could not be finished; nothing was written under this name");
+            RaiseWriteError(
+                m_target, Because("the file could not be finished", why) +
+                              (direct ? "; it may hold part of the script" : "; nothing was written under this name"));
         }
         bool committed = false;
         {

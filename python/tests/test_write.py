@@ -1,6 +1,8 @@
 """Writing scripts from Python values and reading them back; no partial file after a failure."""
 import hashlib
 import os
+import subprocess
+import sys
 import types
 
 import pytest
@@ -296,4 +298,54 @@ def test_a_callback_that_swallows_the_refusal_still_drops_the_file(tmp_path):
     with pytest.raises(ValueError, match="closed during write"):
         with xq_scriptutil.create(str(path), 1) as w:
             w.write("cfg-board", params=calling_pairs(close_quietly))
+    assert os.listdir(tmp_path) == []
+
+
+MARKER_REASON = 'a text holds the board-info marker "/*NeBoardInf", which this file\'s escaping'
+
+
+@pytest.mark.parametrize("step", [lambda w: w.write("cfg-board", params={"name": "a /*NeBoardInfo b"}),
+                                  lambda w: w.comment("a /*NeBoardInfo b")], ids=["write", "comment"])
+def test_refusals_say_the_library_reason_without_tracing(tmp_path, step):
+    with pytest.raises(ValueError) as raised:
+        with xq_scriptutil.create(str(tmp_path / "NEData_65537_m.txt"), 1) as w:
+            step(w)
+    assert MARKER_REASON in str(raised.value)
+    assert str(raised.value).endswith("; nothing was written under this name")
+    assert os.listdir(tmp_path) == []
+
+
+# A file the file system stops taking (RLIMIT_FSIZE, in a child of its own): each failure says
+# the library's own words for it.
+FULL_FILE = """
+import os, resource, signal, sys, xq_scriptutil
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+path, limit, count, seal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "seal"
+resource.setrlimit(resource.RLIMIT_FSIZE, (limit, resource.RLIM_INFINITY))
+try:
+    with xq_scriptutil.create(path, 1) as w:
+        for i in range(count):
+            w.write("cfg-nepara", params={"neid": i, "name": "x" * 100})
+        if seal:
+            w.seal()
+except ValueError as e:
+    message = str(e)
+resource.setrlimit(resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(message)
+"""
+
+FULL_FILES = [
+    ("header", 100, 0, "close", "the header could not be written (Close Script File fails!"),
+    ("seal", 5000, 100, "seal", "sealing failed (Script file not sealed"),
+    ("close", 5000, 100, "close", "the file could not be finished (Close Script File fails!"),
+]
+
+
+@pytest.mark.parametrize("case,limit,count,end,reason", FULL_FILES, ids=[c[0] for c in FULL_FILES])
+def test_a_file_the_disk_stops_taking_says_why(tmp_path, case, limit, count, end, reason):
+    path = tmp_path / "NEData_65537_full.txt"
+    run = subprocess.run([sys.executable, "-c", FULL_FILE, str(path), str(limit), str(count), end],
+                         capture_output=True, text=True, check=False)
+    assert run.returncode == 0, run.stderr
+    assert reason in run.stdout and "lasterr:27" in run.stdout, run.stdout
     assert os.listdir(tmp_path) == []
