@@ -57,10 +57,14 @@ if(TARGET xq_scriptutil_python)
   list(APPEND XQ_DEB_PACKAGES python python3-xq-scriptutil)
   list(APPEND XQ_DEB_COMPONENTS python)
 endif()
-string(TIMESTAMP XQ_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)  # SOURCE_DATE_EPOCH when set
-configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
-     PATHS ${PROJECT_BINARY_DIR}/packaging/changelog FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9 MTIME 0)
+# The Debian changelog comes from CHANGELOG.md.
+include(cmake/XqDebChangelog.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+xq_deb_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/packaging/changelog "${CPACK_PACKAGE_CONTACT}")
+# Compressed without a time stamp (gzip -n), which would otherwise be later than the entry's day.
+find_program(XQ_GZIP gzip REQUIRED)
+execute_process(COMMAND ${XQ_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/packaging/changelog
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
 foreach(component ${XQ_DEB_COMPONENTS})
   string(TOUPPER ${component} COMPONENT)
   set(CPACK_COMPONENT_${COMPONENT}_GROUP ${component})
