@@ -29,6 +29,19 @@ public:
     static void RemoveCmdNameIDMap(unsigned long cmdCode);
 };
 
+// A command code as catalogues and callers write it: decimal or "0x" hexadecimal digits, at
+// most 32 bits, nothing before or after them (no sign, no blank). False (code unchanged) for
+// any other text.
+XQ_API bool ParseCommandCode(const std::string& text, unsigned long& code);
+
+// The first code of the range that names without a code of their own are registered under:
+// codes from here up are the library's, never a handler's.
+inline constexpr unsigned long kUnseenNameCodeBase = 0xFFF00000ul;
+// The code of `name`; a name without one is first registered under the next code of that range
+// (one counter for the process, safe from any thread). For callers without handlers that must
+// read or write every command the parser accepts (tools, scripting).
+XQ_API unsigned long CodeOfCommandName(const std::string& name);
+
 // The command catalogue of an installation, relative to its root: the names and codes of the
 // commands its scripts may hold, for callers without handlers of their own (tools, scripting).
 extern XQ_API const char* const kCommandCatalogueFile;

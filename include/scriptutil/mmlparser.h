@@ -116,6 +116,12 @@ public:
     AutoRegisterPostAnalyseFunc& operator=(const AutoRegisterPostAnalyseFunc&) { return *this; }
 };
 
+// Lets the script readers read every command the parser accepts: registers (once per process;
+// further calls do nothing) a post-analysis function that gives each name without a code one of
+// the reserved range (CodeOfCommandName, cmdnameconvert.h). For callers without handlers (tools,
+// scripting); call at start-up.
+XQ_API void RegisterUnseenCommandNames();
+
 // Runs the registered functions in order; false as soon as one returns false (the later ones
 // are not called), true when all return true or none is registered. A null entry is skipped.
 XQ_API bool RunPostAnalyseFuncs(MMLCmdStruct& cmd);

@@ -63,6 +63,23 @@ struct XQ_API TCheckCodeReport {
     unsigned long zeroColumn = 0;        // at this 1-based byte column
 };
 
+// What a file's seal says, content after the code included: the one state set that every
+// verifier reports (the tool's verify, Python's verify()).
+enum class SealState {
+    kNone,        // no check-code line
+    kIntact,      // the code matches and nothing follows its line (a line feed at most)
+    kNotCovered,  // the code matches what it covers, but content follows it that it does not cover
+    kMismatch,    // the code differs from the digest of what it covers
+    kMalformed,   // the line holds no well-formed code
+};
+XQ_API SealState SealStateOf(const TCheckCodeReport& report);
+// The state's word: "none", "matches", "not covered", "mismatch", "malformed".
+XQ_API const char* SealStateWord(SealState state);
+// The one-line verdict: "check code matches", "check code does not match the content",
+// "malformed check code (REASON)", "no check code", with "; line N and on come after it and are
+// not covered" or "; a line feed follows it" when that is so.
+XQ_API std::string SealVerdict(const TCheckCodeReport& report);
+
 // Reads the regular file `path` once, in blocks, and fills `report`. False, with the reason in
 // `error` (the system's, or "not a regular file"), when the file cannot be opened, is no
 // regular file (a directory, device, FIFO or socket: their "content" has no end or no

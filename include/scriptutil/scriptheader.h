@@ -20,8 +20,10 @@ struct XQ_API TScriptHeaderFacts {
     bool slotFlag11 = false;         // ... and it names version 1.1
     unsigned long version = 0;       // the script version the reader computed (selects the escaping)
     std::string declaredVersion;     // the text of "//{{script_version=TEXT}}"; empty without one
-    std::string managementLine;      // the management-system version line ("// EMS version = ...")
-                                     // without its line end; empty without one
+    std::string managementLine;      // the management-system version line ("// EMS version = ..."
+                                     // or "// LUMEN NM version = ...") without its line end; empty
+                                     // without one
+    std::string managementVersion;   // that line's text after its marker ("V200R001C01B010")
     std::string title;               // the title line's text after "// "; empty without one
     bool closedByCheckCode = false;  // a check-code line ends the file (scriptcheckcode.h)
 };

@@ -119,7 +119,8 @@ enum : unsigned int {
 };
 
 // What a script type is, as the title line of its headers says ("NE Configuration Data
-// Script" for 1). Null for a type without a title (8 and numbers not in the table above). The
+// Script" for 1). Null for a type without a title (8 and numbers not in the table above), whose
+// header TScriptFileImpl::OpenForWrite writes without title, creator and encoding lines. The
 // text belongs to the library. Any thread.
 XQ_API const char* ScriptTypeTitle(unsigned int scriptType);
 

@@ -38,6 +38,7 @@
 #include "scriptutil/scriptplaces.h"
 #include "scriptutil/scriptreplace.h"
 #include "scriptutil/scriptresult.h"
+#include "scriptutil/tfilename.h"  // ScriptTypeTitle
 #include "xqplatform/export.h"
 #include "xqplatform/orbos.h"
 #include "xqplatform/rwcstring.h"
@@ -63,11 +64,6 @@ inline constexpr unsigned long kScriptWriteErrorCode = 0x42008134;
 // it grow without end. A text of more raw bytes than this is refused with its line and the
 // reading goes on after its end.
 inline constexpr size_t kMaxCommandTextBytes = size_t(64) << 20;
-
-// The title line text that new headers of a script type carry (for example "NE Configuration
-// Data Script" for type 1); null for a type without one, whose header OpenForWrite writes
-// without title, creator and encoding lines. Static text; any thread.
-XQ_API const char* ScriptTypeTitle(unsigned int scriptType);
 
 // Writes "// EMS version = <VER of the main configuration>\n" (or "... = unknown\n" when the
 // value is absent) straight to `fp`, without encoding conversion. Nothing is written when the

@@ -8,24 +8,6 @@ std::optional<std::string> Present(const std::string& text) {
     return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
-// The words of the check-code states, as the module gives them.
-struct StateWord {
-    NSXQ_script::CheckCodeState state;
-    const char* word;
-};
-const StateWord kStateWords[] = {
-    {NSXQ_script::CheckCodeState::kNone, "none"},
-    {NSXQ_script::CheckCodeState::kMatches, "matches"},
-    {NSXQ_script::CheckCodeState::kMismatch, "mismatch"},
-    {NSXQ_script::CheckCodeState::kMalformed, "malformed"},
-};
-
-const char* WordOf(NSXQ_script::CheckCodeState state) {
-    for (const auto& w : kStateWords)
-        if (w.state == state) return w.word;
-    return "malformed";
-}
-
 }  // namespace
 
 std::unique_ptr<NSXQ_script::TScriptFileImpl> OpenScript(const std::string& path) {
@@ -45,9 +27,7 @@ HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path
     facts.version = h.version & 0xFFFFFFFFul;
     if (h.hasSlotFlag) facts.slotFlag = h.slotFlag11 ? "1.1" : "1.0";
     facts.declaredVersion = Present(h.declaredVersion);
-    static const char kManagementMarker[] = "// EMS version = ";
-    if (h.managementLine.rfind(kManagementMarker, 0) == 0)
-        facts.emsVersion = h.managementLine.substr(sizeof kManagementMarker - 1);
+    if (!h.managementLine.empty()) facts.emsVersion = h.managementVersion;
     facts.title = Present(h.title);
     // Only a file the reader found closed by a check code is digested.
     facts.checkCode = h.closedByCheckCode ? CheckCodeState(path) : std::string("none");
@@ -63,7 +43,7 @@ std::string CheckCodeState(const std::string& path, std::string* reason) {
         return "";
     }
     if (reason) *reason = report.reason;
-    return WordOf(report.state);
+    return NSXQ_script::SealStateWord(NSXQ_script::SealStateOf(report));
 }
 
 void RefusalNotes::OnCommandText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,

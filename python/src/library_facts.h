@@ -29,8 +29,9 @@ std::unique_ptr<NSXQ_script::TScriptFileImpl> OpenScript(const std::string& path
 // The header facts of a file just opened for reading by `file`.
 HeaderFacts HeaderOf(NSXQ_script::TScriptFileImpl& file, const std::string& path);
 
-// The check-code state of a file: "none" (no check-code line), "matches", "mismatch" or
-// "malformed"; empty when the file cannot be read. `reason` (may be null) gets why the code is
+// The check-code state of a file, the library's word of its SealState: "none" (no check-code
+// line), "matches", "not covered" (content follows the code), "mismatch" or "malformed"; empty
+// when the file cannot be read. `reason` (may be null) gets why the code is
 // malformed, or why the file cannot be read.
 std::string CheckCodeState(const std::string& path, std::string* reason = nullptr);
 

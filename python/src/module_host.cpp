@@ -76,25 +76,13 @@ ModuleHost& Host() {
     return *s_host;
 }
 
-// Names met without a code get one from a range of their own, so that no command the parser
-// accepts is lost; the counter is shared by threads parsing at the same time.
-constexpr unsigned long kUnseenNameCodeBase = 0xFFF00000ul;
-std::atomic<unsigned long> g_nextUnseenCode{kUnseenNameCodeBase};
-
-bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
-    unsigned long code = 0;
-    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(cmd.cmdName.data(), code))
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(cmd.cmdName.data(), g_nextUnseenCode++);
-    return true;
-}
-
 }  // namespace
 
 void InstallHost() {
     // set_trace decides, not the environment: the default host writes every line passed on.
     NSXQ_util::SetDefaultHostOutput(true, NSXQ_util::XQMessageRoute::kNowhere);
     NSXQ_util::SetHost(&Host());
-    static NSXQ_script::AutoRegisterPostAnalyseFunc s_unseen(RegisterUnseenName);
+    NSXQ_script::RegisterUnseenCommandNames();
 }
 
 std::string Root() { return NSXQ_util::GetORBRootPath(); }

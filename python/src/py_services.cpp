@@ -230,7 +230,8 @@ void BindCheckCodes(py::module_& m) {
             return state;
         },
         py::arg("path"),
-        "The check-code state of a script: 'none' (no check code), 'matches', 'mismatch' or 'malformed'. "
+        "The check-code state of a script: 'none' (no check code), 'matches', 'not covered' (the code "
+        "matches, but content follows it that it does not cover), 'mismatch' or 'malformed'. "
         "Raises OSError when the file cannot be read (IsADirectoryError for a directory).");
 }
 

@@ -18,24 +18,6 @@ namespace NSXQ_script {
 
 namespace {
 
-struct TypeTitle {
-    unsigned int type;
-    const char* title;
-};
-
-const TypeTitle kTypeTitles[] = {
-    {1, "NE Configuration Data Script"},
-    {2, "NE Port Name Script"},
-    {3, "Network Config Script"},
-    {4, "NE List Script"},
-    {5, "Local NM Information"},
-    {6, "Transmit Service Data Script"},
-    {7, "Error List file"},
-    {10, "MDS Config Script"},
-    {15, "Template File"},
-    {40, "Usercfgparam Information"},
-};
-
 // Encoding lines a probe may hold; the first found decides.
 struct EncodingMarker {
     const char* marker;
@@ -141,12 +123,6 @@ std::string HeaderUserName(int userId) {
 
 }  // namespace
 
-const char* ScriptTypeTitle(unsigned int scriptType) {
-    for (const auto& entry : kTypeTitles)
-        if (entry.type == scriptType) return entry.title;
-    return nullptr;
-}
-
 std::string FormatScriptVersion(unsigned long version) {
     std::string text;
     NSXQ_util::XQFormat(text, "%d.%d.%d.%d", static_cast<int>((version >> 24) & 0xFF),
@@ -232,10 +208,12 @@ void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts) {
     for (const auto& marker : kEncodingMarkers)
         facts.encodingDeclared = facts.encodingDeclared || probe.find(marker.marker) != std::string::npos;
     facts.managementLine.clear();
+    facts.managementVersion.clear();
     for (const char* marker : kManagementLineMarkers) {
         size_t at = probe.find(marker);
         if (at == std::string::npos) continue;
         facts.managementLine = LineAt(probe, at);
+        facts.managementVersion = facts.managementLine.substr(std::strlen(marker));
         break;
     }
     facts.declaredVersion.clear();

@@ -343,4 +343,46 @@ bool EndsWithCheckCode(FILE* fp, int* readError) {
     return !report.contentAfter;
 }
 
+namespace {
+
+const struct {
+    SealState state;
+    const char* word;
+} kSealWords[] = {
+    {SealState::kNone, "none"},         {SealState::kIntact, "matches"},      {SealState::kNotCovered, "not covered"},
+    {SealState::kMismatch, "mismatch"}, {SealState::kMalformed, "malformed"},
+};
+
+}  // namespace
+
+SealState SealStateOf(const TCheckCodeReport& report) {
+    switch (report.state) {
+    case CheckCodeState::kNone: return SealState::kNone;
+    case CheckCodeState::kMismatch: return SealState::kMismatch;
+    case CheckCodeState::kMalformed: return SealState::kMalformed;
+    case CheckCodeState::kMatches: break;
+    }
+    return report.contentAfter ? SealState::kNotCovered : SealState::kIntact;
+}
+
+const char* SealStateWord(SealState state) {
+    for (const auto& w : kSealWords)
+        if (w.state == state) return w.word;
+    return "malformed";
+}
+
+std::string SealVerdict(const TCheckCodeReport& report) {
+    std::string verdict;
+    switch (report.state) {
+    case CheckCodeState::kNone: return "no check code";
+    case CheckCodeState::kMalformed: return "malformed check code (" + report.reason + ")";
+    case CheckCodeState::kMismatch: verdict = "check code does not match the content"; break;
+    case CheckCodeState::kMatches: verdict = "check code matches"; break;
+    }
+    if (report.contentAfter)
+        verdict += "; line " + std::to_string(report.contentAfterLine) + " and on come after it and are not covered";
+    else if (report.lineFeedAfter) verdict += "; a line feed follows it";
+    return verdict;
+}
+
 }  // namespace NSXQ_script

@@ -15,6 +15,7 @@
 #include <ace/Thread_Mutex.h>
 
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/mmlparser.h"
 
 namespace NSXQ_script {
@@ -49,6 +50,20 @@ AutoRegisterPostAnalyseFunc::AutoRegisterPostAnalyseFunc(PostAnalyseFunc func) {
     TPostAnalyseRegistry& registry = Registry();
     ACE_Guard<ACE_Thread_Mutex> guard(registry.m_lock);
     registry.m_funcs.push_back(func);
+}
+
+namespace {
+
+bool GiveUnseenNameACode(MMLCmdStruct& cmd) {
+    CodeOfCommandName(cmd.cmdName.std());
+    return true;
+}
+
+}  // namespace
+
+void RegisterUnseenCommandNames() {
+    static const AutoRegisterPostAnalyseFunc s_registered(GiveUnseenNameACode);
+    (void)s_registered;
 }
 
 bool RunPostAnalyseFuncs(MMLCmdStruct& cmd) {

@@ -1,5 +1,5 @@
 // The command catalogue file: "name = code" lines registered with the name registry.
-#include <cstdlib>
+#include <atomic>
 #include <fstream>
 
 #include "scriptutil/cmdnameconvert.h"
@@ -16,16 +16,38 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-bool ParseCode(const std::string& text, unsigned long& code) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (*end || v > 0xFFFFFFFFull) return false;
+std::atomic<unsigned long> g_nextUnseenCode{kUnseenNameCodeBase};
+
+}  // namespace
+
+bool ParseCommandCode(const std::string& text, unsigned long& code) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const size_t digits = hex ? 2 : 0;
+    if (text.size() == digits) return false;
+    unsigned long long v = 0;
+    for (size_t i = digits; i < text.size(); ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        v = v * (hex ? 16 : 10) + digit;
+        if (v > 0xFFFFFFFFull) return false;
+    }
     code = static_cast<unsigned long>(v);
     return true;
 }
 
-}  // namespace
+unsigned long CodeOfCommandName(const std::string& name) {
+    unsigned long code = 0;
+    if (CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) return code;
+    code = g_nextUnseenCode++;
+    CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
+    // Two threads meeting the same new name: the smallest code registered wins for both.
+    CmdNameConvert::GetCorrespondCmdID(name.c_str(), code);
+    return code;
+}
 
 bool RegisterCommandCatalogue(const std::string& path, std::vector<std::string>* names,
                               std::vector<unsigned long>* badLines) {
@@ -40,7 +62,7 @@ bool RegisterCommandCatalogue(const std::string& path, std::vector<std::string>*
         const size_t eq = text.find('=');
         const std::string name = eq == std::string::npos ? "" : Trim(text.substr(0, eq));
         unsigned long code = 0;
-        if (name.empty() || !ParseCode(Trim(text.substr(eq + 1)), code)) {
+        if (name.empty() || !ParseCommandCode(Trim(text.substr(eq + 1)), code)) {
             if (badLines) badLines->push_back(lineNo);
             continue;
         }

@@ -306,3 +306,31 @@ TFileName::GetExportFileNameFunc TFileName::getGetExportFileNameFunc(unsigned in
     }
     return it->second;
 }
+
+namespace {
+
+struct TypeTitle {
+    unsigned int type;
+    const char* title;
+};
+
+const TypeTitle kTypeTitles[] = {
+    {1, "NE Configuration Data Script"},
+    {2, "NE Port Name Script"},
+    {3, "Network Config Script"},
+    {4, "NE List Script"},
+    {5, "Local NM Information"},
+    {6, "Transmit Service Data Script"},
+    {7, "Error List file"},
+    {10, "MDS Config Script"},
+    {15, "Template File"},
+    {40, "Usercfgparam Information"},
+};
+
+}  // namespace
+
+const char* NSXQ_script::ScriptTypeTitle(unsigned int scriptType) {
+    for (const auto& entry : kTypeTitles)
+        if (entry.type == scriptType) return entry.title;
+    return nullptr;
+}

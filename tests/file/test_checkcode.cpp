@@ -221,6 +221,39 @@ TEST_F(CheckCode, VerdictOfAFile) {
     }
 }
 
+// The one state set every verifier reports: content after a matching code is not covered.
+TEST_F(CheckCode, SealStateAndVerdict) {
+    const std::string body = "// SlotFlagVer=1.1 \n// encoding=\"UTF-8\"\n\n:cfg-a:{p=1};\n";
+    const std::string digest = xqtest::OpensslDigest(m_dir.Write("body.txt", body));
+    const std::string sealed = body + kMarker + digest;
+    const struct {
+        const char* name;
+        std::string bytes;
+        SealState state;
+        const char* word;
+        const char* verdict;
+    } cases[] = {
+        {"none", body, SealState::kNone, "none", "no check code"},
+        {"intact", sealed, SealState::kIntact, "matches", "check code matches"},
+        {"line feed after", sealed + "\n", SealState::kIntact, "matches", "check code matches; a line feed follows it"},
+        {"command appended", sealed + "\n:cfg-a:{p=2};\n", SealState::kNotCovered, "not covered",
+         "check code matches; line 7 and on come after it and are not covered"},
+        {"changed and appended", body + "x" + kMarker + digest + "\n:cfg-a:{p=2};\n", SealState::kMismatch, "mismatch",
+         "check code does not match the content; line 7 and on come after it and are not covered"},
+        {"malformed", body + kMarker + "0", SealState::kMalformed, "malformed",
+         "malformed check code (1 digits, 64 expected)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCheckCodeReport report;
+        std::string error;
+        ASSERT_TRUE(CheckScriptFile(m_dir.Write("NEData_1_s.txt", c.bytes), report, error)) << error;
+        EXPECT_EQ(SealStateOf(report), c.state);
+        EXPECT_STREQ(SealStateWord(SealStateOf(report)), c.word);
+        EXPECT_EQ(SealVerdict(report), c.verdict);
+    }
+}
+
 // Sealing and verifying agree on a file holding zero bytes: every byte is digested.
 TEST_F(CheckCode, SealedFileWithZeroBytesVerifies) {
     const std::string content = std::string("// a\n:cfg-a:{p=\"") + '\0' + "\"};\n" + std::string(70000, 'z');

@@ -581,7 +581,8 @@ TEST_F(ScriptHeader, FactsOfTheOpenedFile) {
         TScriptHeaderFacts facts;
     };
     auto facts = [](const char* encoding, bool declared, bool slot, bool slot11, unsigned long version,
-                    const char* declaredVersion, const char* line, const char* title, bool sealed) {
+                    const char* declaredVersion, const char* line, const char* title, bool sealed,
+                    const char* managementVersion = "") {
         TScriptHeaderFacts f;
         f.encoding = encoding;
         f.encodingDeclared = declared;
@@ -590,6 +591,7 @@ TEST_F(ScriptHeader, FactsOfTheOpenedFile) {
         f.version = version;
         f.declaredVersion = declaredVersion;
         f.managementLine = line;
+        f.managementVersion = managementVersion;
         f.title = title;
         f.closedByCheckCode = sealed;
         return f;
@@ -597,18 +599,19 @@ TEST_F(ScriptHeader, FactsOfTheOpenedFile) {
     const Case cases[] = {
         {"full header", full,
          facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
-               "NE Configuration Data Script", false)},
+               "NE Configuration Data Script", false, "V200R001C01B010")},
         {"sealed", full + code,
          facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
-               "NE Configuration Data Script", true)},
+               "NE Configuration Data Script", true, "V200R001C01B010")},
         {"line feed after the code still closes", full + code + "\n",
          facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
-               "NE Configuration Data Script", true)},
+               "NE Configuration Data Script", true, "V200R001C01B010")},
         {"command after the code", full + code + "\n:cfg-a:{p=2};\n",
          facts("UTF-8", true, true, false, kDefaultScriptVersion, "3.8.0.0", "// EMS version = V200R001C01B010",
-               "NE Configuration Data Script", false)},
+               "NE Configuration Data Script", false, "V200R001C01B010")},
         {"older line and no title", "// LUMEN NM version = LUMENV300R008C00B000\n// encoding=\"GBK\"\n:a:{b=1};\n",
-         facts("GBK", true, false, false, 0x03080000, "", "// LUMEN NM version = LUMENV300R008C00B000", "", false)},
+         facts("GBK", true, false, false, 0x03080000, "", "// LUMEN NM version = LUMENV300R008C00B000", "", false,
+               "LUMENV300R008C00B000")},
         {"no header", ":a:{b=1};\n", facts("GBK", false, false, false, kDefaultScriptVersion, "", "", "", false)},
         {"unclosed version line", "//{{script_version=3.8.0.0\n// title\n",
          facts("GBK", false, false, false, kDefaultScriptVersion, "", "", "title", false)},
@@ -627,6 +630,7 @@ TEST_F(ScriptHeader, FactsOfTheOpenedFile) {
         EXPECT_EQ(got.version, file.GetVersion());
         EXPECT_EQ(got.declaredVersion, c.facts.declaredVersion);
         EXPECT_EQ(got.managementLine, c.facts.managementLine);
+        EXPECT_EQ(got.managementVersion, c.facts.managementVersion);
         EXPECT_EQ(got.title, c.facts.title);
         EXPECT_EQ(got.closedByCheckCode, c.facts.closedByCheckCode);
         EXPECT_EQ(std::ftell(file.GetFileHandle()), 0L);  // reading starts at the start

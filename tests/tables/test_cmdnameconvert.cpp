@@ -88,6 +88,46 @@ TEST_F(CmdNames, CatalogueLinesAreRegisteredAndBadOnesNumbered) {
     EXPECT_FALSE(NSXQ_script::RegisterCommandCatalogue(dir.Path() + "missing.txt", nullptr, nullptr));
 }
 
+TEST(CommandCodeText, OnlyDigitsOfOneBase) {
+    const struct {
+        const char* text;
+        long long code;  // -1: refused
+    } cases[] = {
+        {"65538", 65538},
+        {"0x10002", 0x10002},
+        {"0X1000b", 0x1000b},
+        {"4294967295", 0xFFFFFFFFll},
+        {"0xFFFFFFFF", 0xFFFFFFFFll},
+        {"+0x10002", -1},
+        {"-1", -1},
+        {" 5", -1},
+        {"5 ", -1},
+        {"0x", -1},
+        {"", -1},
+        {"4294967296", -1},
+        {"0x100000000", -1},
+        {"12a", -1},
+        {"0x1g", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        unsigned long code = 7;
+        EXPECT_EQ(NSXQ_script::ParseCommandCode(c.text, code), c.code >= 0);
+        EXPECT_EQ(code, c.code >= 0 ? static_cast<unsigned long>(c.code) : 7ul);
+    }
+}
+
+TEST_F(CmdNames, UnseenNamesGetCodesOfTheReservedRange) {
+    const unsigned long first = NSXQ_script::CodeOfCommandName("cfg-unseen-one");
+    const unsigned long second = NSXQ_script::CodeOfCommandName("cfg-unseen-two");
+    m_codes.insert(m_codes.end(), {first, second});
+    EXPECT_GE(first, NSXQ_script::kUnseenNameCodeBase);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(NSXQ_script::CodeOfCommandName("cfg-unseen-one"), first);
+    Add("cfg-seen", 0x7F300001);
+    EXPECT_EQ(NSXQ_script::CodeOfCommandName("cfg-seen"), 0x7F300001u);
+}
+
 TEST_F(CmdNames, FirstRegistrationOfACodeWins) {
     Add("first-a", 0x70005);
     Add("first-b", 0x70005);

@@ -23,6 +23,7 @@ TEST(ToolBasics, SubcommandsWithoutScripts) {
         {"enum_c2s_by_code", {"enum", "c2s", "0x10002", "admstate", "0"}, 0, "unlock\n"},
         {"enum_unknown_text", {"enum", "s2c", "cfg-board", "admstate", "sideways"}, 1, ""},
         {"enum_unknown_command", {"enum", "s2c", "no-such-cmd", "a", "b"}, 2, ""},
+        {"enum_code_with_a_sign", {"enum", "c2s", "+0x10002", "admstate", "0"}, 2, ""},
         {"enum_bad_direction", {"enum", "up", "cfg-board", "admstate", "lock"}, 2, "*"},
         {"enum_c2s_not_a_number", {"enum", "c2s", "cfg-board", "admstate", "x1"}, 2, ""},
         {"name_make_ne",

@@ -2,7 +2,6 @@
 
 #include <scriptutil/scriptutil.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,33 +17,10 @@ namespace {
 
 bool g_bHaveCatalogue = false;
 std::set<std::string> g_known;
-unsigned long g_ulNextReserved = kReservedCodeBase;
-
-bool ParseCode(const std::string& text, unsigned long& code) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (*end || v > 0xFFFFFFFFull) return false;
-    code = static_cast<unsigned long>(v);
-    return true;
-}
-
-// Every name without a code gets the next reserved one, so that no command is lost.
-bool RegisterUnseenName(NSXQ_script::MMLCmdStruct& cmd) {
-    CodeOfName(cmd.cmdName.data());
-    return true;
-}
 
 }  // namespace
 
-unsigned long CodeOfName(const std::string& name) {
-    unsigned long code = 0;
-    if (!NSXQ_script::CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) {
-        code = g_ulNextReserved++;
-        NSXQ_script::CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
-    }
-    return code;
-}
+unsigned long CodeOfName(const std::string& name) { return NSXQ_script::CodeOfCommandName(name); }
 
 namespace {
 
@@ -64,7 +40,7 @@ void LoadCatalogue() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         g_bHaveCatalogue = ReadCatalogue(NSXQ_util::GetORBRootPath() + kCatalogueFile);
-        static NSXQ_script::AutoRegisterPostAnalyseFunc s_register(RegisterUnseenName);
+        NSXQ_script::RegisterUnseenCommandNames();
     });
 }
 
@@ -81,7 +57,7 @@ bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace
 }
 
 bool ResolveCommandCode(const std::string& text, unsigned long& code) {
-    if (ParseCode(text, code)) return true;
+    if (NSXQ_script::ParseCommandCode(text, code)) return true;
     return NSXQ_script::CmdNameConvert::GetCorrespondCmdID(text.c_str(), code);
 }
 

@@ -18,11 +18,9 @@ namespace xqscript {
 
 // Relative to the installation root.
 extern const char* const kCatalogueFile;
-// First code of the range given to names met without a catalogue.
-constexpr unsigned long kReservedCodeBase = 0xFFF00000ul;
 
 // The code of a command name; a name without one is registered under the next code of the
-// reserved range first, as the reader does with the names it meets.
+// reserved range first, as the reader does with the names it meets (CodeOfCommandName).
 unsigned long CodeOfName(const std::string& name);
 // Registers the catalogue, or the on-the-fly registration when there is none. Idempotent.
 void LoadCatalogue();

@@ -30,29 +30,17 @@ std::vector<CodeFinding> CheckCodeFindings(const NSXQ_script::TCheckCodeReport& 
 }
 
 std::string VerifyVerdict(const NSXQ_script::TCheckCodeReport& report, bool& ok) {
-    ok = false;
-    std::string verdict;
-    switch (report.state) {
-    case CheckCodeState::kNone: return "no check code";
-    case CheckCodeState::kMalformed: return MalformedText(report);
-    case CheckCodeState::kMismatch: verdict = "check code does not match the content"; break;
-    case CheckCodeState::kMatches:
-        ok = !report.contentAfter;
-        verdict = "check code matches";
-        break;
-    }
-    if (report.contentAfter)
-        verdict += "; line " + std::to_string(report.contentAfterLine) + " and on come after it and are not covered";
-    else if (report.lineFeedAfter) verdict += "; a line feed follows it";
-    return verdict;
+    ok = NSXQ_script::SealStateOf(report) == NSXQ_script::SealState::kIntact;
+    return NSXQ_script::SealVerdict(report);
 }
 
 bool SealIntact(const NSXQ_script::TCheckCodeReport& report) {
-    return report.state == CheckCodeState::kMatches && !report.contentAfter;
+    return NSXQ_script::SealStateOf(report) == NSXQ_script::SealState::kIntact;
 }
 
 bool SealFailed(const NSXQ_script::TCheckCodeReport& report) {
-    return report.state != NSXQ_script::CheckCodeState::kNone && !SealIntact(report);
+    const NSXQ_script::SealState state = NSXQ_script::SealStateOf(report);
+    return state != NSXQ_script::SealState::kNone && state != NSXQ_script::SealState::kIntact;
 }
 
 }  // namespace xqscript

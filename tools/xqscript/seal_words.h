@@ -20,7 +20,8 @@ struct CodeFinding {
 // without zero byte.
 std::vector<CodeFinding> CheckCodeFindings(const NSXQ_script::TCheckCodeReport& report);
 
-// The one-line verdict of `verify` and whether it is a success.
+// The one-line verdict of `verify` (the library's SealVerdict) and whether it is a success
+// (SealState::kIntact).
 std::string VerifyVerdict(const NSXQ_script::TCheckCodeReport& report, bool& ok);
 
 // True when the file was sealed and its code matched all it holds.
