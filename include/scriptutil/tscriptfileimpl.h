@@ -183,7 +183,9 @@ public:
     // the file name and the line of its end: in GetCmdAnalyzedResult() in stream mode, in the
     // caller's vector for GetAllCommands and GetMatchCommands. A command refused by a bound
     // (more names and values than the configured bound, a range bound beyond 32 bits, a token
-    // too long, nesting too deep) carries the reason in the record's description, and so does
+    // too long, nesting too deep, or names and values beyond what the whole file may expand to:
+    // FileValuesBudget of ReadScriptLimits at OpenForRead, counted from each rewind over every
+    // command parsed, in either mode) carries the reason in the record's description, and so does
     // a command that GetAllCommands or GetMatchCommands refuse because the records held for the
     // file would pass the memory budget (MemoryModeBudget of ReadScriptLimits at OpenForRead,
     // counted by CommandRecordBytes for the records with every list at its size, whatever room
@@ -441,6 +443,8 @@ private:
     int m_iReadError = 0;                              // see GetReadError
     uint64_t m_ulMemoryBudget = 0;                     // bytes of records memory mode may hold for the file
     uint64_t m_ulMemoryHeld = 0;                       // bytes of the records it read from the file so far
+    uint64_t m_ulValuesBudget = ~uint64_t(0);          // names and values the file may expand to
+    uint64_t m_ulValuesHeld = 0;                       // ... and those its commands took since the rewind
 };
 
 }  // namespace NSXQ_script

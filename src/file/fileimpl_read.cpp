@@ -267,6 +267,8 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     const uint64_t fileBytes =
         m_pFile && ::fstat(fileno(m_pFile), &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     m_ulMemoryBudget = MemoryModeBudget(m_limits, fileBytes);
+    m_ulValuesBudget = FileValuesBudget(m_limits, fileBytes);
+    m_ulValuesHeld = 0;
     if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     m_headerFacts = TScriptHeaderFacts();
     if (m_pFile) {
@@ -306,6 +308,7 @@ unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
 bool TScriptFileImpl::FileToBegin() {
     m_nReadState = kReadPlain;
     m_ulLineNum = 1;
+    m_ulValuesHeld = 0;  // each reading of the file has the whole budget
     if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
     const bool rewound = std::fseek(m_pFile, 0, SEEK_SET) == 0;
@@ -349,7 +352,18 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
     // `cmd` the parsed one: no list is made for a command that already had one.
     parsed.paraList.swap(cmd.m_paraList);
     MMLParseError& error = m_lastRefusal;
-    if (AnalyseCommandWithin(text, parsed, error, m_limits.maxCommandValues, &scratch.parse) != 0) {
+    // The parse stops where the file's budget of names and values would be passed, so that a
+    // file of ranges costs no more than its budget once it is spent.
+    const uint64_t left = m_ulValuesBudget - m_ulValuesHeld;
+    const size_t bound = left < m_limits.maxCommandValues ? static_cast<size_t>(left) : m_limits.maxCommandValues;
+    const int refused = AnalyseCommandWithin(text, parsed, error, bound == 0 ? 1 : bound, &scratch.parse);
+    const bool overBudget =
+        refused ? scratch.parse.valueBoundHit && bound < m_limits.maxCommandValues : scratch.parse.valueCount > left;
+    if (overBudget) {
+        error = MMLParseError();
+        error.message = "names and values of the file beyond its budget of " + std::to_string(m_ulValuesBudget);
+    }
+    if (refused || overBudget) {
         // A bound leaves `expected` empty: its reason goes with the record.
         if (error.expected.empty()) {
             name = error.message;
@@ -357,6 +371,7 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
         }
         return kCmdRefused;
     }
+    m_ulValuesHeld += scratch.parse.valueCount;
     if (!PostAnalyseOneCommand(parsed)) {
         error = MMLParseError();
         error.message = "command \"" + parsed.cmdName.std() + "\" refused by a post-analysis check";

@@ -76,6 +76,10 @@ public:
     TMMLParser(const TMMLParser&) = delete;
     TMMLParser& operator=(const TMMLParser&) = delete;
 
+    // Names and values made so far; whether the bound on them refused the text.
+    size_t ValueCount() const { return m_ulValueCount; }
+    bool ValueBoundHit() const { return m_bValueBoundHit; }
+
     // True when the text is a command; otherwise m_error says why, and the record holds the
     // parameters finished before the failure.
     [[gnu::always_inline]] inline bool Run();
@@ -180,6 +184,7 @@ private:
     std::vector<XQValue>* m_pOpenValues = nullptr;  // values of the parameter under way, in its record
     size_t m_ulOpenBraces = 0;                      // grammar nesting; may exceed the record's
     size_t m_ulValueCount = 0;                      // names and values created, at most m_ulMaxValues
+    bool m_bValueBoundHit = false;                  // FailTooMany refused the text
     const size_t m_ulMaxValues;                     // kMaxCommandValues or the configured bound
     bool m_bAfterNumber = false;                    // the last name or value was a single NUMBER
 };
@@ -253,6 +258,7 @@ bool TMMLParser::FailBound(MMLParseError::Kind kind, size_t offset, size_t lengt
 }
 
 bool TMMLParser::FailTooMany(size_t offset, size_t length) {
+    m_bValueBoundHit = true;
     return FailBound(MMLParseError::Syntax, offset, length,
                      "more than " + std::to_string(m_ulMaxValues) + " names and values");
 }
@@ -643,10 +649,14 @@ int Analyse(const RWCString& text, MMLCmdStruct& cmd, MMLParseError& error, bool
     scratch.pendingNames.clear();  // a refused text may have left some
     scratch.unnamedValues.clear();
     scratch.listStack.clear();
+    scratch.valueCount = 0;
+    scratch.valueBoundHit = false;
     bool accepted = false;
     try {
         TMMLParser parser(text.data(), cmd, error, maxValues == 0 ? kMaxCommandValues : maxValues, scratch);
         accepted = parser.Run();
+        scratch.valueCount = parser.ValueCount();
+        scratch.valueBoundHit = parser.ValueBoundHit();
     } catch (const std::bad_alloc&) {
         error = MMLParseError();
         error.kind = MMLParseError::StackOverflow;

@@ -19,6 +19,8 @@ struct TParseScratch {
     std::vector<MMLParaList*> listStack;        // the enclosing lists of the one being filled
     TRecordPool* pool = nullptr;                // when set, the record's lists come from it
     std::vector<MMLTextItem>* items = nullptr;  // when set, the names and values read go here
+    size_t valueCount = 0;                      // of the last parse: names and values it made
+    bool valueBoundHit = false;                 // ... and whether their bound refused the text
 };
 
 }  // namespace NSXQ_script

@@ -14,6 +14,7 @@ namespace {
 
 const char kMaxValuesKey[] = "ScriptMaxCommandValues";
 const char kBudgetKey[] = "ScriptMemoryBudgetMB";
+const char kFileValuesKey[] = "ScriptMaxFileValues";
 
 // The positive whole number configured under `key` in "TRANS", or false (with a trace when a
 // value is there but is not one).
@@ -49,7 +50,16 @@ XQScriptLimits ReadScriptLimits() {
     if (ReadPositive(kBudgetKey, n))
         limits.memoryBudget =
             n > std::numeric_limits<uint64_t>::max() / kMiB ? std::numeric_limits<uint64_t>::max() : n * kMiB;
+    if (ReadPositive(kFileValuesKey, n)) limits.maxFileValues = n;
     return limits;
+}
+
+uint64_t FileValuesBudget(const XQScriptLimits& limits, uint64_t fileBytes) {
+    if (limits.maxFileValues != 0) return limits.maxFileValues;
+    if (fileBytes > std::numeric_limits<uint64_t>::max() / kFileValuesPerByte)
+        return std::numeric_limits<uint64_t>::max();
+    const uint64_t proportional = fileBytes * kFileValuesPerByte;
+    return proportional < kFileValuesFloor ? kFileValuesFloor : proportional;
 }
 
 uint64_t MemoryModeBudget(const XQScriptLimits& limits, uint64_t fileBytes) {

@@ -62,11 +62,11 @@ protected:
         file.GoToFirstCommand();
         std::vector<TScriptResult> results;
         if (memory) file.GetAllCommands(results);
-        for (const TScriptResult& r : file.GetCmdAnalyzedResult()) got.refused.push_back(r);
-        for (const TScriptResult& r : results) got.refused.push_back(r);
         if (memory) file.GoToFirstCommand();
         TScriptCmd cmd;
         while (file.GetOneCommand(cmd)) got.lines.push_back(cmd.GetLineNO());
+        for (const TScriptResult& r : file.GetCmdAnalyzedResult()) got.refused.push_back(r);
+        for (const TScriptResult& r : results) got.refused.push_back(r);
         EXPECT_TRUE(opened);
         return got;
     }
@@ -153,6 +153,42 @@ TEST_F(ReadBounds, CommandValueBoundFromTheSettings) {
         }
     }
     EXPECT_TRUE(m_host.Traced("ScriptMaxCommandValues is not a positive whole number"));
+}
+
+// A few kilobytes of ranges must not expand to hundreds of megabytes in either mode: the file's
+// budget of names and values refuses the commands beyond it, with the reason, and the setting
+// moves it.
+TEST_F(ReadBounds, FileBudgetOfNamesAndValuesRefusesTheRest) {
+    std::string bytes;
+    for (int i = 0; i < 163; ++i) bytes += ":cmd-a:{1&&32768=1};\n";  // 65536 names and values each
+    ASSERT_LT(bytes.size(), 4096u);
+    Write("ranges.txt", bytes);
+    const std::string reason =
+        "names and values of the file beyond its budget of " + std::to_string(NSXQ_script::kFileValuesFloor);
+    for (bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "stream");
+        const Outcome got = Read("ranges.txt", memory);
+        EXPECT_EQ(got.lines, (std::vector<unsigned long>{1, 2, 3, 4}));  // the floor holds four
+        ASSERT_EQ(got.refused.size(), 159u);
+        EXPECT_EQ(got.refused.front().lineNo, 5);
+        for (const TScriptResult& r : got.refused) {
+            EXPECT_EQ(r.errorCode, kRefused);
+            EXPECT_EQ(r.description.std(), reason);
+        }
+    }
+    m_host.SetUserConfig("TRANS", "ScriptMaxFileValues", "200000");
+    EXPECT_EQ(Read("ranges.txt", false).lines.size(), 3u);
+    m_host.SetUserConfig("TRANS", "ScriptMaxFileValues", "20000000");
+    EXPECT_EQ(Read("ranges.txt", false).lines.size(), 163u);
+}
+
+TEST(ScriptLimits, FileValuesBudget) {
+    XQScriptLimits limits;
+    EXPECT_EQ(FileValuesBudget(limits, 0), kFileValuesFloor);
+    EXPECT_EQ(FileValuesBudget(limits, 100 << 20), (uint64_t(100) << 20) * kFileValuesPerByte);
+    EXPECT_EQ(FileValuesBudget(limits, ~uint64_t(0)), ~uint64_t(0));
+    limits.maxFileValues = 7;
+    EXPECT_EQ(FileValuesBudget(limits, 100 << 20), 7u);
 }
 
 // Tells of each refused text the reason the reader gives for it.

@@ -152,4 +152,20 @@ TEST(ToolProgress, BarOnlyOnATerminal) {
     }
 }
 
+// 163 commands of ranges, 4 KB that once dumped as 158 MB: the file's budget of names and
+// values refuses the commands beyond it, each with its place and reason.
+TEST(ToolDump, RangesCannotBlowAFileUp) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int i = 0; i < 163; ++i) bytes += ":cfg-board:{1&&32768=1};\n";
+    const std::string path = dir.Write("ranges.txt", bytes);
+    auto run = RunTool({"dump", "--jsonl", path});
+    EXPECT_EQ(run.rc, 1);
+    EXPECT_LT(run.out.size(), size_t(8) << 20);
+    EXPECT_NE(run.err.find(path + ":5:1: error: names and values of the file beyond its budget of 262144\n"),
+              std::string::npos);
+    auto convert = RunTool({"convert", path, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(convert.rc, 1);
+}
+
 }  // namespace
