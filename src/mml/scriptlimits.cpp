@@ -54,20 +54,24 @@ XQScriptLimits ReadScriptLimits() {
     return limits;
 }
 
+namespace {
+
+// `configured` when it is set, else `perByte` for each byte of the file and at least `floor`.
+uint64_t Proportional(uint64_t configured, uint64_t fileBytes, uint64_t perByte, uint64_t floor) {
+    if (configured != 0) return configured;
+    if (fileBytes > std::numeric_limits<uint64_t>::max() / perByte) return std::numeric_limits<uint64_t>::max();
+    const uint64_t proportional = fileBytes * perByte;
+    return proportional < floor ? floor : proportional;
+}
+
+}  // namespace
+
 uint64_t FileValuesBudget(const XQScriptLimits& limits, uint64_t fileBytes) {
-    if (limits.maxFileValues != 0) return limits.maxFileValues;
-    if (fileBytes > std::numeric_limits<uint64_t>::max() / kFileValuesPerByte)
-        return std::numeric_limits<uint64_t>::max();
-    const uint64_t proportional = fileBytes * kFileValuesPerByte;
-    return proportional < kFileValuesFloor ? kFileValuesFloor : proportional;
+    return Proportional(limits.maxFileValues, fileBytes, kFileValuesPerByte, kFileValuesFloor);
 }
 
 uint64_t MemoryModeBudget(const XQScriptLimits& limits, uint64_t fileBytes) {
-    if (limits.memoryBudget != 0) return limits.memoryBudget;
-    if (fileBytes > std::numeric_limits<uint64_t>::max() / kMemoryBudgetPerFileByte)
-        return std::numeric_limits<uint64_t>::max();
-    const uint64_t proportional = fileBytes * kMemoryBudgetPerFileByte;
-    return proportional < kMemoryBudgetFloor ? kMemoryBudgetFloor : proportional;
+    return Proportional(limits.memoryBudget, fileBytes, kMemoryBudgetPerFileByte, kMemoryBudgetFloor);
 }
 
 namespace {
