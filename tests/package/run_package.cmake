@@ -109,6 +109,13 @@ if(LINTIAN)
   run(${LINTIAN} --fail-on error --display-info ${debs})
   string(REGEX MATCHALL "[EWI]: [^ \n]+: (hardening-|no-symbols-control-file|symbols-file-|spelling-error-in-)[^\n]*"
          refused "${OUT}")
+  # Debian builds its packages with GCC. glibc fortifies the printf family through GCC's
+  # __builtin_va_arg_pack, which clang lacks, so clang's build of the tool calls fprintf and
+  # snprintf unchecked, and the checked calls it does make (__memcpy_chk) are ones lintian does
+  # not count. The clang build's packages are held to every other note.
+  if(CXX_COMPILER_ID STREQUAL "Clang")
+    list(FILTER refused EXCLUDE REGEX ": hardening-no-fortify-functions ")
+  endif()
   if(refused)
     list(JOIN refused "\n" refused)
     message(FATAL_ERROR "lintian:\n${refused}")
