@@ -1,6 +1,5 @@
 // Writing into script files: the open operations, the command and comment writers and the
 // string writer every written text passes.
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -75,69 +74,6 @@ size_t TextValueCount(const std::vector<XQValue>& values) {
     return count;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// What one piece scans back as: a word of small letters (also capitals, which the reader makes
-// small, for names), digits, "-" and "_"; a whole number in its shortest form or a decimal
-// fraction; anything else needs quotes to come back as the same text.
-ScriptTextForm ClassifyPiece(const char* t, size_t n, bool capitals) {
-    if (n == 0) return ScriptTextForm::kQuoted;
-    const size_t i = t[0] == '-' ? 1 : 0;
-    size_t digits = i;
-    unsigned long long value = 0;  // meaningful for up to ten digits, checked below
-    while (digits < n && IsDigit(t[digits])) value = value * 10 + static_cast<unsigned>(t[digits++] - '0');
-    if (digits > i && digits < n && t[digits] == '.') {  // a fraction
-        for (size_t k = digits + 1; k < n; ++k)
-            if (!IsDigit(t[k])) return ScriptTextForm::kQuoted;
-        return ScriptTextForm::kNumber;
-    }
-    // What comes before `digits` is a sign and digits, plain anyway.
-    const unsigned char allowed = capitals ? (kPlainSmall | kPlainCapital) : kPlainSmall;
-    for (size_t k = digits; k < n; ++k)
-        if (!(kPlainTable.cls[static_cast<unsigned char>(t[k])] & allowed)) return ScriptTextForm::kQuoted;
-    if (digits == n && digits > i) {  // a whole number: read back by value
-        if (t[i] == '0' && (digits - i > 1 || i > 0)) return ScriptTextForm::kQuoted;
-        if (digits - i > 10) return ScriptTextForm::kQuoted;
-        const long long signedValue = i > 0 ? -static_cast<long long>(value) : static_cast<long long>(value);
-        return signedValue >= INT32_MIN && signedValue <= INT32_MAX ? ScriptTextForm::kNumber : ScriptTextForm::kQuoted;
-    }
-    // "0x" and hexadecimal digits read back as a number.
-    if (n > 2 && t[0] == '0' && t[1] == 'x') {
-        size_t k = 2;
-        while (k < n && std::isxdigit(static_cast<unsigned char>(t[k]))) ++k;
-        if (k == n) return ScriptTextForm::kQuoted;
-    }
-    return ScriptTextForm::kWord;
-}
-
-bool IsPlainPiece(const char* t, size_t n, bool capitals) {
-    return ClassifyPiece(t, n, capitals) != ScriptTextForm::kQuoted;
-}
-
-// Plain pieces joined by "&" (values) or "&&" (ranges); names are one plain piece, as written
-// by the callers, capitals included. A plain text is ASCII without NUL.
-bool IsPlainText(const std::string& t, bool lists) {
-    if (!lists) return IsPlainPiece(t.data(), t.size(), true);
-    const char* const text = t.data();
-    const size_t size = t.size();
-    size_t begin = 0;
-    bool afterRange = false;
-    while (true) {
-        const void* found = std::memchr(text + begin, '&', size - begin);
-        const size_t end = found ? static_cast<size_t>(static_cast<const char*>(found) - text) : size;
-        if (begin == end) {
-            // Only the middle of "&&" may be empty.
-            if (afterRange || begin == 0 || !found) return false;
-            afterRange = true;
-        } else {
-            if (!IsPlainPiece(text + begin, end - begin, false)) return false;
-            afterRange = false;
-        }
-        if (!found) return true;
-        begin = end + 1;
-    }
-}
-
 // One whole quoted string: it opens with a double quote and its first double quote not taken
 // by a backslash is its last character.
 bool IsOneQuotedString(const std::string& t) {
@@ -172,12 +108,6 @@ const std::string& QuotedText(const std::string& text, std::string& quoted) {
 }
 
 }  // namespace
-
-ScriptTextForm ClassifyScriptText(const std::string& text, bool name) {
-    return ClassifyPiece(text.data(), text.size(), name);
-}
-
-bool IsBareScriptText(const std::string& text, bool valueList) { return IsPlainText(text, valueList); }
 
 namespace {
 
@@ -251,7 +181,7 @@ const std::string& BreakBoardInfoMarkers(const std::string& quoted, std::string&
 
 size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch) {
     // A plain text is ASCII without NUL: the same bytes in every encoding.
-    if (IsPlainText(text, lists)) {
+    if (IsPlainScriptText(text, lists)) {
         out.Append(text);
         return text.size();
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textescape.h"
+#include "writtenform.h"
 
 #include "xqplatform/hostapi.h"
 
@@ -131,5 +132,12 @@ void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in
 }
 
 void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) { RestoreInPlace(out, in, RestoreOld); }
+
+// The written forms (writtenform.h).
+ScriptTextForm ClassifyScriptText(const std::string& text, bool name) {
+    return ClassifyPlainPiece(text.data(), text.size(), name);
+}
+
+bool IsBareScriptText(const std::string& text, bool valueList) { return IsPlainScriptText(text, valueList); }
 
 }  // namespace NSXQ_script
