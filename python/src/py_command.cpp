@@ -2,6 +2,8 @@
 
 #include <pybind11/stl.h>
 
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "module_host.h"
@@ -20,27 +22,33 @@ const char* const kAccessorDoc =
                          ") cannot be read as " + what);
 }
 
-// The library's typed reader `read` on the command; KeyError or TypeError where it returns false.
+// Texts are restored by the scheme of the script's version, which the library's text readers
+// take from the task; whole numbers and fractions need no version.
+template <typename T>
+constexpr bool kRestoresTexts = std::is_same_v<T, RWCString> || std::is_same_v<T, std::vector<RWCString>>;
+
+// The library's typed reader `read` on the command; KeyError or TypeError (that it cannot read
+// `count` values, 0: any, as `what`) where it returns false.
 template <typename T, typename Read>
-T TypedRead(Command& c, const std::string& name, const char* what, Read read) {
+T TypedRead(Command& c, const std::string& name, const char* what, unsigned int count, Read read) {
     EnsureEnumTable();  // whole-number readers look enumerated texts up
-    VersionScope scope(c.version);
+    std::optional<VersionScope> scope;
+    if constexpr (kRestoresTexts<T>) scope.emplace(c.version);
     T out{};
     if (read(c.record, name.c_str(), out)) return out;
     NSXQ_script::MMLParaStruct para;
     if (!c.record.GetPara(name.c_str(), para)) throw py::key_error(name);
-    Unreadable(c, name, what);
+    Unreadable(c, name, (count ? std::to_string(count) + " " + what : std::string(what)).c_str());
 }
 
 // The by-name readers of one value and of a value list (`count` values exactly, 0: any).
 template <typename T>
 T ReadOne(Command& c, const std::string& name, const char* what) {
-    return TypedRead<T>(c, name, what, [](auto& r, const char* n, T& out) { return r.GetPara(n, out); });
+    return TypedRead<T>(c, name, what, 0, [](auto& r, const char* n, T& out) { return r.GetPara(n, out); });
 }
 template <typename T>
 std::vector<T> ReadList(Command& c, const std::string& name, unsigned int count, const char* what) {
-    const std::string asked = count ? std::to_string(count) + " " + what : std::string(what);
-    return TypedRead<std::vector<T>>(c, name, asked.c_str(), [count](auto& r, const char* n, std::vector<T>& out) {
+    return TypedRead<std::vector<T>>(c, name, what, count, [count](auto& r, const char* n, std::vector<T>& out) {
         return r.GetPara(n, out, count);
     });
 }
