@@ -92,15 +92,16 @@ void BindCommand(py::module_& m) {
                         "accessors that read values as the library's GetPara does (escapes restored by the "
                         "script's version, enumerated texts turned into their codes).")
         .def_property_readonly(
-            "name", [](const Command& c) { return TextObject(c.name); }, "The command name, e.g. 'cfg-board'.")
+            "name", [](const Command& c) { return TextObject(c.name); }, "str: The command name, e.g. 'cfg-board'.")
         .def_property_readonly(
             "code", [](const Command& c) { return c.record.GetCmdCode(); },
-            "The command code the name is registered under.")
+            "int: The command code the name is registered under.")
         .def_property_readonly(
             "line", [](const Command& c) { return c.record.GetLineNO(); },
-            "The line of the command's ';' in its file (0 for an analysed text).")
-        .def_property_readonly("parameters", &Parameters,
-                               "The parameters in the order written, each a Parameter(name, values, groups).")
+            "int: The line of the command's ';' in its file (0 for an analysed text).")
+        .def_property_readonly(
+            "parameters", &Parameters,
+            "list[Parameter]: The parameters in the order written, each a Parameter(name, values, groups).")
         .def(
             "to_dict",
             [](Command& c) {

@@ -144,29 +144,29 @@ py::object OptionalText(const std::optional<std::string>& text) {
 void BindReader(py::module_& m) {
     py::class_<HeaderFacts>(m, "Header", "What the header of a script says, as the library's reader found it.")
         .def_readonly("encoding", &HeaderFacts::encoding,
-                      "The encoding the file is read in: 'UTF-8', 'GBK' or "
+                      "str: The encoding the file is read in: 'UTF-8', 'GBK' or "
                       "'ISO8859-1'.")
         .def_property_readonly(
             "version", [](const HeaderFacts& h) { return NSXQ_script::ScriptVersionText(h.version); },
-            "The script version 'a.b.c.d' that decides how texts are restored.")
+            "str: The script version 'a.b.c.d' that decides how texts are restored.")
         .def_readonly("version_number", &HeaderFacts::version,
-                      "The script version as one number, a in the "
+                      "int: The script version as one number, a in the "
                       "highest byte.")
         .def_property_readonly(
             "slot_flag", [](const HeaderFacts& h) { return OptionalText(h.slotFlag); },
-            "'1.1' or '1.0' from the slot-flag line; None without one.")
+            "Optional[str]: '1.1' or '1.0' from the slot-flag line; None without one.")
         .def_property_readonly(
             "declared_version", [](const HeaderFacts& h) { return OptionalText(h.declaredVersion); },
-            "The header's script_version text; None without one.")
+            "Optional[str]: The header's script_version text; None without one.")
         .def_property_readonly(
             "ems_version", [](const HeaderFacts& h) { return OptionalText(h.emsVersion); },
-            "The management-system version line's value; None without one.")
+            "Optional[str]: The management-system version line's value; None without one.")
         .def_property_readonly(
             "title", [](const HeaderFacts& h) { return OptionalText(h.title); },
-            "The header's title line; None without one.")
+            "Optional[str]: The header's title line; None without one.")
         .def_property_readonly(
             "check_code", [](const HeaderFacts& h) { return OptionalText(h.checkCode); },
-            "'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
+            "Optional[str]: 'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
         .def("__repr__", [](const HeaderFacts& h) {
             return "<Header encoding=" + h.encoding + " version=" + NSXQ_script::ScriptVersionText(h.version) + ">";
         });
@@ -174,17 +174,17 @@ void BindReader(py::module_& m) {
     py::class_<RefusedCommand>(m, "RefusedCommand",
                                "A command the reader refused and skipped: where it stands and why.")
         .def_readonly("line", &RefusedCommand::line,
-                      "The line of what made the command fail (the "
+                      "int: The line of what made the command fail (the "
                       "offending token, the quote that never closed).")
         .def_property_readonly(
             "column",
             [](const RefusedCommand& r) { return r.column ? py::object(py::int_(r.column)) : py::object(py::none()); },
-            "Its column, in characters of the file's encoding; None when not known.")
+            "Optional[int]: Its column, in characters of the file's encoding; None when not known.")
         .def_readonly("end_line", &RefusedCommand::endLine,
-                      "The line of the command's end, as the reader "
+                      "int: The line of the command's end, as the reader "
                       "records it.")
-        .def_readonly("reason", &RefusedCommand::reason, "Why the command was refused.")
-        .def_readonly("error_code", &RefusedCommand::errorCode, "The library's error code (0x41017307).")
+        .def_readonly("reason", &RefusedCommand::reason, "str: Why the command was refused.")
+        .def_readonly("error_code", &RefusedCommand::errorCode, "int: The library's error code (0x41017307).")
         .def("__repr__", [](const RefusedCommand& r) {
             return "<RefusedCommand " + std::to_string(r.line) + ":" + std::to_string(r.column) + " " + r.reason + ">";
         });
@@ -192,11 +192,13 @@ void BindReader(py::module_& m) {
     py::class_<Reader>(m, "ScriptReader",
                        "A script opened for reading: a context manager and an iterator of Command. Refused "
                        "commands never raise: they are skipped and listed in `errors`.")
-        .def_property_readonly("path", &Reader::Path, "The path given to open().")
-        .def_property_readonly("header", &Reader::Header, py::return_value_policy::copy, "The header facts (Header).")
-        .def_property_readonly("errors", &Reader::Errors,
-                               "The commands refused so far, each a RefusedCommand (all of them once the "
-                               "iteration ended).")
+        .def_property_readonly("path", &Reader::Path, "str: The path given to open().")
+        .def_property_readonly("header", &Reader::Header, py::return_value_policy::copy,
+                               "Header: The header facts (Header).")
+        .def_property_readonly(
+            "errors", &Reader::Errors,
+            "list[RefusedCommand]: The commands refused so far, each a RefusedCommand (all of them once the "
+            "iteration ended).")
         .def(
             "__iter__", [](Reader& r) -> Reader& { return r; }, py::return_value_policy::reference_internal,
             "The reader itself.")

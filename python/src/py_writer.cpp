@@ -258,8 +258,8 @@ void BindWriter(py::module_& m) {
                        "A new script being written: a context manager. The script appears under its name "
                        "only when the with-block ends without an exception (or close() is called); otherwise "
                        "the unfinished file is removed.")
-        .def_property_readonly("path", &Writer::Target, "The path the script will have.")
-        .def_property_readonly("sealed", &Writer::Sealed, "True once seal() added the check code.")
+        .def_property_readonly("path", &Writer::Target, "str: The path the script will have.")
+        .def_property_readonly("sealed", &Writer::Sealed, "bool: True once seal() added the check code.")
         .def("write", &Writer::Write, py::arg("name"), py::arg("code") = py::none(), py::arg("params") = py::dict(),
              "Writes one command. `name` is registered under `code` when the code is new; without a code "
              "the name must be registered already (KeyError otherwise). `params` maps names to values: int, "

@@ -95,3 +95,12 @@ def test_numbers_that_are_none():
             cmd.get_float(name)
     with pytest.raises(KeyError):
         cmd.get_float("absent")
+
+
+def test_properties_name_their_type():
+    untyped = [f"{cls.__name__}.{name}"
+               for cls in (xq_scriptutil.Command, xq_scriptutil.ScriptReader, xq_scriptutil.ScriptWriter,
+                           xq_scriptutil.Header, xq_scriptutil.RefusedCommand)
+               for name, member in vars(cls).items()
+               if isinstance(member, property) and not re.match(r"^[\w\[\], ]+: \S", member.__doc__ or "")]
+    assert untyped == []
