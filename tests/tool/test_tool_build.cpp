@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -145,9 +146,9 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "<stdin>:3:21: error: malformed JSON: syntax error while parsing object key - unexpected end of input; "
          "expected string literal\n"},
         {"malformed_document",
-         "{\"commands\": [\n  {\"name\": \"cfg-board\",\n   \"parameters\": [1,]}]}",
+         "{\"commands\": [\n  {\"name\": \"cfg-board\",\n   \"parameters\": [}]}]}",
          {},
-         "<stdin>:3:21: error: malformed JSON: syntax error while parsing value - unexpected ']'; expected '[', "
+         "<stdin>:3:19: error: malformed JSON: syntax error while parsing value - unexpected '}'; expected '[', "
          "'{', or a literal\n"},
         {"not_a_value",
          "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1,true]}]}\n",
@@ -157,7 +158,7 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "{\"commands\":[{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"g\",\"groups\":[[{\"name\":\"x\","
          "\"values\":[null]}]]}]}]}",
          {},
-         "<stdin>: error: /commands/0/parameters/0/groups/0/0/values/0: expected a number or a text, got null\n"},
+         "<stdin>:1: error: /commands/0/parameters/0/groups/0/0/values/0: expected a number or a text, got null\n"},
         {"number_out_of_range",
          "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[2147483648]}]}",
          {},
@@ -186,7 +187,7 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
         {"not_commands",
          "{\"file\": \"x\"}",
          {},
-         "<stdin>: error: /commands: expected a document with an array \"commands\" or JSON Lines of commands\n"},
+         "<stdin>:1: error: /commands: expected a document with an array \"commands\" or JSON Lines of commands\n"},
     };
     ScratchDir dir;
     const std::string existing = dir.Write("existing.txt", "old content\n");
@@ -204,6 +205,159 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
         EXPECT_EQ(ReadFile(existing), "old content\n");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);  // no temporary file left
     }
+}
+
+// A command whose parameter nests `levels` object groups deep.
+std::string NestedGroups(int levels) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "{\"name\":\"g\",\"groups\":[[";
+        close += "]]}";
+    }
+    return "{\"name\":\"cfg-board\",\"parameters\":[" + open + "{\"name\":\"x\",\"values\":[1]}" + close + "]}\n";
+}
+
+std::string Board(const std::string& parameters) {
+    return "{\"name\":\"cfg-board\",\"parameters\":[" + parameters + "]}\n";
+}
+
+// Hostile inputs: each is refused at once, with its place, before more is built of it (exit 1,
+// no file, no temporary file), and none takes more than a moment.
+TEST(ToolBuild, HostileInputIsRefusedWithItsPlace) {
+    std::string manyValues = "{\"name\":\"v\",\"values\":[0";
+    for (int i = 0; i < 70000; ++i) manyValues += ",1";
+    manyValues += "]}";
+    const std::vector<xqtool::ToolCase> cases = {
+        {"number_beyond_a_double",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /parameters/0/values/0: number beyond what a double holds: 1e400\n",
+         Board("{\"name\":\"v\",\"values\":[1e400]}")},
+        {"whole_number_beyond_64_bits",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /parameters/0/values/0: whole number beyond signed 32 bits",
+         Board("{\"name\":\"v\",\"values\":[123456789012345678901234567890]}")},
+        {"deep_array_as_a_value",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /parameters/0/values/0: expected a number or a text, got array\n",
+         Board("{\"name\":\"v\",\"values\":[" + std::string(90000, '[') + std::string(90000, ']') + "]}")},
+        {"deep_array_in_an_unused_member",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "nesting deeper than 3008 levels",
+         "{\"name\":\"cfg-board\",\"line\":" + std::string(90000, '[') + std::string(90000, ']') +
+             ",\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}"},
+        {"groups_5000_deep",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "error: /parameters/0/groups/0/0/groups/0/0/",
+         NestedGroups(5000)},
+        {"groups_20000_deep",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "object groups nest deeper than 1000 levels (the most a script holds)\n",
+         NestedGroups(20000)},
+        {"duplicate_command_key",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /name: duplicate key \"name\"\n",
+         "{\"name\":\"cfg-board\",\"name\":\"cfg-port\",\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}"},
+        {"duplicate_parameter_key",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /parameters/0/values: duplicate key \"values\"\n",
+         Board("{\"name\":\"v\",\"values\":[1],\"values\":[2]}")},
+        {"duplicate_document_key",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1: error: /commands: duplicate key \"commands\"\n",
+         "{\"commands\":[],\"commands\":[]}"},
+        {"board_info_marker",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:2: error: /parameters/1/values/0: the writer refuses this text",
+         Board("{\"name\":\"v\",\"values\":[1]}") +
+             Board("{\"name\":\"v\",\"values\":[1]},{\"name\":\"t\",\"values\":[\"a /*NeBoardInf b\"]}")},
+        {"too_many_values",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "names and values in one command (the readers' bound, ScriptMaxCommandValues)",
+         Board(manyValues)},
+        {"two_values_on_a_line",
+         {"build", "-", "-o", "OUT"},
+         1,
+         "",
+         "<stdin>:1:63: error: malformed JSON: more than one value on the line\n",
+         Board("{\"name\":\"v\",\"values\":[1]}").substr(0, 61) + " {}\n"},
+    };
+    ScratchDir dir;
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.Path() + "/out.txt";
+        c.args[3] = out;
+        const auto started = std::chrono::steady_clock::now();
+        auto run = RunTool(c.args, c.input);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(run.rc, c.rc);
+        EXPECT_NE(run.err.find(c.errHas), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(out));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    }
+}
+
+// The deepest nesting a script holds is built and reads back.
+TEST(ToolBuild, GroupsAsDeepAsAScriptHolds) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    auto run = RunTool({"build", "-", "-o", out}, NestedGroups(1000));
+    ASSERT_EQ(run.rc, 0) << run.err;
+    auto again = RunTool({"dump", "--jsonl", out});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(RunTool({"build", "-", "-o", out}, NestedGroups(1001)).rc, 1);
+}
+
+// Commands dumped from a script whose check code failed are sealed only when forced.
+TEST(ToolBuild, SealingCommandsOfAFailedSeal) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/NEData_65537_x.txt";
+    const std::string marked =
+        "{\"name\":\"cfg-board\",\"check_code_failed\":true,\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}\n";
+    auto refused = RunTool({"build", "-", "-o", out, "--seal"}, marked);
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_NE(refused.err.find("<stdin>:1: error: /check_code_failed: the commands come from a script whose check code "
+                               "failed"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(Exists(out));
+    EXPECT_EQ(RunTool({"build", "-", "-o", out}, marked).rc, 0);
+    EXPECT_EQ(RunTool({"verify", out}).rc, 1);
+    EXPECT_EQ(RunTool({"build", "-", "-o", out, "--force-seal"}, marked).rc, 0);
+    EXPECT_EQ(RunTool({"verify", out}).rc, 0);
+    const std::string document =
+        "{\"check_code_failed\":true,\"commands\":[{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"v\",\"values\":["
+        "1]}]}]}";
+    EXPECT_EQ(RunTool({"build", "-", "-o", out, "--seal"}, document).rc, 1);
+}
+
+// No commands make a script of its header alone.
+TEST(ToolBuild, EmptyInputGivesAnEmptyScript) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    ASSERT_EQ(RunTool({"build", "-", "-o", out}, "\n\n").rc, 0);
+    EXPECT_EQ(RunTool({"dump", "--jsonl", out}).out, "");
 }
 
 TEST(ToolBuild, ArgumentErrors) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dump_json.h"
+#include "script_gen.h"
 #include "tool_runner.h"
 
 using nlohmann::json;
@@ -65,12 +66,51 @@ TEST(ToolDump, StreamedDocumentHasTheUsualLayout) {
     for (const auto& e : kExamples) files.push_back(Example(e.file));
     files.push_back(dir.Write("empty.txt", "// encoding=\"UTF-8\"\n"));
     files.push_back(dir.Write("odd \"name\".txt", "// encoding=\"UTF-8\"\n:cfg-board:{name=\"a\\\\b\", slot=1};\n"));
+    // Bytes that are no UTF-8 in a text, and control characters.
+    files.push_back(
+        dir.Write("bytes.txt", "// encoding=\"UTF-8\"\n:cfg-board:{name=\"caf\xe9 \xff\xfe\x01\", slot=1.5};\n"));
+    const std::string root = xqtool::RootWithGeneratedNames(dir);
+    files.push_back(dir.Write("generated.txt", xqgen::MakeScript(31, 3000)));
     for (const auto& file : files) {
         SCOPED_TRACE(file);
-        auto run = RunTool({"dump", file});
+        auto run = RunTool({"--root", root, "dump", file});
         const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(run.out);
-        EXPECT_EQ(run.out, doc.dump(2) + "\n");
+        EXPECT_EQ(run.out, doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        auto lines = RunTool({"--root", root, "dump", "--jsonl", file});
+        size_t n = 0;
+        for (size_t at = 0; at < lines.out.size(); ++n) {
+            const size_t end = lines.out.find('\n', at);
+            const std::string line = lines.out.substr(at, end - at);
+            EXPECT_EQ(line, nlohmann::ordered_json::parse(line).dump());
+            at = end + 1;
+        }
+        EXPECT_EQ(n, doc["commands"].size());
     }
+}
+
+// A sealed script whose code no longer matches is said, and its commands carry the mark that
+// makes build refuse to seal them unforced.
+TEST(ToolDump, AFailedSealIsSaidAndMarked) {
+    ScratchDir dir;
+    std::string sealed = xqtool::ReadFile(Example("NEData_65537_ne-shanghai-01.txt"));
+    const size_t at = sealed.find("slot=105");
+    ASSERT_NE(at, std::string::npos);
+    sealed[at + 5] = '6';
+    const std::string tampered = dir.Write("NEData_65537_tampered.txt", sealed);
+    auto doc = RunTool({"dump", tampered});
+    EXPECT_EQ(doc.rc, 0);
+    EXPECT_EQ(doc.err, "xqscript: warning: " + tampered +
+                           ": check code does not match the content; its commands are marked \"check_code_failed\"\n");
+    EXPECT_EQ(json::parse(doc.out)["check_code_failed"], true);
+    auto lines = RunTool({"dump", "--jsonl", tampered});
+    EXPECT_EQ(JsonLines(lines.out)[0]["check_code_failed"], true);
+    const std::string out = dir.Path() + "/NEData_65537_x.txt";
+    EXPECT_EQ(RunTool({"build", "-", "-o", out, "--seal"}, lines.out).rc, 1);
+    EXPECT_EQ(RunTool({"build", "-", "-o", out, "--seal"}, doc.out).rc, 1);
+    EXPECT_EQ(RunTool({"build", "-", "-o", out}, lines.out).rc, 0);
+    auto clean = RunTool({"dump", Example("NEData_65537_ne-shanghai-01.txt")});
+    EXPECT_EQ(clean.err, "");
+    EXPECT_FALSE(json::parse(clean.out).contains("check_code_failed"));
 }
 
 TEST(ToolDump, TypedValuesGroupsAndTexts) {

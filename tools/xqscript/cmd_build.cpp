@@ -1,291 +1,98 @@
 // xqscript build IN -o OUT: a script made from the JSON forms that dump prints (one document,
 // or JSON Lines of one command each), written through the library's writers.
 //
-// What was written is read back with the library's reader and compared with the input, so a
-// value the writer or the file's encoding cannot carry is reported at its JSON line and
-// pointer instead of reaching a script that imports something else. On any error the output
-// file is not created (or left as it was).
+// The input is read as a stream (json_commands.h) and each command written as soon as it is
+// read: one command is held at a time. What was written is read back with the library's reader
+// and compared, command by command, with a digest of what the input gave (kept in a temporary
+// file, not in memory), so that a value the writer or the file's encoding cannot carry is
+// reported at its line and JSON pointer instead of reaching a script that imports something
+// else. On any error the output file is not created (or left as it was).
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
-#include "command_json.h"
+#include "command_digest.h"
 #include "input_file.h"
+#include "json_commands.h"
 #include "mml_text.h"
-#include "script_target.h"
-#include "standard_output.h"
 #include "progress_bar.h"
 #include "script_source.h"
+#include "script_target.h"
+#include "standard_output.h"
 #include "tool.h"
 
 namespace xqscript {
 namespace {
 
-using nlohmann::json;
-
 struct BuildArgs {
     std::string in, out, encoding;
     unsigned int type = 0;  // 0: from the output's file name, else 1
-    bool seal = false;
+    bool seal = false, forceSeal = false;
 };
 
-// Where a fault of the input is: the line of the input (0 when unknown, as inside a document),
-// the column (0 when unknown) and the JSON pointer of the offending element.
-struct Place {
-    unsigned long line = 0;
-    std::string pointer;
-    unsigned long column = 0;
-};
-
-class InputFault {
-public:
-    InputFault(Place place, std::string message) : m_place(std::move(place)), m_message(std::move(message)) {}
-    // "FILE:LINE:COL: error: POINTER: message", the parts that are unknown left out.
-    std::string Text(const std::string& file, const char* severity = "error") const {
-        std::string where = file;
-        if (m_place.line) where += ":" + std::to_string(m_place.line);
-        if (m_place.line && m_place.column) where += ":" + std::to_string(m_place.column);
-        return where + ": " + severity + ": " + (m_place.pointer.empty() ? "" : m_place.pointer + ": ") + m_message;
-    }
-
-private:
-    Place m_place;
-    std::string m_message;
-};
-
-// One command of the input and where it came from.
-struct InputCommand {
-    json value;
-    Place place;
-};
-
-// The input: its first line decides the form. A line that is a whole JSON object with a
-// "name" starts JSON Lines; anything else is the start of one document {"commands": [...]}.
-class JsonInput {
-public:
-    // False, with the reason said, when `path` cannot be read (a directory, a device).
-    bool Open(const std::string& path) {
-        if (!m_source.Open(path, "build")) return false;
-        m_name = m_source.Name();
-        m_file.open(m_source.Path(), std::ios::binary);
-        m_in = &m_file;
-        if (!m_file.is_open()) Error(CannotOpen(m_name));
-        return m_file.is_open();
-    }
-    const std::string& Name() const { return m_name; }
-    // The encoding the document names ("" for JSON Lines or none).
-    std::string DocumentEncoding() const { return m_encoding; }
-
-    // Reads the first line, or the whole document. Throws InputFault.
-    void Start() {
-        std::string first;
-        while (first.find_first_not_of(" \t\r") == std::string::npos && std::getline(*m_in, first)) ++m_ulLine;
-        json line = json::parse(first, nullptr, false);
-        if (line.is_object() && line.contains("name")) {
-            m_bLines = true;
-            m_pending = InputCommand{std::move(line), Place{m_ulLine, ""}};
-            m_bHavePending = true;
-            return;
-        }
-        std::string text = first + "\n";
-        const unsigned long firstLine = m_ulLine > 0 ? m_ulLine : 1;
-        text.append(std::istreambuf_iterator<char>(*m_in), std::istreambuf_iterator<char>());
-        ParseDocument(text, firstLine);
-    }
-
-    // The next command; false at the end. Throws InputFault.
-    bool Next(InputCommand& out) {
-        if (m_bHavePending) {
-            m_bHavePending = false;
-            out = std::move(m_pending);
-            return true;
-        }
-        if (!m_bLines) {
-            if (m_nNext >= m_document.size()) return false;
-            out = InputCommand{std::move(m_document[m_nNext]), Place{0, "/commands/" + std::to_string(m_nNext)}};
-            ++m_nNext;
-            return true;
-        }
-        std::string text;
-        while (std::getline(*m_in, text)) {
-            ++m_ulLine;
-            if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-            out = InputCommand{ParseLine(text), Place{m_ulLine, ""}};
-            return true;
-        }
-        return false;
-    }
-
-private:
-    // A parse error in `text`, whose first line is line `firstLine` of the input, at its line and column.
-    [[noreturn]] void ParseFault(const json::parse_error& e, const std::string& text, unsigned long firstLine) {
-        unsigned long line = firstLine, column = 1;
-        const size_t end = e.byte > 0 ? std::min<size_t>(e.byte - 1, text.size()) : 0;
-        for (size_t i = 0; i < end; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        size_t colon = what.rfind(": ");
-        std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        throw InputFault(Place{line, "", column}, "malformed JSON: " + reason);
-    }
-
-    json ParseLine(const std::string& text) {
-        try {
-            return json::parse(text);
-        } catch (const json::parse_error& e) { ParseFault(e, text, m_ulLine); }
-    }
-
-    void ParseDocument(const std::string& text, unsigned long firstLine) {
-        json doc;
-        try {
-            doc = json::parse(text);
-        } catch (const json::parse_error& e) { ParseFault(e, text, firstLine); }
-        if (!doc.is_object() || !doc.contains("commands") || !doc["commands"].is_array())
-            throw InputFault(Place{0, "/commands"},
-                             "expected a document with an array \"commands\" or JSON Lines of commands");
-        if (doc.contains("encoding") && doc["encoding"].is_string()) m_encoding = doc["encoding"].get<std::string>();
-        m_document = std::move(doc["commands"].get_ref<json::array_t&>());
-    }
-
-    InputFile m_source;  // standard input and pipes are read whole first, as every input
-    std::ifstream m_file;
-    std::istream* m_in = nullptr;
-    std::string m_name, m_encoding;
-    unsigned long m_ulLine = 0;
-    bool m_bLines = false;
-    bool m_bHavePending = false;
-    InputCommand m_pending;
-    json::array_t m_document;
-    size_t m_nNext = 0;
-};
-
-// The members of an object that make a command or parameter, in dump's form: "values" and
-// "groups" only when not empty. Everything else ("line", "code") is not part of the command.
-json Normalised(const json& params);
-
-json NormalisedParameter(const json& para) {
-    json out = {{"name", para.value("name", json())}};
-    if (para.contains("values") && !para["values"].empty()) out["values"] = para["values"];
-    if (para.contains("groups") && !para["groups"].empty()) {
-        out["groups"] = json::array();
-        for (const auto& group : para["groups"]) out["groups"].push_back(Normalised(group));
-    }
-    return out;
-}
-
-json Normalised(const json& params) {
-    json out = json::array();
-    for (const auto& para : params) out.push_back(NormalisedParameter(para));
-    return out;
-}
-
-json CommandOf(const json& command) {
-    return {{"name", command["name"]}, {"parameters", Normalised(command.value("parameters", json::array()))}};
-}
-
-// A value by the library's value rule: what reads back as exactly the JSON value, or the
-// rule's reason at the value's place.
-XQValue ValueOf(const json& value, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
-    XQValue out;
+// A given name or value as the writers take it, by the library's value rule: what reads back
+// as exactly that value, or the rule's reason at the value's place.
+void ToScriptValue(XQValue& value, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
     std::string reason;
+    XQValue out;
     bool made = false;
-    if (value.is_number_float()) made = NSXQ_script::MakeScriptValue(value.get<double>(), out, reason);
-    else if (value.is_number_unsigned())  // beyond the rule's range from 2^31 on, whatever its size
-        made = NSXQ_script::MakeScriptValue(
-            static_cast<long long>(std::min<unsigned long long>(value.get<unsigned long long>(), INT64_MAX)), out,
-            reason);
-    else if (value.is_number_integer()) made = NSXQ_script::MakeScriptValue(value.get<long long>(), out, reason);
-    else if (value.is_string()) made = NSXQ_script::MakeScriptValue(value.get<std::string>(), target, out, reason);
-    else throw InputFault(at, "expected a number or a text, got " + std::string(value.type_name()));
+    switch (value.type()) {
+    case RWDBValue::Int:
+        made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), out, reason);
+        break;
+    case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), out, reason); break;
+    default: made = NSXQ_script::MakeScriptValue(value.text(), target, out, reason); break;
+    }
     if (!made) throw InputFault(at, reason);
-    return out;
+    value = std::move(out);
 }
 
 // A parameter's name in its written form, refused when the rule finds no script text for it.
-XQValue NameOf(const std::string& name, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
+void ToScriptName(XQValue& name, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
     std::string text, reason;
-    if (!NSXQ_script::ScriptValueText(name, target, text, reason)) throw InputFault(at, reason);
+    if (!NSXQ_script::ScriptValueText(name.text(), target, text, reason)) throw InputFault(at, reason);
     std::string escaped;
-    NSXQ_script::ConvertSpecialCharInStr(escaped, name);
-    return XQValue(WrittenValue(XQValue(std::move(escaped), false)), false);
+    NSXQ_script::ConvertSpecialCharInStr(escaped, name.text());
+    name = XQValue(WrittenValue(XQValue(std::move(escaped), false)), false);
 }
 
-Place Below(const Place& at, const std::string& key) { return Place{at.line, at.pointer + "/" + key}; }
-Place Below(const Place& at, size_t index) { return Below(at, std::to_string(index)); }
-Place Below(const Place& at, const std::string& key, size_t index) { return Below(Below(at, key), index); }
-
-void ArrayMember(const json& object, const char* key, const Place& at) {
-    if (object.contains(key) && !object[key].is_array()) throw InputFault(Below(at, key), "expected an array");
-}
-
-NSXQ_script::MMLParaList ParaListOf(const json& params, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
-    if (!params.is_array()) throw InputFault(at, "expected an array of parameters");
-    NSXQ_script::MMLParaList list;
-    for (size_t i = 0; i < params.size(); ++i) {
-        const json& p = params[i];
+// Every name and value of `list` made into its written form.
+void ToScriptForms(NSXQ_script::MMLParaList& list, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        NSXQ_script::MMLParaStruct& para = list[i];
         const Place here = Below(at, i);
-        if (!p.is_object()) throw InputFault(here, "expected a parameter {\"name\": ..., \"values\": [...]}");
-        if (!p.contains("name") || !p["name"].is_string() || p["name"].get_ref<const std::string&>().empty())
-            throw InputFault(Below(here, "name"), "expected the parameter's name as a text");
-        ArrayMember(p, "values", here);
-        ArrayMember(p, "groups", here);
-        NSXQ_script::MMLParaStruct para;
-        para.paraName = NameOf(p["name"].get<std::string>(), Below(here, "name"), target);
-        const json& values = p.value("values", json::array());
-        for (size_t v = 0; v < values.size(); ++v)
-            para.paraValues.push_back(ValueOf(values[v], Below(here, "values", v), target));
-        const json& groups = p.value("groups", json::array());
-        for (size_t g = 0; g < groups.size(); ++g)
-            para.objectGroups.push_back(ParaListOf(groups[g], Below(here, "groups", g), target));
-        if (para.paraValues.empty() && para.objectGroups.empty())
-            throw InputFault(here, "a parameter needs values or groups");
-        list.push_back(std::move(para));
+        ToScriptName(para.paraName, Below(here, "name"), target);
+        for (size_t v = 0; v < para.paraValues.size(); ++v)
+            ToScriptValue(para.paraValues[v], Below(Below(here, "values"), v), target);
+        for (size_t g = 0; g < para.objectGroups.size(); ++g)
+            ToScriptForms(para.objectGroups[g], Below(Below(here, "groups"), g), target);
     }
-    return list;
 }
 
 // The code of the command's name. A name the catalogue lacks is read back under a code of the
 // reserved range, as any script holding it is (a warning, an error with --strict); the
 // script holds names only, so a "code" of the input is not used.
-unsigned long CodeOf(const json& command, const Place& at, const std::string& file) {
-    const std::string name = command["name"].get<std::string>();
-    if (!IsKnownCommand(name)) {
-        InputFault unknown(Below(at, "name"), "command \"" + name + "\" is not in the catalogue");
+unsigned long CodeOf(const JsonCommand& c, const std::string& file) {
+    if (!IsKnownCommand(c.name)) {
+        InputFault unknown(Below(c.place, "name"), "command \"" + c.name + "\" is not in the catalogue");
         if (Options().strict) throw unknown;
         Info(unknown.Text(file, "warning"));
     }
-    return CodeOfName(name);
-}
-
-NSXQ_script::TScriptCmd CommandFrom(const InputCommand& in, const std::string& file,
-                                    const NSXQ_script::TScriptTextTarget& target) {
-    const json& c = in.value;
-    if (!c.is_object()) throw InputFault(in.place, "expected a command {\"name\": ..., \"parameters\": [...]}");
-    if (!c.contains("name") || !c["name"].is_string() || c["name"].get_ref<const std::string&>().empty())
-        throw InputFault(Below(in.place, "name"), "expected the command's name as a text");
-    if (!c.contains("parameters") || c["parameters"].empty())
-        throw InputFault(Below(in.place, "parameters"), "a command needs parameters (one without is never written)");
-    NSXQ_script::MMLParaList list = ParaListOf(c["parameters"], Below(in.place, "parameters"), target);
-    return NSXQ_script::TScriptCmd(CodeOf(c, in.place, file), std::move(list), 0);
+    return CodeOfName(c.name);
 }
 
 // The script type of the header: given, else the one the output's file name says, else 1.
@@ -299,110 +106,336 @@ unsigned int ScriptTypeFor(const BuildArgs& a) {
     return 1;
 }
 
-// Reads the written file back and compares each command with the input; the first that
-// differs is reported where the input had it.
-void ReadBack(const std::string& path, const std::vector<InputCommand>& wanted) {
-    ImportReader reader;
-    if (!reader.Open(path)) throw InputFault(Place{}, "cannot read back " + path);
-    NSXQ_script::TScriptCmd cmd;
-    NSXQ_script::TSourcePlace place;
-    size_t i = 0;
-    for (; reader.Next(cmd, place); ++i) {
-        if (i >= wanted.size()) throw InputFault(Place{}, "the written script holds more commands than the input");
-        std::string name;
-        NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
-        json got = json::parse(CommandJson(name, cmd, reader.Header().version).dump());
-        got.erase("line");
-        got.erase("code");
-        const json want = CommandOf(wanted[i].value);
-        if (got == want) continue;
-        json patch = json::diff(want, got);
-        std::string pointer = patch.empty() ? "" : patch[0].value("path", "");
-        throw InputFault(Below(wanted[i].place, pointer.empty() ? "" : pointer.substr(1)),
-                         "the written command does not read back as given (its encoding or the script form "
-                         "cannot carry this value)");
+// What the read-back needs of one written command, in an unnamed temporary file.
+struct WrittenRecord {
+    CommandDigest digest;
+    uint64_t offset;
+    uint64_t line;
+    uint64_t index;
+};
+
+class WrittenLog {
+public:
+    WrittenLog() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-build-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = ::mkstemp(name.data());
+        if (fd < 0) throw InputFault(Place{}, "cannot make a temporary file: " + SystemReason(errno));
+        ::unlink(name.data());  // gone with the descriptor, however the tool ends
+        m_file = ::fdopen(fd, "w+b");
+        if (!m_file) throw InputFault(Place{}, "cannot make a temporary file: " + SystemReason(errno));
     }
-    if (reader.ReadFailed()) throw InputFault(Place{}, "cannot read back " + path);
-    if (i < wanted.size())
-        throw InputFault(wanted[i].place, "the written command is refused when read back (see xqscript check)");
-}
+    ~WrittenLog() {
+        if (m_file) std::fclose(m_file);
+    }
+    WrittenLog(const WrittenLog&) = delete;
+    WrittenLog& operator=(const WrittenLog&) = delete;
 
-const char* const kEncodings[] = {NSXQ_script::kScriptEncodingUTF8, NSXQ_script::kScriptEncodingGBK,
-                                  NSXQ_script::kScriptEncodingISO88591};
+    void Add(const WrittenRecord& r) {
+        if (std::fwrite(&r, sizeof r, 1, m_file) != 1)
+            throw InputFault(Place{}, "cannot write a temporary file: " + SystemReason(errno));
+        ++m_nCount;
+    }
+    uint64_t Count() const { return m_nCount; }
+    void Rewind() {
+        if (std::fflush(m_file) != 0 || ::fseeko(m_file, 0, SEEK_SET) != 0)
+            throw InputFault(Place{}, "cannot read a temporary file: " + SystemReason(errno));
+    }
+    bool Next(WrittenRecord& r) { return std::fread(&r, sizeof r, 1, m_file) == 1; }
 
-bool IsEncoding(const std::string& e) {
-    for (const char* known : kEncodings)
-        if (e == known) return true;
+private:
+    FILE* m_file = nullptr;
+    uint64_t m_nCount = 0;
+};
+
+// The first place at which `got` (read back) differs from `want` (given).
+bool FirstDifference(const NSXQ_script::MMLParaList& want, const NSXQ_script::MMLParaList& got, TextsOf gotTexts,
+                     const Place& at, Place& where) {
+    CanonicalForm a, b;
+    for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+        const Place here = Below(at, i);
+        if (i >= want.size() || i >= got.size()) {
+            where = here;
+            return true;
+        }
+        const auto& w = want[i];
+        const auto& g = got[i];
+        if (w.paraName.text() != ReadText(g.paraName, gotTexts)) {
+            where = Below(here, "name");
+            return true;
+        }
+        for (size_t v = 0; v < std::max(w.paraValues.size(), g.paraValues.size()); ++v) {
+            a.Clear();
+            b.Clear();
+            if (v < w.paraValues.size())
+                a.AddList({NSXQ_script::MMLParaStruct{XQValue(), {w.paraValues[v]}, {}}}, kRestoredTexts);
+            if (v < g.paraValues.size())
+                b.AddList({NSXQ_script::MMLParaStruct{XQValue(), {g.paraValues[v]}, {}}}, gotTexts);
+            if (a.Bytes() != b.Bytes()) {
+                where = Below(Below(here, "values"), v);
+                return true;
+            }
+        }
+        for (size_t n = 0; n < std::max(w.objectGroups.size(), g.objectGroups.size()); ++n) {
+            const Place group = Below(Below(here, "groups"), n);
+            if (n >= w.objectGroups.size() || n >= g.objectGroups.size()) {
+                where = group;
+                return true;
+            }
+            if (FirstDifference(w.objectGroups[n], g.objectGroups[n], gotTexts, group, where)) return true;
+        }
+    }
     return false;
 }
 
+// The text of a command that the writer refused (a text it will not write in this script,
+// such as one holding the board-info marker), found by writing each name and value alone.
+Place RefusedText(const NSXQ_script::TScriptCmd& cmd, unsigned int type, const std::string& encoding,
+                  const NSXQ_script::MMLParaList& list, const Place& at) {
+    NSXQ_script::TFileReplacement nowhere("/dev/null");
+    NSXQ_script::TScriptFileImpl probe(type);
+    probe.SetWriteEncoding(encoding);
+    if (!probe.OpenForWrite(type, nowhere, static_cast<int>(::getuid()), true)) return at;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Place here = Below(at, i);
+        NSXQ_script::MMLParaStruct named{list[i].paraName, {XQValue(1L)}, {}};
+        NSXQ_script::TScriptCmd alone(cmd.GetCmdCode(), NSXQ_script::MMLParaList{named}, 0);
+        if (!probe.WriteCommand(alone)) return Below(here, "name");
+        for (size_t v = 0; v < list[i].paraValues.size(); ++v) {
+            NSXQ_script::MMLParaStruct valued{XQValue("p", false), {list[i].paraValues[v]}, {}};
+            NSXQ_script::TScriptCmd one(cmd.GetCmdCode(), NSXQ_script::MMLParaList{valued}, 0);
+            if (!probe.WriteCommand(one)) return Below(Below(here, "values"), v);
+        }
+        for (size_t g = 0; g < list[i].objectGroups.size(); ++g) {
+            const Place group = Below(Below(here, "groups"), g);
+            const Place found = RefusedText(cmd, type, encoding, list[i].objectGroups[g], group);
+            if (found.pointer != group.pointer) return found;
+        }
+    }
+    return at;
+}
+
+// One run of build: the input, the writer opened at the first command, the log of what it
+// wrote.
+class Build {
+public:
+    // Thrown when the output cannot be written (exit 2), unlike a refused input.
+    struct WriteFault {
+        std::string text;
+    };
+    // Thrown at Ctrl-C, or when standard output no longer takes the script.
+    struct Stop {};
+    unsigned int m_type = 1;
+
+    Build(const BuildArgs& args, const InputFile& input, FILE* in, ScriptTarget& target, ProgressBar& bar)
+        : m_args(args), m_name(input.Name()), m_input(in, !args.encoding.empty()), m_target(target), m_bar(bar) {}
+
+    int Run(uint64_t inputSize) {
+        NSXQ_script::ResetGaugeData();
+        NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max<uint64_t>(inputSize, 1)), 50);
+        m_input.ReadAll([this](JsonCommand& c) { Write(c); });
+        if (Stopped()) return Interrupted() ? kExitInterrupted : kExitError;
+        if (!m_bOpen) Open();
+        if (m_args.seal && !m_args.forceSeal && m_input.DocumentFromFailedSeal())
+            throw InputFault(Place{0, "/check_code_failed"}, kFailedSeal);
+        errno = 0;
+        bool ok = !m_args.seal || m_out->AddSHA256CheckCode();
+        ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+        ok = m_out->FinishWrite() && ok;
+        if (!ok) return WriteFailed(errno);
+        ReadBack();
+        if (Stopped()) return Interrupted() ? kExitInterrupted : kExitError;
+        if (!m_target.Commit()) {
+            Error(m_target.Error());
+            return kExitError;
+        }
+        return kExitOk;
+    }
+
+private:
+    static constexpr const char* kFailedSeal =
+        "the commands come from a script whose check code failed: sealing them would vouch for what that code no "
+        "longer covers (--force-seal seals them anyway)";
+
+    bool Stopped() const { return StopRequested(); }
+
+    std::string Encoding() const {
+        if (!m_args.encoding.empty()) return m_args.encoding;
+        if (!m_input.DocumentEncoding().empty()) return m_input.DocumentEncoding();
+        return NSXQ_script::kScriptEncodingUTF8;
+    }
+
+    // The writer as an export opens it: the header of the script type, the installation's slot
+    // renumbering, the encoding chosen now (the document's, when it came before the commands).
+    void Open() {
+        m_encoding = Encoding();
+        if (!NSXQ_script::ScriptTextTargetFor(m_type, m_encoding).encoding.size() ||
+            (m_encoding != NSXQ_script::kScriptEncodingUTF8 && m_encoding != NSXQ_script::kScriptEncodingGBK &&
+             m_encoding != NSXQ_script::kScriptEncodingISO88591))
+            throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + m_encoding + "\"");
+        m_texts = NSXQ_script::ScriptTextTargetFor(m_type, m_encoding);
+        m_out = std::make_unique<NSXQ_script::TScriptFileImpl>(m_type);
+        m_out->SetWriteEncoding(m_encoding);
+        NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
+        errno = 0;
+        if (!m_out->OpenForWrite(m_type, m_target.Replacement(), static_cast<int>(::getuid()), true))
+            Fail("cannot write " + m_target.Shown() + ": " + SystemReason(errno));
+        m_bOpen = true;
+    }
+
+    [[noreturn]] static void Fail(const std::string& text) { throw WriteFault{text}; }
+
+    void Write(JsonCommand& c) {
+        if (Stopped()) throw Stop{};
+        if (!m_bOpen) Open();
+        if (c.fromFailedSeal && m_args.seal && !m_args.forceSeal)
+            throw InputFault(Below(c.place, "check_code_failed"), kFailedSeal);
+        CanonicalForm form;
+        form.AddName(c.name);
+        form.AddList(c.parameters, kRestoredTexts);
+        const WrittenRecord record{form.Digest(), c.offset, c.place.line, m_log.Count()};
+        const Place parameters = Below(c.place, "parameters");
+        ToScriptForms(c.parameters, parameters, m_texts);
+        NSXQ_script::TScriptCmd cmd(CodeOf(c, m_name), std::move(c.parameters), 0);
+        errno = 0;
+        if (!m_out->WriteCommand(cmd)) {
+            const int why = errno;
+            if (why != 0) Fail("writing " + m_target.Shown() + " failed: " + SystemReason(why) + "; it is not written");
+            throw InputFault(RefusedText(cmd, m_type, m_encoding, cmd.GetParaList(), parameters),
+                             "the writer refuses this text in a script of this kind (see --trace for why)");
+        }
+        m_log.Add(record);
+        Progress(m_input.BytesRead());
+    }
+
+    void Progress(uint64_t at) {
+        if (at <= m_reported) return;
+        NSXQ_script::SendIncreaseGauge(static_cast<unsigned long>(at - m_reported), m_name.c_str());
+        m_reported = at;
+    }
+
+    int WriteFailed(int why) {
+        Error("writing " + m_target.Shown() + " failed: " + SystemReason(why) + "; it is not written");
+        return kExitError;
+    }
+
+    // The written file read back: each command against the digest of what the input gave.
+    void ReadBack() {
+        ImportReader reader;
+        if (!reader.Open(m_target.Path())) Fail("cannot read back " + m_target.Path() + ": " + SystemReason(errno));
+        NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 50);
+        m_log.Rewind();
+        const TextsOf texts{true, reader.Header().version};
+        NSXQ_script::TScriptCmd cmd;
+        NSXQ_script::TSourcePlace place;
+        WrittenRecord want{};
+        CanonicalForm form;
+        while (!Stopped() && reader.Next(cmd, place)) {
+            const bool refused = Refused(reader);
+            if (!m_log.Next(want)) Fail("the written script holds more commands than the input");
+            if (refused)
+                throw InputFault(PlaceOf(want), "the written command is refused when read back (see xqscript check)");
+            std::string name;
+            NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
+            form.Clear();
+            form.AddName(name);
+            form.AddList(cmd.GetParaList(), texts);
+            if (form.Digest() != want.digest) Differs(want, name, cmd, texts);
+        }
+        if (Stopped()) return;
+        if (reader.ReadFailed()) Fail("");  // the reader said why
+        if (m_log.Next(want) || Refused(reader))
+            throw InputFault(PlaceOf(want), "the written command is refused when read back (see xqscript check)");
+    }
+
+    static bool Refused(ImportReader& reader) {
+        for (const auto& f : reader.TakeFindings())
+            if (f.error) return true;
+        return false;
+    }
+
+    Place PlaceOf(const WrittenRecord& r) const {
+        Place at{static_cast<unsigned long>(r.line), ""};
+        return m_input.InDocument() ? Below(Below(at, "commands"), static_cast<size_t>(r.index)) : at;
+    }
+
+    [[noreturn]] void Differs(const WrittenRecord& want, const std::string& name, const NSXQ_script::TScriptCmd& got,
+                              TextsOf texts) {
+        JsonCommand seen;
+        seen.offset = want.offset;
+        seen.place = PlaceOf(want);
+        JsonCommand given = m_input.ReadAgain(seen);
+        Place where = Below(seen.place, "name");
+        if (given.name == name) {
+            where = Below(seen.place, "parameters");
+            FirstDifference(given.parameters, got.GetParaList(), texts, where, where);
+        }
+        throw InputFault(where,
+                         "the written command does not read back as given (its encoding or the script form "
+                         "cannot carry this value)");
+    }
+
+    const BuildArgs& m_args;
+    std::string m_name;
+    JsonCommands m_input;
+    ScriptTarget& m_target;
+    ProgressBar& m_bar;
+    WrittenLog m_log;
+    std::string m_encoding;
+    NSXQ_script::TScriptTextTarget m_texts;
+    std::unique_ptr<NSXQ_script::TScriptFileImpl> m_out;
+    bool m_bOpen = false;
+    uint64_t m_reported = 0;
+};
+
 int RunBuild(const BuildArgs& a) {
     const unsigned int type = ScriptTypeFor(a);
-    if (a.seal && type != 1) {
+    if ((a.seal || a.forceSeal) && type != 1) {
         Error("--seal needs script type 1 (only NE configuration data scripts are sealed)");
         return kExitError;
     }
-    JsonInput input;
-    if (!input.Open(a.in)) return kExitError;
-    ProgressBar bar(false);  // no bar, but Ctrl-C stops cleanly
+    InputFile input;
+    if (!input.Open(a.in, "build")) return kExitError;
+    FILE* in = std::fopen(input.Path().c_str(), "rb");
+    if (!in) {
+        Error(CannotOpen(input.Name()));
+        return kExitError;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(in, std::fclose);
+    ScriptTarget target(a.out);
+    if (!target.Ok()) {
+        Error(target.Error());
+        return kExitError;
+    }
+    // What is written is read back before it takes the target's place.
+    if (target.Direct()) {
+        Error(a.out + " is not a regular file; build writes script files only");
+        return kExitError;
+    }
+    ProgressBar bar(!Options().noProgress);
+    struct stat st {};
+    const uint64_t size = ::fstat(::fileno(in), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    BuildArgs args = a;
+    args.seal = a.seal || a.forceSeal;
     try {
-        input.Start();
-        const std::string encoding = !a.encoding.empty()                 ? a.encoding
-                                     : !input.DocumentEncoding().empty() ? input.DocumentEncoding()
-                                                                         : NSXQ_script::kScriptEncodingUTF8;
-        if (!IsEncoding(encoding)) throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + encoding + "\"");
-        ScriptTarget target(a.out);
-        if (!target.Ok()) {
-            Error(target.Error());
-            return kExitError;
-        }
-        // What is written is read back before it takes the target's place.
-        if (target.Direct()) {
-            Error(a.out + " is not a regular file; build writes script files only");
-            return kExitError;
-        }
-        // The writer as an export opens it: the header of the script type, the installation's
-        // slot renumbering, the encoding chosen here.
-        const NSXQ_script::TScriptTextTarget texts = NSXQ_script::ScriptTextTargetFor(type, encoding);
-        NSXQ_script::TScriptFileImpl out(type);
-        out.SetWriteEncoding(encoding);
-        NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
-        errno = 0;
-        if (!out.OpenForWrite(type, target.Replacement(), static_cast<int>(::getuid()), true)) {
-            Error("cannot write " + target.Shown() + ": " + SystemReason(errno));
-            return kExitError;
-        }
-        std::vector<InputCommand> written;
-        InputCommand in;
-        bool ok = true;
-        errno = 0;
-        while (ok && !ProgressBar::Interrupted() && input.Next(in)) {
-            NSXQ_script::TScriptCmd cmd = CommandFrom(in, input.Name(), texts);
-            ok = out.WriteCommand(cmd);
-            written.push_back(std::move(in));
-        }
-        if (ok && a.seal) ok = out.AddSHA256CheckCode();
-        ok = ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
-        ok = out.FinishWrite() && ok;
-        const int why = errno;
-        if (ProgressBar::Interrupted()) {
-            Error("interrupted; " + a.out + " is not written");
-            return kExitInterrupted;
-        }
-        if (!ok) {
-            Error("writing " + target.Shown() + " failed: " + SystemReason(why) + "; it is not written");
-            return kExitError;
-        }
-        ReadBack(target.Path(), written);
-        if (!target.Commit()) {
-            Error(target.Error());
-            return kExitError;
-        }
+        Build build(args, input, in, target, bar);
+        build.m_type = type;
+        return build.Run(size);
     } catch (const InputFault& fault) {
+        bar.Finish();
         std::cerr << fault.Text(input.Name()) << "\n";
         return kExitFindings;
+    } catch (const Build::WriteFault& fault) {
+        bar.Finish();
+        if (!fault.text.empty()) Error(fault.text);
+        return kExitError;
+    } catch (const Build::Stop&) {
+        bar.Finish();
+        if (Interrupted()) Error("interrupted; " + target.Shown() + " is not written");
+        return Interrupted() ? kExitInterrupted : kExitError;
     }
-    return kExitOk;
 }
 
 }  // namespace
@@ -412,12 +445,16 @@ void AddBuildCommand(CLI::App& app, int& exitCode) {
     CLI::App* sub =
         app.add_subcommand("build", "Write a script from the JSON that dump prints (document or JSON Lines)");
     sub->add_option("in", args->in, "JSON input, - for standard input")->required();
-    sub->add_option("-o,--output", args->out, "Script to write")->required();
+    sub->add_option("-o,--output", args->out, "Script to write, - for standard output")->required();
     sub->add_option("--type", args->type, "Script type of the header (default: from OUT's name, else 1)")
         ->check(CLI::Range(1u, 255u));
     sub->add_option("--encoding", args->encoding, "Encoding of the output (default: the document's, else UTF-8)")
         ->check(CLI::IsMember({"UTF-8", "GBK", "ISO8859-1"}));
-    sub->add_flag("--seal", args->seal, "Close the output with a SHA-256 check code (script type 1)");
+    auto* seal = sub->add_flag("--seal", args->seal, "Close the output with a SHA-256 check code (script type 1)");
+    auto* force = sub->add_flag("--force-seal", args->forceSeal,
+                                "Seal the output even when the commands come from a script whose check code failed");
+    (void)seal;
+    (void)force;
     sub->callback([args, &exitCode] { exitCode = RunBuild(*args); });
 }
 

@@ -6,16 +6,17 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
-#include "command_json.h"
+#include "command_json_writer.h"
 #include "input_file.h"
 #include "mml_text.h"
 #include "progress_bar.h"
 #include "script_source.h"
+#include "seal_words.h"
+#include "standard_output.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -33,37 +34,81 @@ std::string NameOf(unsigned long code) {
     return name;
 }
 
-// The one JSON document of the whole file, written as the commands come, in the layout of
-// nlohmann's dump with an indent of 2: memory stays flat whatever the number of commands.
-class StreamedDocument {
+// True when `input` carries a check code that fails: said as a warning, and its commands are
+// marked so that build seals them only when forced.
+bool FromFailedSeal(const InputFile& input) {
+    NSXQ_script::TCheckCodeReport code;
+    std::string why;
+    if (!NSXQ_script::CheckScriptFile(input.Path(), code, why) || !SealFailed(code)) return false;
+    bool ok = false;
+    Warning(input.Name() + ": " + VerifyVerdict(code, ok) + "; its commands are marked \"check_code_failed\"");
+    return true;
+}
+
+// The output of one dump: a text flushed to standard output in blocks.
+class DumpOutput {
 public:
-    explicit StreamedDocument(std::ostream& out) : m_out(out) {}
+    DumpOutput(const DumpArgs& args, bool failedSeal)
+        : m_format(args.format == "mml" ? Format::kMml
+                   : args.jsonl         ? Format::kLines
+                                        : Format::kDocument),
+          m_json(m_format == Format::kDocument ? 2 : -1),
+          m_bFailedSeal(failedSeal) {}
+
+    // The document's head, before its commands.
     void Begin(const std::string& file, const NSXQ_script::TScriptHeaderFacts& h) {
-        m_out << "{\n  \"file\": " << Text(file) << ",\n  \"encoding\": " << Text(h.encoding)
-              << ",\n  \"script_version\": " << Text(VersionText(h.version)) << ",\n  \"commands\": [";
+        if (m_format != Format::kDocument) return;
+        m_text += "{\n  \"file\": ";
+        CommandJsonWriter::AppendText(m_text, file);
+        m_text += ",\n  \"encoding\": ";
+        CommandJsonWriter::AppendText(m_text, h.encoding);
+        m_text += ",\n  \"script_version\": ";
+        CommandJsonWriter::AppendText(m_text, VersionText(h.version));
+        if (m_bFailedSeal) m_text += ",\n  \"check_code_failed\": true";
+        m_text += ",\n  \"commands\": [";
     }
-    void Add(const nlohmann::ordered_json& command) {
-        m_out << (m_bAny ? ",\n" : "\n");
-        m_bAny = true;
-        const std::string text = command.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        // A dumped text holds no raw line feed: every line feed is one of the layout.
-        size_t begin = 0;
-        for (;;) {
-            size_t end = text.find('\n', begin);
-            m_out << "    " << text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-            if (end == std::string::npos) break;
-            m_out << "\n";
-            begin = end + 1;
+
+    void Add(const std::string& name, NSXQ_script::TScriptCmd& cmd, unsigned long version) {
+        switch (m_format) {
+        case Format::kMml:
+            ReescapeAll(cmd.m_paraList, version);
+            m_text += CommandText(name, cmd.GetParaList());
+            m_text += '\n';
+            break;
+        case Format::kLines:
+            m_json.Append(m_text, name, cmd, version, m_bFailedSeal);
+            m_text += '\n';
+            break;
+        case Format::kDocument:
+            m_text += m_nCommands ? ",\n    " : "\n    ";
+            m_json.Append(m_text, name, cmd, version);
+            break;
         }
+        ++m_nCommands;
+        if (m_text.size() >= kBlock) Flush();
     }
-    void End() { m_out << (m_bAny ? "\n  ]\n}\n" : "]\n}\n"); }
+
+    // The document's end.
+    void End() {
+        if (m_format == Format::kDocument) m_text += m_nCommands ? "\n  ]\n}\n" : "]\n}\n";
+        Flush();
+    }
+
+    void Flush() {
+        StandardOutput::Get().Append(m_text);
+        StandardOutput::Get().Flush();
+        m_text.clear();
+    }
 
 private:
-    static std::string Text(const std::string& s) {
-        return nlohmann::ordered_json(s).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    }
-    std::ostream& m_out;
-    bool m_bAny = false;
+    enum class Format { kDocument, kLines, kMml };
+    static constexpr size_t kBlock = size_t(1) << 16;
+
+    Format m_format;
+    CommandJsonWriter m_json;
+    bool m_bFailedSeal;
+    std::string m_text;
+    size_t m_nCommands = 0;
 };
 
 int RunDump(const DumpArgs& args) {
@@ -74,42 +119,31 @@ int RunDump(const DumpArgs& args) {
     NSXQ_script::ResetGaugeData();
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     const NSXQ_script::TScriptHeaderFacts& h = reader.Header();
-    const bool document = args.format == "json" && !args.jsonl;
+    DumpOutput out(args, FromFailedSeal(input));
     // Interrupted, the document stays unfinished (and the exit code says so).
-    StreamedDocument doc(std::cout);
-    if (document) doc.Begin(input.Name(), h);
+    out.Begin(input.Name(), h);
     bool error = false;
     NSXQ_script::TScriptCmd cmd;
     NSXQ_script::TSourcePlace place;
-    while (!ProgressBar::Interrupted() && reader.Next(cmd, place)) {
+    while (!StopRequested() && reader.Next(cmd, place)) {
         std::string name = NameOf(cmd.GetCmdCode());
-        bar.Finish();
         std::vector<Finding> findings = reader.TakeFindings();
         NoteUnknownCommand(name, place, findings);
         if (!findings.empty()) {
-            std::cout.flush();
+            bar.Finish();
+            out.Flush();
             error = PrintFindings(std::cerr, input.Name(), std::move(findings)) || error;
         }
-        if (args.format == "mml") {
-            NSXQ_script::MMLParaList list = cmd.GetParaList();
-            ReescapeAll(list, h.version);
-            std::cout << CommandText(name, list) << "\n";
-        } else if (args.jsonl) {
-            std::cout << CommandJson(name, cmd, h.version)
-                             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                      << "\n";
-        } else {
-            doc.Add(CommandJson(name, cmd, h.version));
-        }
+        out.Add(name, cmd, h.version);
     }
     bar.Finish();
-    if (ProgressBar::Interrupted()) {
-        std::cout.flush();
+    if (Interrupted()) {
+        out.Flush();
         Error("interrupted");
         return kExitInterrupted;
     }
-    if (document) doc.End();
-    std::cout.flush();
+    if (StopRequested()) return kExitError;  // standard output failed: said at the end
+    out.End();
     error = PrintFindings(std::cerr, input.Name(), reader.TakeFindings()) || error;
     if (reader.ReadFailed()) return kExitError;
     return error ? kExitFindings : kExitOk;

@@ -80,6 +80,13 @@ bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& 
     std::vector<Finding> found;  // this file's own, beside the reader's
     EnumChecker enums;
     std::vector<MMLTextItem> items;
+    auto report = [&](std::vector<Finding> findings) {
+        for (auto& f : found) findings.push_back(std::move(f));
+        found.clear();
+        if (!findings.empty()) observer.OnFindings(std::move(findings));
+    };
+    // The findings of each command text are told as soon as it is read: a file of refused
+    // texts holds none of them back.
     reader.SetTextListener([&](const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                NSXQ_script::CommandTextOutcome outcome) {
         NSXQ_script::MMLParseError error;
@@ -93,12 +100,8 @@ bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& 
             enums.Check(CodeOfName(span.name), text.std(), items, places, found);
         }
         observer.OnCommand(span);
+        report(reader.TakeFindings());
     });
-    auto report = [&](std::vector<Finding> findings) {
-        for (auto& f : found) findings.push_back(std::move(f));
-        found.clear();
-        if (!findings.empty()) observer.OnFindings(std::move(findings));
-    };
     NSXQ_script::TScriptCmd cmd;
     NSXQ_script::TSourcePlace place;
     while (!(summary.stopped = observer.Stop()) && reader.Next(cmd, place)) {

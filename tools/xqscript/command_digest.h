@@ -1,0 +1,49 @@
+// A 128-bit digest of a command's content as an import sees it: its name, and each
+// parameter's name, values (their type and value; texts restored from their escapes) and
+// object groups. Commands that read the same have the same digest within one run of the tool;
+// the seed is the process's own, so that no input can be made to collide with another.
+#pragma once
+
+#include <scriptutil/scriptutil.h>
+
+#include <cstdint>
+#include <string>
+
+namespace xqscript {
+
+struct CommandDigest {
+    uint64_t low = 0, high = 0;
+    bool operator==(const CommandDigest& o) const { return low == o.low && high == o.high; }
+    bool operator!=(const CommandDigest& o) const { return !(*this == o); }
+};
+
+// How the texts of a list stand: as read from a script of a version (escaped by its scheme),
+// or restored already.
+struct TextsOf {
+    bool escaped;
+    unsigned long scriptVersion;  // when escaped
+};
+inline constexpr TextsOf kRestoredTexts{false, 0};
+
+// The canonical bytes of a parameter list, for digests and comparisons: with `byName`, the
+// parameters of the top level in the order of their names (parameters are matched by name).
+class CanonicalForm {
+public:
+    void Clear() { m_bytes.clear(); }
+    void AddName(const std::string& commandName);
+    void AddList(const NSXQ_script::MMLParaList& list, TextsOf texts, bool byName = false);
+    void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
+    const std::string& Bytes() const { return m_bytes; }
+    CommandDigest Digest() const;
+
+private:
+    void AddText(const std::string& text, TextsOf texts);
+    void AddValue(const XQValue& value, TextsOf texts);
+    std::string m_bytes;
+    std::string m_scratch;
+};
+
+// The text of a stored name or value as an import reads it.
+std::string ReadText(const XQValue& value, TextsOf texts);
+
+}  // namespace xqscript
