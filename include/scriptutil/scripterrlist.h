@@ -17,8 +17,10 @@ namespace NSXQ_script {
 // Nothing is written, and no file created, when a pointer is null (reported as a failed check)
 // or all three lists are empty. A file that cannot be opened or written is traced. Line ends
 // inside the user name, file names and descriptions are written as blanks, so that every
-// record keeps its one line.
-XQ_API void WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, char* userName,
+// record keeps its one line. True when the file is complete (every byte written, flushed and
+// closed without error) or there was nothing to write; false for a null pointer or a file
+// that was not opened or not written whole.
+XQ_API bool WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, char* userName,
                          unsigned long importedFileVersion);
 
 }  // namespace NSXQ_script

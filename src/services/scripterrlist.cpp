@@ -78,18 +78,18 @@ std::string ErrListBody(const TScriptManagementResult& result, const char* userN
 
 }  // namespace
 
-void WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, char* userName,
+bool WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, char* userName,
                   unsigned long importedFileVersion) {
     if (!(cpErrFileName && userName)) {
         XQ_ASSERT(cpErrFileName && userName);
-        return;
+        return false;
     }
     if (result.m_operResultList.empty() && result.m_portOperResultList.empty() && result.m_scriptResultList.empty())
-        return;
+        return true;
     NSXQ_util::COrbAppFile file(cpErrFileName, NSXQ_util::COrbAppFile::ModeWrite, 0, kErrListProc);
     if (file.GetResult() != 0) {
         XQTRACE("open ErrFile:%s fail!errCode:%d!", cpErrFileName, file.GetResult());
-        return;
+        return false;
     }
     FILE* fp = file.GetFile();
     WriteNMVersion(fp);
@@ -98,6 +98,7 @@ void WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, ch
         std::fwrite(body.data(), 1, body.size(), fp) == body.size() && std::fflush(fp) == 0 && std::ferror(fp) == 0;
     if (file.Close() != 0) written = false;
     if (!written) XQTRACE("write ErrFile:%s fail!lasterr:%d!", cpErrFileName, ScriptLastError());
+    return written;
 }
 
 }  // namespace NSXQ_script

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <list>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fault_sweep.h"
+#include "script_writing.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/scripterrlist.h"
@@ -197,6 +199,110 @@ TEST_F(IoFaults, CountingAndCommandTextsEndAtAFailedRead) {
         while (file.GetNextCommandText(text) != 0) ++texts;
         EXPECT_EQ(texts == static_cast<unsigned long>(kCommands), file.GetReadError() == 0);
     });
+}
+
+// The commands of a sealed file written through the host: true when every call said so and
+// the thread's accumulator holds no write error once the file is closed.
+bool WriteSealed(const std::string& dir, const std::string& name, int commands) {
+    NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
+    bool ok = false;
+    {
+        TScriptFileImpl file(1);
+        ok = file.OpenForWrite(1, dir.c_str(), name.c_str(), 0, true);
+        for (int i = 0; ok && i < commands; ++i) {
+            TScriptCmd cmd = xqtest::MakeCmd(
+                kCodeA, {xqtest::TextPara("n", {std::to_string(i)}), xqtest::TextPara("t", {std::string(90, 'x')})});
+            ok = file.WriteCommand(cmd);
+        }
+        ok = ok && file.AddSHA256CheckCode();
+    }
+    return ok && NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
+}
+
+// Read with the default host, outside the sweep: the commands' numbers and whether the check
+// code matches.
+struct WrittenFile {
+    std::vector<int> numbers;
+    bool sealed = false;
+};
+
+WrittenFile ReadBack(const std::string& dir, const std::string& name) {
+    NSXQ_util::XQScopedHost plain(NSXQ_util::DefaultHost());
+    WrittenFile got;
+    const ReadOutcome read = ReadWith(ReadWay::kStream, dir, name);
+    got.numbers = Numbers(read.cmds);
+    NSXQ_script::TCheckCodeReport report;
+    std::string why;
+    got.sealed =
+        NSXQ_script::CheckScriptFile(dir + name, report, why) && report.state == NSXQ_script::CheckCodeState::kMatches;
+    return got;
+}
+
+// Writing and sealing: a failed open, write (a full buffer's, a flush's or the closing's),
+// read back (the digest) or close is a failure; success means the whole file is there, sealed.
+TEST_F(IoFaults, WritingAndSealingReportEveryFault) {
+    constexpr int kCommands = 800;  // about 90 KB: many writes of stdio's buffer
+    struct Kind {
+        IoOp op;
+        int atLeast;  // operations of the kind a fault-free run meets
+    };
+    const Kind kinds[] = {{IoOp::kOpen, 1}, {IoOp::kWrite, 3}, {IoOp::kRead, 2}, {IoOp::kClose, 1}};
+    for (const Kind& kind : kinds) {
+        const IoOp op = kind.op;
+        const int met = xqtest::SweepFaults(m_host, op, op == IoOp::kWrite ? ENOSPC : EIO, [&](int k) {
+            const std::string name = "NEData_1_w" + std::to_string(k) + ".txt";
+            const bool ok = WriteSealed(m_dir.Path(), name, kCommands);
+            if (k == 0) { EXPECT_TRUE(ok); }
+            if (!ok) return;
+            const WrittenFile got = ReadBack(m_dir.Path(), name);
+            EXPECT_EQ(got.numbers, FirstNumbers(kCommands));
+            EXPECT_TRUE(got.sealed);
+        });
+        EXPECT_GE(met, kind.atLeast) << xqtest::IoOpName(op);
+    }
+}
+
+// Verifying a sealed file: a failed read is an error with the system's reason, never a state.
+TEST_F(IoFaults, VerifyingReportsEveryFailedRead) {
+    ASSERT_TRUE(WriteSealed(m_dir.Path(), "NEData_1_v.txt", 3000));
+    const std::string path = m_dir.Path() + "NEData_1_v.txt";
+    const int reads = xqtest::SweepFaults(m_host, IoOp::kRead, EIO, [&](int k) {
+        FILE* fp = ORB_OS::fopen(path.c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        NSXQ_script::TCheckCodeReport report;
+        std::string error;
+        const bool ok = NSXQ_script::CheckScriptStream(fp, report, error);
+        std::fclose(fp);
+        if (k == 0) { EXPECT_TRUE(ok); }
+        if (ok) {
+            EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kMatches);
+        } else {
+            EXPECT_EQ(error, std::strerror(EIO));
+            EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kNone);
+        }
+    });
+    EXPECT_GE(reads, 10);
+}
+
+// The error list: true only for a complete file.
+TEST_F(IoFaults, ErrorListReportsEveryFault) {
+    NSXQ_script::TScriptManagementResult result;
+    for (unsigned long i = 0; i < 2000; ++i) result.AppendOperationResult(i, 1, 0x41017307);
+    char user[] = "admin";
+    const std::string path = m_dir.Path() + "err.txt";
+    std::string complete;
+    for (IoOp op : {IoOp::kOpen, IoOp::kWrite, IoOp::kClose}) {
+        const int met = xqtest::SweepFaults(m_host, op, op == IoOp::kWrite ? ENOSPC : EIO, [&](int k) {
+            const bool ok = NSXQ_script::WriteErrInfo(path.c_str(), result, user, 0);
+            if (k == 0) {
+                EXPECT_TRUE(ok);
+                complete = xqtest::TempDir::Read(path);
+            }
+            if (ok) { EXPECT_EQ(xqtest::TempDir::Read(path), complete); }
+        });
+        EXPECT_GE(met, 1) << xqtest::IoOpName(op);
+    }
+    EXPECT_GT(complete.size(), 20000u);
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ TEST_F(ErrorList, NothingIsWritten) {
     one.AppendOperationResult(1, 1, 1);
     const std::string path = m_dir.Write("kept.txt", "old content");
     char user[] = "admin";
-    WriteErrInfo(path.c_str(), empty, user, 0);  // nothing to report
+    EXPECT_TRUE(WriteErrInfo(path.c_str(), empty, user, 0));  // nothing to report
     EXPECT_EQ(xqtest::TempDir::Read(path), "old content");
-    WriteErrInfo(nullptr, one, user, 0);
-    WriteErrInfo(path.c_str(), one, nullptr, 0);
+    EXPECT_FALSE(WriteErrInfo(nullptr, one, user, 0));
+    EXPECT_FALSE(WriteErrInfo(path.c_str(), one, nullptr, 0));
     EXPECT_EQ(m_host.DebugsWith("assertion failed for 'cpErrFileName && userName'"), 2);
     EXPECT_EQ(xqtest::TempDir::Read(path), "old content");
     const std::string none = m_dir.Path() + "none.txt";
@@ -111,9 +111,9 @@ TEST_F(ErrorList, FailuresAreTraced) {
     one.AppendOperationResult(1, 1, 1);
     char user[] = "admin";
     const std::string missing = m_dir.Path() + "missing/err.txt";
-    WriteErrInfo(missing.c_str(), one, user, 0);
+    EXPECT_FALSE(WriteErrInfo(missing.c_str(), one, user, 0));
     EXPECT_TRUE(m_host.Traced("open ErrFile:" + missing + " fail!errCode:-1!"));
-    WriteErrInfo("/dev/full", one, user, 0);
+    EXPECT_FALSE(WriteErrInfo("/dev/full", one, user, 0));
     EXPECT_TRUE(m_host.Traced("write ErrFile:/dev/full fail!"));
 }
 
