@@ -272,6 +272,17 @@ public:
     // is cut before it instead); otherwise whether the lines were written.
     bool WriteScriptExporterInfo(unsigned int scriptType, const char* user);
 
+    // Writes the header of a file rewritten from another whose header said `facts`: the
+    // slot-flag line they name (1.0 only when they say so; the object's slot flags follow it),
+    // their management-system line (else this installation's), the script version
+    // (SetWriteVersion's, else their declared version text when it is one, else their version),
+    // their title, the creation line of user `userId` (the host's name and local time), the
+    // object's encoding line and one empty line, through the encoding conversion. Call right
+    // after OpenForWriteNoHead. False, with a trace, when the object is not open for writing, a
+    // line did not reach the file (error code 0x42008134) or the title holds the board-info
+    // marker.
+    bool WriteHeader(const TScriptHeaderFacts& facts, int userId);
+
     // Texts the file's encoding cannot hold are still written, in the other encoding of GBK and
     // ISO8859-1 or as their raw bytes (stored files rely on that), with a trace. True when the
     // last WriteCommand or WriteAnnotationCommand did so, with the first such text (UTF-8, as

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cfgswitch.h"
+#include "fileimpl_path.h"
 #include "scriptcutter.h"
 #include "scriptutil/convertdatastore.h"
 #include "scriptutil/scriptescape.h"
@@ -97,17 +98,22 @@ unsigned long PackVersion(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return static_cast<unsigned long>(static_cast<uint32_t>(((a * 256u + b) * 256u + c) * 256u + d));
 }
 
-// The configured "VER" value of the main configuration into `buffer`; false when the file
-// cannot be named or the value is absent.
-bool ReadNMVersion(char* buffer, unsigned long size) {
+const char kManagementLinePrefix[] = "// EMS version = ";
+
+}  // namespace
+
+std::string InstallationManagementLine(bool unknownWithoutFile) {
     std::string cfgFile;
-    if (!NSXQ_util::GetOrbCfgFile(cfgFile)) return false;
-    unsigned long len = size;
-    return OrbGetRegString("VER", buffer, len, cfgFile.c_str()) != 0;
+    if (!NSXQ_util::GetOrbCfgFile(cfgFile))
+        return unknownWithoutFile ? std::string(kManagementLinePrefix) + "unknown" : "";
+    char version[80] = {};
+    unsigned long len = sizeof version;
+    const bool found = OrbGetRegString("VER", version, len, cfgFile.c_str()) != 0;
+    return kManagementLinePrefix + std::string(found ? version : "unknown");
 }
 
-// The user's name as one line: a host name holding a line end must not add header lines, nor
-// one holding the board-info marker end the file's commands before the first.
+// A host name holding a line end must not add header lines, nor one holding the board-info
+// marker end the file's commands before the first.
 std::string HeaderUserName(int userId) {
     std::string name;
     OrbCommonDBUtility::OrbGetUserName(userId, name);
@@ -119,6 +125,36 @@ std::string HeaderUserName(int userId) {
         name.resize(end);
     }
     return name;
+}
+
+THeaderText HeaderText(const THeaderLines& lines) {
+    THeaderText text;
+    if (lines.slotFlag) text.slotLine = std::string("// SlotFlagVer=") + lines.slotFlag + " \n";
+    if (!lines.management.empty()) text.managementLine = lines.management + "\n";
+    if (!lines.version.empty()) text.rest = "//{{script_version=" + lines.version + "}}\n";
+    if (lines.blankBeforeTitle) text.rest += "\n";
+    if (lines.titled)
+        text.rest += "// " + lines.title + "\n// " + LocalTimeText() + lines.createdBy + lines.user + "\n";
+    if (!lines.encoding.empty()) text.rest += "// encoding=\"" + lines.encoding + "\"\n";
+    text.rest.append(static_cast<size_t>(lines.emptyLinesAfter), '\n');
+    return text;
+}
+
+namespace {
+
+// The script version new headers name: the configured one, else `fallback`.
+std::string ConfiguredVersionText(unsigned long fallback) {
+    int configured = 0;
+    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
+        fallback = static_cast<uint32_t>(configured);
+    return FormatScriptVersion(fallback);
+}
+
+bool RefuseMarkerIn(const char* what, const std::string& text) {
+    if (text.find(kBoardInfoMarker) == std::string::npos) return true;
+    XQTRACE("Script header refused: the %s \"%s\" holds the board-info marker, which would end the commands.", what,
+            text.c_str());
+    return false;
 }
 
 }  // namespace
@@ -241,41 +277,28 @@ void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts) {
 void WriteNMVersion(FILE* fp) {
     XQ_ASSERT(fp != 0);
     if (!fp) return;
-    std::string cfgFile;
-    if (!NSXQ_util::GetOrbCfgFile(cfgFile)) return;
-    char version[80] = {};
-    unsigned long len = sizeof version;
-    if (OrbGetRegString("VER", version, len, cfgFile.c_str()) != 0) std::fprintf(fp, "// EMS version = %s\n", version);
-    else std::fputs("// EMS version = unknown\n", fp);
+    THeaderLines lines;
+    lines.management = InstallationManagementLine(false);
+    const std::string line = HeaderText(lines).managementLine;
+    if (!line.empty()) std::fputs(line.c_str(), fp);
 }
 
 void ScriptHeadWriter::Build() {
-    m_strText = "// SlotFlagVer=1.1 \n";
-    m_strText += "// EMS version = ";
-    m_strText += ReadNMVersion(m_szScratch, sizeof m_szScratch) ? m_szScratch : "unknown";
-    m_strText += "\n";
-    int configured = 0;
-    unsigned long version = kDefaultScriptVersion;
-    if (ReadCfgSwitch(configured, "currentscriptversion", "scriptversion")) version = static_cast<uint32_t>(configured);
-    m_strText += "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
-    m_strText += "// ";
-    if (m_pTitle) m_strText += m_pTitle;
-    m_strText += "\n";
-    m_strText += "// " + LocalTimeText() + " Created by " + HeaderUserName(m_iUserId) + "\n";
-    m_strText += "// encoding=\"";
-    m_strText += m_pEncoding ? m_pEncoding : kScriptEncodingUTF8;
-    m_strText += "\"\n\n\n";
+    THeaderLines lines;
+    lines.slotFlag = "1.1";
+    lines.management = InstallationManagementLine(true);
+    lines.version = ConfiguredVersionText(kDefaultScriptVersion);
+    lines.titled = true;
+    lines.title = m_pTitle ? m_pTitle : "";
+    lines.user = HeaderUserName(m_iUserId);
+    lines.encoding = m_pEncoding ? m_pEncoding : kScriptEncodingUTF8;
+    lines.emptyLinesAfter = 2;
+    m_strText = HeaderText(lines).Whole();
 }
 
 bool ScriptHeadWriter::Write() {
     if (!m_pFile) return false;
-    if (m_pTitle && std::strstr(m_pTitle, kBoardInfoMarker)) {
-        XQTRACE(
-            "Script header refused: the title \"%s\" holds the board-info marker, which would end the "
-            "commands.",
-            m_pTitle);
-        return false;
-    }
+    if (m_pTitle && !RefuseMarkerIn("title", m_pTitle)) return false;
     Build();
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
@@ -305,16 +328,15 @@ void TScriptFileImpl::SetSlotFlagsFromCfg() {
 }
 
 bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
-    bool ok = WriteString(m_bSlotFlag11 ? "// SlotFlagVer=1.1 \n" : "// SlotFlagVer=1.0 \n");
-    WriteNMVersion(m_pFile);
-    int configured = 0;
-    unsigned long version = m_ulVersion;
-    if (!m_bVersionChosen && ReadCfgSwitch(configured, "currentscriptversion", "scriptversion"))
-        version = static_cast<uint32_t>(configured);
-    std::string line = "//{{script_version=" + FormatScriptVersion(version) + "}}\n";
-    ok = WriteString(line.c_str()) && ok;
-    std::string user = HeaderUserName(userId);
-    return WriteScriptExporterInfo(scriptType, user.c_str()) && ok;
+    THeaderLines lines;
+    lines.slotFlag = m_bSlotFlag11 ? "1.1" : "1.0";
+    lines.management = InstallationManagementLine(false);
+    lines.version = m_bVersionChosen ? FormatScriptVersion(m_ulVersion) : ConfiguredVersionText(m_ulVersion);
+    const THeaderText text = HeaderText(lines);
+    bool ok = WriteString(text.slotLine.c_str());
+    std::fputs(text.managementLine.c_str(), m_pFile);  // as it stands, no conversion
+    ok = WriteString(text.rest.c_str()) && ok;
+    return WriteScriptExporterInfo(scriptType, HeaderUserName(userId).c_str()) && ok;
 }
 
 bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const char* user) {
@@ -325,18 +347,41 @@ bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const cha
         XQ_ASSERT(false);
         return false;
     }
-    if (user && std::strstr(user, kBoardInfoMarker)) {
-        XQTRACE(
-            "Script header refused: the user \"%s\" holds the board-info marker, which would end the "
-            "commands.",
-            user);
-        return false;
+    if (user && !RefuseMarkerIn("user", user)) return false;
+    THeaderLines lines;
+    lines.titled = true;
+    lines.title = title;
+    lines.user = user ? user : "";
+    lines.encoding = m_strEncoding;
+    lines.emptyLinesAfter = 1;
+    return WriteString(HeaderText(lines).rest.c_str());
+}
+
+bool TScriptFileImpl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
+    if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
+    if (!RefuseMarkerIn("title", facts.title)) return false;
+    unsigned long declared = 0;
+    THeaderLines lines;
+    m_bHasSlotFlag = true;
+    m_bSlotFlag11 = !(facts.hasSlotFlag && !facts.slotFlag11);
+    lines.slotFlag = m_bSlotFlag11 ? "1.1" : "1.0";
+    lines.management = facts.managementLine.empty() ? InstallationManagementLine(false) : facts.managementLine;
+    lines.version = m_bVersionChosen                                          ? FormatScriptVersion(m_ulVersion)
+                    : ParseScriptVersionText(facts.declaredVersion, declared) ? facts.declaredVersion
+                                                                              : FormatScriptVersion(facts.version);
+    lines.titled = true;
+    lines.title = facts.title;
+    lines.user = HeaderUserName(userId);
+    lines.encoding = m_strEncoding;
+    lines.emptyLinesAfter = 1;
+    const THeaderText text = HeaderText(lines);
+    const bool ok = WriteString(text.slotLine.c_str()) && WriteString(text.managementLine.c_str()) &&
+                    WriteString(text.rest.c_str());
+    if (!ok) {
+        XQTRACE("Script header write failed!filename:%s, lasterr:%d\n", m_strFileName.c_str(), ScriptLastError());
+        XQScriptErrMgr::Instance()->m_errorCode = static_cast<int32_t>(kScriptWriteErrorCode);
     }
-    std::string text = "// ";
-    text += title;
-    text += "\n// " + LocalTimeText() + " Created by " + (user ? user : "") + "\n";
-    text += "// encoding=\"" + m_strEncoding + "\"\n\n";
-    return WriteString(text.c_str());
+    return ok;
 }
 
 unsigned long TScriptFileImpl::VersionAsRead() {

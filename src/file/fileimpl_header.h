@@ -39,6 +39,39 @@ void ScanVersionInProbe(const std::string& probe, unsigned long& version);
 // are left as they are.
 void ReadHeaderLines(const std::string& probe, TScriptHeaderFacts& facts);
 
+// A header's lines as data. Every header writer (the member header, the factory's, the error
+// list's, TScriptFileImpl::WriteHeader from a read header's facts) fills one and lays it out
+// with HeaderText, so that the lines are typed out in one place.
+struct THeaderLines {
+    const char* slotFlag = nullptr;          // "1.1" or "1.0"; null: no slot-flag line
+    std::string management;                  // the management-system line without its line end; empty: none
+    std::string version;                     // "a.b.c.d" of the script version line; empty: none
+    bool blankBeforeTitle = false;           // an empty line before the title (the error list's)
+    bool titled = false;                     // the title and creation lines
+    std::string title;                       // after "// "
+    const char* createdBy = " Created by ";  // " by " in the error list
+    std::string user;
+    std::string encoding;  // the encoding line's name; empty: no encoding line
+    int emptyLinesAfter = 0;
+};
+
+// A header in the pieces its writers write differently: the management-system line goes
+// straight to the file, the others through the member writer's encoding conversion.
+struct THeaderText {
+    std::string slotLine, managementLine, rest;
+    std::string Whole() const { return slotLine + managementLine + rest; }
+};
+THeaderText HeaderText(const THeaderLines& lines);
+
+// This installation's management-system line, "// EMS version = " and the main configuration's
+// "VER" ("unknown" when it has none); empty when the main configuration cannot be named, unless
+// `unknownWithoutFile` asks for the "unknown" line then too.
+std::string InstallationManagementLine(bool unknownWithoutFile);
+
+// The host's name of user `userId` as one header line (cut at a line end and before the
+// board-info marker).
+std::string HeaderUserName(int userId);
+
 // The header that the write factory puts in front of a new file, built whole and written with
 // one fwrite, without encoding conversion.
 class ScriptHeadWriter {
@@ -61,7 +94,6 @@ private:
     int m_iUserId;
     const char* m_pTitle;
     const char* m_pEncoding;
-    char m_szScratch[1024] = {};
     std::string m_strText;
 };
 

@@ -15,6 +15,8 @@ namespace {
 const NSXQ_util::CProcID kErrListProc(178, 0);
 // Error lists always name this script version.
 constexpr unsigned long kErrListScriptVersion = 0x02010302;
+// The script type whose title the error list carries.
+constexpr unsigned int kErrListScriptType = 7;
 
 // A text as one line: line ends become blanks.
 std::string OneLine(const char* text) {
@@ -36,8 +38,15 @@ std::string ExportHead(size_t count) {
 }
 
 std::string ErrListBody(const TScriptManagementResult& result, const char* userName, unsigned long fileVersion) {
-    std::string text = "//{{script_version=" + FormatScriptVersion(kErrListScriptVersion) + "}}\n";
-    text += "\n// Error List file\n// " + LocalTimeText() + " by " + OneLine(userName) + "\n";
+    THeaderLines lines;
+    lines.management = InstallationManagementLine(false);
+    lines.version = FormatScriptVersion(kErrListScriptVersion);
+    lines.blankBeforeTitle = true;
+    lines.titled = true;
+    lines.title = ScriptTypeTitle(kErrListScriptType);
+    lines.createdBy = " by ";
+    lines.user = OneLine(userName);
+    std::string text = HeaderText(lines).Whole();
     std::string piece;
     if (!result.m_operResultList.empty()) {
         text += ExportHead(result.m_operResultList.size());
@@ -92,7 +101,6 @@ bool WriteErrInfo(const char* cpErrFileName, TScriptManagementResult& result, ch
         return false;
     }
     FILE* fp = file.GetFile();
-    WriteNMVersion(fp);
     std::string body = ErrListBody(result, userName, importedFileVersion);
     bool written =
         std::fwrite(body.data(), 1, body.size(), fp) == body.size() && std::fflush(fp) == 0 && std::ferror(fp) == 0;

@@ -137,6 +137,60 @@ TEST(ScriptVersionText, PublicTextAndParse) {
                               7);
 }
 
+// A rewrite's header from what the input's header said: its slot flag, management-system line,
+// version and title kept, this run's user, time and encoding.
+TEST_F(ScriptHeader, HeaderFromTheFactsOfAnother) {
+    SetNMVersion("V900R009C09B009");
+    TScriptHeaderFacts older;
+    older.hasSlotFlag = true;
+    older.slotFlag11 = false;
+    older.managementLine = "// LUMEN NM version = LUMENV300R008C00B000";
+    older.declaredVersion = "3.8.0.0";
+    older.version = 0x03080000;
+    older.title = "NE Configuration Data Script";
+    TScriptHeaderFacts bare;  // no header at all
+    bare.version = kDefaultScriptVersion;
+    const struct {
+        const char* name;
+        const TScriptHeaderFacts& facts;
+        const char* encoding;
+        bool chooseVersion;
+        std::string header;
+    } cases[] = {
+        {"kept", older, "GBK", false,
+         std::string("// SlotFlagVer=1.0 \n// LUMEN NM version = LUMENV300R008C00B000\n//{{script_version=3.8.0.0}}\n"
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"GBK\"\n\n"},
+        {"version chosen", older, "UTF-8", true,
+         std::string("// SlotFlagVer=1.0 \n// LUMEN NM version = LUMENV300R008C00B000\n//{{script_version=4.0.0.1}}\n"
+                     "// NE Configuration Data Script\n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n"},
+        {"nothing to keep", bare, "UTF-8", false,
+         std::string("// SlotFlagVer=1.1 \n// EMS version = V900R009C09B009\n//{{script_version=2.1.3.2}}\n// \n// ") +
+             kLocalTime + " Created by alice\n// encoding=\"UTF-8\"\n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_dir.Path() + "rewritten.txt";
+        {
+            TScriptFileImpl out(8);
+            ASSERT_TRUE(out.SetWriteEncoding(c.encoding));
+            if (c.chooseVersion) out.SetWriteVersion(0x04000001);
+            ASSERT_TRUE(out.OpenForWriteNoHead(nullptr, path.c_str(), true));
+            ASSERT_TRUE(out.WriteHeader(c.facts, 0));
+            ASSERT_TRUE(out.FinishWrite());
+        }
+        EXPECT_EQ(xqtest::TempDir::Read(path), c.header);
+    }
+    TScriptHeaderFacts marked = older;
+    marked.title = "x/*NeBoardInf";
+    TScriptFileImpl out(8);
+    ASSERT_TRUE(out.OpenForWriteNoHead(nullptr, (m_dir.Path() + "marked.txt").c_str(), true));
+    EXPECT_FALSE(out.WriteHeader(marked, 0));
+    TScriptFileImpl closed(8);
+    EXPECT_FALSE(closed.WriteHeader(older, 0));
+}
+
 TEST_F(ScriptHeader, FileScanReadsOnlyTheFirst512Bytes) {
     struct Case {
         const char* name;

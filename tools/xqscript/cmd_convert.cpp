@@ -8,7 +8,6 @@
 #include <scriptutil/scriptutil.h>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,35 +47,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-std::string UserName() {
-    const passwd* pw = ::getpwuid(::getuid());
-    return pw && pw->pw_name ? pw->pw_name : "unknown";
-}
-
-std::string Now() {
-    std::time_t t = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
-
-bool WriteHeader(NSXQ_script::TScriptFileImpl& out, const NSXQ_script::TScriptHeaderFacts& h,
-                 const std::string& version) {
-    std::string head = std::string("// SlotFlagVer=") + (h.hasSlotFlag && !h.slotFlag11 ? "1.0" : "1.1") + " \n";
-    out.WriteAnnotationCommand(head.c_str());
-    if (!h.managementLine.empty()) {
-        out.WriteAnnotationCommand((h.managementLine + "\n").c_str());
-    } else {
-        NSXQ_script::WriteNMVersion(out.GetFileHandle());
-    }
-    std::string rest = "//{{script_version=" + version + "}}\n// " + h.title + "\n// " + Now() + " Created by " +
-                       UserName() + "\n// encoding=\"" + out.GetEncoding() + "\"\n\n";
-    out.WriteAnnotationCommand(rest.c_str());
-    return NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode == 0;
 }
 
 // The arguments before anything is read: the target, and the version to write. False, with
@@ -269,11 +239,10 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
         Error(target.Error());
         return kExitError;
     }
-    std::string versionText = !a.scriptVersion.empty()                       ? a.scriptVersion
-                              : ParseVersionText(h.declaredVersion, version) ? h.declaredVersion
-                                                                             : VersionText(h.version);
+    // The header keeps the input's slot flag, management-system line, version and title.
     NSXQ_script::TScriptFileImpl out(seal ? 1 : 8);
     out.SetWriteEncoding(a.encoding.empty() ? h.encoding : a.encoding);
+    if (!a.scriptVersion.empty()) out.SetWriteVersion(version);
     NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
     errno = 0;
     if (!out.OpenForWriteNoHead(target.Replacement())) {
@@ -285,7 +254,7 @@ int Rewrite(const ConvertArgs& a, bool slotConvert) {
     NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 100);
     CopyOutcome begun;
     errno = 0;
-    begun.ok = WriteHeader(out, h, versionText);
+    begun.ok = out.WriteHeader(h, static_cast<int>(::getuid()));
     if (!begun.ok) begun.writeError = errno;
     CopyOutcome result = CommandCopy(reader, out, input.Name(), bar).Run(begun);
     CloseOutput(out, seal, result);
