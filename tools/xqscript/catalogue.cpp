@@ -48,6 +48,8 @@ bool HaveCatalogue() { return g_bHaveCatalogue; }
 
 size_t CatalogueSize() { return g_known.size(); }
 
+std::vector<std::string> CatalogueNames() { return std::vector<std::string>(g_known.begin(), g_known.end()); }
+
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
 bool NoteUnknownCommand(const std::string& name, const NSXQ_script::TSourcePlace& place, std::vector<Finding>& out) {

@@ -28,6 +28,8 @@ void LoadCatalogue();
 bool HaveCatalogue();
 // The number of command names the loaded catalogue holds (0 without one).
 size_t CatalogueSize();
+// The catalogue's names, sorted (empty without a catalogue).
+std::vector<std::string> CatalogueNames();
 // True when `name` is a catalogue name (always true without a catalogue).
 bool IsKnownCommand(const std::string& name);
 

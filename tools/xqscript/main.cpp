@@ -40,7 +40,7 @@ namespace {
 using AddSubcommand = void (*)(CLI::App& app, int& exitCode);
 const AddSubcommand kSubcommands[] = {
     AddCheckCommand, AddDumpCommand, AddConvertCommands, AddBuildCommand, AddDiffCommand,
-    AddEnumCommand,  AddNameCommand, AddPasswordCommand, AddInfoCommand,
+    AddEnumCommand,  AddNameCommand, AddPasswordCommand, AddInfoCommand,  AddLspCommand,
 };
 
 // What of the installation a subcommand needs before it runs (checked once the whole line is
@@ -56,6 +56,7 @@ const SubcommandNeeds kNeeds[] = {
     {"convert", kNeedsCatalogue},
     {"build", kNeedsCatalogue},
     {"diff", kNeedsCatalogue},
+    {"lsp", kNeedsCatalogue},
     {"slot-convert", kNeedsCatalogue | kNeedsTables},
     {"enum", kNeedsCatalogue | kNeedsTables},
     {"name make", kNeedsTables},

@@ -38,6 +38,7 @@ void AddDiffCommand(CLI::App& app, int& exitCode);
 // The examples of the manual pages as the footers of --help (after every Add...Command).
 void AddHelpExamples(CLI::App& app);
 void AddInfoCommand(CLI::App& app, int& exitCode);
+void AddLspCommand(CLI::App& app, int& exitCode);
 
 // Prints a diagnostic on standard error unless --quiet asks for errors only; Warning prefixes
 // "xqscript: warning: ". Error always prints, prefixed "xqscript: ".

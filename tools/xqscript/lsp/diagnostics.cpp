@@ -1,0 +1,57 @@
+#include "lsp/diagnostics.h"
+
+#include <cstring>
+#include <string>
+
+#include "lsp/analysis.h"
+
+namespace xqscript::lsp {
+
+using nlohmann::json;
+
+json ToJson(const Position& pos) { return {{"line", pos.line}, {"character", pos.character}}; }
+
+json RangeAt(const DocumentText& doc, PositionEncoding enc, unsigned long line, unsigned long column) {
+    const Position start = doc.FromPlace(line, column, enc);
+    const size_t from = doc.Offset(start, enc);
+    const std::string& text = doc.Text();
+    size_t to = from;
+    // A quoted text runs to its closing quote on the line, anything else to a delimiter.
+    if (to < text.size() && text[to] == '"') {
+        const size_t close = text.find_first_of("\"\n", to + 1);
+        to = close == std::string::npos ? text.size() : (text[close] == '"' ? close + 1 : close);
+    } else {
+        while (to < text.size() && !std::strchr(" \t\r\n,;{}=&:", text[to])) ++to;
+    }
+    if (to == from && to < text.size() && text[to] != '\n') {
+        ++to;
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+    }
+    return {{"start", ToJson(start)}, {"end", ToJson(doc.PositionOf(to, enc))}};
+}
+
+void DiagnosticList::Add(const Finding& finding) {
+    if (m_list.size() >= kMaxDiagnostics) {
+        ++m_ulLeftOut;
+        return;
+    }
+    m_list.push_back({{"range", RangeAt(m_doc, m_enc, finding.place.line, finding.place.column)},
+                      {"severity", finding.error ? 1 : 2},
+                      {"source", "xqscript"},
+                      {"message", finding.text}});
+}
+
+json DiagnosticList::Take() {
+    json out = std::move(m_list);
+    m_list = json::array();
+    if (m_ulLeftOut > 0) {
+        out.push_back({{"range", RangeAt(m_doc, m_enc, 1, 1)},
+                       {"severity", 3},
+                       {"source", "xqscript"},
+                       {"message", std::to_string(m_ulLeftOut) + " more findings (see xqscript check)"}});
+    }
+    m_ulLeftOut = 0;
+    return out;
+}
+
+}  // namespace xqscript::lsp
