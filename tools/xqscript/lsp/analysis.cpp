@@ -220,11 +220,11 @@ void Analyzer::Read(const Job& job) {
         if (m_generation.count(job.uri) == 0 || m_generation[job.uri] != job.generation) return;
         m_latest[job.uri] = analysis;
     }
-    m_out.Write(json{{"jsonrpc", "2.0"},
-                     {"method", "textDocument/publishDiagnostics"},
-                     {"params",
-                      {{"uri", job.uri}, {"version", job.version}, {"diagnostics", collector.Diagnostics().Take()}}}}
-                    .dump());
+    m_out.Write(
+        json{{"jsonrpc", "2.0"},
+             {"method", "textDocument/publishDiagnostics"},
+             {"params", {{"uri", job.uri}, {"version", job.version}, {"diagnostics", collector.Diagnostics().Take()}}}}
+            .dump());
 }
 
 }  // namespace xqscript::lsp

@@ -59,26 +59,26 @@ bool CutCommandAt(const DocumentText& doc, unsigned long firstLine, unsigned lon
         p.line = static_cast<unsigned long>(static_cast<long>(p.line) + shift);
         return p;
     };
-    reader.SetTextListener([&](const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
-                               NSXQ_script::CommandTextOutcome) {
-        if (found) return;
-        found = true;
-        out.text = text.std();
-        NSXQ_script::MMLParseError error;
-        NSXQ_script::ListCommandItems(text, out.items, error, out.next);
-        out.starts.clear();
-        out.itemEnds.clear();
-        for (size_t i = 0; i < out.items.size(); ++i) {
-            out.starts.emplace_back(i, place(places.Locate(out.text, out.items[i].offset)));
-            out.itemEnds.push_back(place(places.Locate(out.text, out.items[i].offset + out.items[i].length)));
-        }
-        out.end = place(places.Locate(out.text, out.text.size()));
-    });
+    reader.SetTextListener(
+        [&](const RWCString& text, const NSXQ_script::TCommandTextPlaces& places, NSXQ_script::CommandTextOutcome) {
+            if (found) return;
+            found = true;
+            out.text = text.std();
+            NSXQ_script::MMLParseError error;
+            NSXQ_script::ListCommandItems(text, out.items, error, out.next);
+            out.errorOffset = error.offset;
+            out.starts.clear();
+            out.itemEnds.clear();
+            for (size_t i = 0; i < out.items.size(); ++i) {
+                out.starts.emplace_back(i, place(places.Locate(out.text, out.items[i].offset)));
+                out.itemEnds.push_back(place(places.Locate(out.text, out.items[i].offset + out.items[i].length)));
+            }
+            out.end = place(places.Locate(out.text, out.text.size()));
+        });
     if (!input.Open(scratch, "read") || !reader.Open(input)) return false;
     NSXQ_script::TScriptCmd cmd;
     NSXQ_script::TSourcePlace at;
-    while (!found && reader.Next(cmd, at)) {
-    }
+    while (!found && reader.Next(cmd, at)) {}
     return found;
 }
 

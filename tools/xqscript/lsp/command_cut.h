@@ -16,6 +16,7 @@ struct CutCommand {
     std::string text;
     std::vector<NSXQ_script::MMLTextItem> items;
     NSXQ_script::MMLExpected next = NSXQ_script::MMLExpected::Nothing;
+    size_t errorOffset = 0;  // where the parser stopped, for a refused text
     // The document place of byte `offset` of the text (1-based line, column in characters).
     std::vector<std::pair<size_t, NSXQ_script::TSourcePlace>> starts;  // item index -> place
     NSXQ_script::TSourcePlace end;                                     // just after the text

@@ -1,5 +1,6 @@
 #include "lsp/diagnostics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,12 @@ void DiagnosticList::Add(const Finding& finding) {
 json DiagnosticList::Take() {
     json out = std::move(m_list);
     m_list = json::array();
+    // In file order, as check prints them.
+    std::stable_sort(out.begin(), out.end(), [](const json& a, const json& b) {
+        const json& x = a["range"]["start"];
+        const json& y = b["range"]["start"];
+        return x["line"] != y["line"] ? x["line"] < y["line"] : x["character"] < y["character"];
+    });
     if (m_ulLeftOut > 0) {
         out.push_back({{"range", RangeAt(m_doc, m_enc, 1, 1)},
                        {"severity", 3},

@@ -26,8 +26,9 @@ size_t CharBytes(const std::string& text, size_t at, size_t end) {
 void DocumentText::Assign(std::string text) {
     m_text = std::move(text);
     m_lineStarts.assign(1, 0);
-    for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(
-                                            p, '\n', m_text.size() - static_cast<size_t>(p - m_text.data())))) != nullptr;
+    for (const char* p = m_text.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', m_text.size() - static_cast<size_t>(p - m_text.data())))) !=
+         nullptr;
          ++p)
         m_lineStarts.push_back(static_cast<size_t>(p - m_text.data()) + 1);
 }

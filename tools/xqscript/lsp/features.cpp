@@ -31,9 +31,10 @@ TSourcePlace PlaceOf(const FeatureContext& ctx, const Position& pos) {
 
 // The last command that starts at or before `at`.
 const CommandPlace* CommandBefore(const Analysis& a, const TSourcePlace& at) {
-    auto it = std::upper_bound(a.commands.begin(), a.commands.end(), at, [](const TSourcePlace& p, const CommandPlace& c) {
-        return Before(p, TSourcePlace{c.firstLine, c.firstColumn});
-    });
+    auto it =
+        std::upper_bound(a.commands.begin(), a.commands.end(), at, [](const TSourcePlace& p, const CommandPlace& c) {
+            return Before(p, TSourcePlace{c.firstLine, c.firstColumn});
+        });
     return it == a.commands.begin() ? nullptr : &*(it - 1);
 }
 
@@ -90,13 +91,14 @@ std::string ValueHover(const std::string& command, const std::string& para, cons
         if (p.str == value)
             return "`" + value + "` converts to code **" + std::to_string(p.num) + "** (parameter " + para +
                    ")\n\nother texts: " + PairsText(pairs, value);
-    return "`" + value + "` is not a text of parameter " + para + " in the enumeration table\n\nallowed: " +
-           PairsText(pairs, std::string());
+    return "`" + value + "` is not a text of parameter " + para +
+           " in the enumeration table\n\nallowed: " + PairsText(pairs, std::string());
 }
 
 std::string HeaderHover(const NSXQ_script::TScriptHeaderFacts& h) {
     std::string out = "**script header**, as the reader takes it\n\n";
-    out += "- encoding: " + h.encoding + (h.encodingDeclared ? " (declared)" : " (not declared: the configured default)");
+    out +=
+        "- encoding: " + h.encoding + (h.encodingDeclared ? " (declared)" : " (not declared: the configured default)");
     out += "\n- script version: " + NSXQ_script::ScriptVersionText(h.version);
     if (!h.declaredVersion.empty()) out += " (header line: " + h.declaredVersion + ")";
     out += "\n- slot flag: " + std::string(h.hasSlotFlag ? (h.slotFlag11 ? "1.1" : "1.0") : "none");
@@ -158,6 +160,8 @@ json Completion(const FeatureContext& ctx, const Position& pos) {
     CutCommand cut;
     if (!CutContaining(ctx, at, true, cut)) return CommandNames();
     using NSXQ_script::MMLExpected;
+    // Text before the cursor that the grammar already refuses: nothing fits there.
+    if (cut.next != MMLExpected::Nothing && cut.errorOffset < cut.text.size()) return json::array();
     MMLExpected want = cut.next;
     const MMLTextItem* last = cut.items.empty() ? nullptr : &cut.items.back();
     // A word being typed: complete that word.

@@ -42,7 +42,8 @@ public:
 private:
     using Handler = json (Server::*)(const json& params);
     void Reply(const json& id, const json& result) {
-        m_out.Write(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(-1, ' ', false, json::error_handler_t::replace));
+        m_out.Write(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(-1, ' ', false,
+                                                                                  json::error_handler_t::replace));
     }
     void Fail(const json& id, int code, const std::string& message) {
         m_out.Write(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump(
@@ -57,7 +58,9 @@ private:
     json DidOpen(const json& params);
     json DidChange(const json& params);
     json DidClose(const json& params);
-    json OnHover(const json& params) { return WithDocument(params, [&](const FeatureContext& c) { return Hover(c, PositionIn(params)); }); }
+    json OnHover(const json& params) {
+        return WithDocument(params, [&](const FeatureContext& c) { return Hover(c, PositionIn(params)); });
+    }
     json OnCompletion(const json& params) {
         return WithDocument(params, [&](const FeatureContext& c) { return Completion(c, PositionIn(params)); });
     }
@@ -206,7 +209,8 @@ bool Server::Handle(const std::string& body) {
     const json id = msg.contains("id") ? msg["id"] : json();
     const bool request = msg.contains("id") && (id.is_number_integer() || id.is_string());
     if (!msg.contains("method") || !msg["method"].is_string()) {
-        if (!msg.contains("result") && !msg.contains("error")) Fail(id.is_null() ? json() : id, kInvalidRequest, "no method");
+        if (!msg.contains("result") && !msg.contains("error"))
+            Fail(id.is_null() ? json() : id, kInvalidRequest, "no method");
         return true;  // a response to a request of ours: there are none
     }
     const std::string method = msg["method"].get<std::string>();
@@ -228,9 +232,7 @@ bool Server::Handle(const std::string& body) {
         }
         try {
             Reply(id, (this->*(it->second))(params));
-        } catch (const std::exception& e) {
-            Fail(id, kInvalidParams, std::string("bad parameters: ") + e.what());
-        }
+        } catch (const std::exception& e) { Fail(id, kInvalidParams, std::string("bad parameters: ") + e.what()); }
         return true;
     }
     // Notifications: unknown ones (and "$/" ones) are ignored, as the protocol says.
@@ -238,9 +240,7 @@ bool Server::Handle(const std::string& body) {
     if (it == Notifications().end() || !m_bInitialized || m_bShutdown) return true;
     try {
         (this->*(it->second))(params);
-    } catch (const std::exception& e) {
-        Log(method + ": bad parameters: " + e.what());
-    }
+    } catch (const std::exception& e) { Log(method + ": bad parameters: " + e.what()); }
     return true;
 }
 

@@ -1,0 +1,128 @@
+// xqscript lsp through the reference client: what `check` says is what the editor shows, on
+// open and after full and incremental changes; hover, completion, symbols, folding; positions
+// in UTF-16 and UTF-8 over UTF-8 and GBK scripts.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const cp = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { start } = require('./client');
+
+const tool = process.env.XQSCRIPT;
+const examples = process.env.XQ_EXAMPLES;
+const damaged = path.join(examples, 'NEData_65539_ne-damaged-03.txt');
+const uri = (name) => `file:///scripts/${name}`;
+const head = '// encoding="UTF-8"\n';
+
+// check's findings of a file as [line, column, severity, message], 0-based like the protocol.
+function checkFindings(file) {
+  const run = cp.spawnSync(tool, ['--no-progress', 'check', file], { encoding: 'utf8' });
+  return run.stdout.trim().split('\n').filter(Boolean).map((l) => {
+    const m = /^.*?:(\d+):(\d+): (error|warning): (.*)$/.exec(l);
+    return [Number(m[1]) - 1, Number(m[2]) - 1, m[3] === 'error' ? 1 : 2, m[4]];
+  });
+}
+
+const asFindings = (diags) => diags.map((d) => [d.range.start.line, d.range.start.character, d.severity, d.message]);
+
+test('diagnostics are check\'s findings, on open and on every change', async () => {
+  const c = start(tool);
+  const init = await c.initialize();
+  assert.strictEqual(init.capabilities.positionEncoding, 'utf-16');
+  assert.deepStrictEqual(init.capabilities.textDocumentSync, { openClose: true, change: 2 });
+  const text = fs.readFileSync(damaged, 'utf8');
+  c.open(uri('NEData_65539_ne-damaged-03.txt'), text, 1);
+  const first = await c.diagnosticsOf(uri('NEData_65539_ne-damaged-03.txt'), 1);
+  assert.deepStrictEqual(asFindings(first), checkFindings(damaged));
+  assert.ok(first.every((d) => d.source === 'xqscript'));
+  // Incremental: the missing comma of line 10 put in; the refusal there goes.
+  c.change(uri('NEData_65539_ne-damaged-03.txt'), 2,
+           [{ range: { start: { line: 9, character: 22 }, end: { line: 9, character: 22 } }, text: ',' }]);
+  const second = await c.diagnosticsOf(uri('NEData_65539_ne-damaged-03.txt'), 2);
+  assert.strictEqual(second.length, first.length - 1);
+  assert.ok(!second.some((d) => d.range.start.line === 9));
+  // Full: a new text replaces all.
+  c.change(uri('NEData_65539_ne-damaged-03.txt'), 3, [{ text: head + ':cfg-board:{neid=1, admstate=lockd};\n' }]);
+  const third = await c.diagnosticsOf(uri('NEData_65539_ne-damaged-03.txt'), 3);
+  assert.deepStrictEqual(asFindings(third), [[1, 29, 2,
+    '"lockd" is not a text of parameter admstate of cfg-board in the enumeration table (allowed: unlock, lock, shutdown)']]);
+  assert.deepStrictEqual(third[0].range.end, { line: 1, character: 34 });
+  // Unknown command, a string that never closes, a stale check code: the same messages as check.
+  const dir = fs.mkdtempSync('/tmp/xqlsp-');
+  const sealedText = fs.readFileSync(path.join(examples, 'NEData_65537_ne-shanghai-01.txt'), 'utf8')
+    .replace('state=online', 'state=offline');
+  for (const [name, body] of [['unknown.txt', head + ':cfg-bogus:{a=1};\n:cfg-board:{name="open;\n'],
+                              ['NEData_65537_stale.txt', sealedText]]) {
+    fs.writeFileSync(path.join(dir, name), body);
+    c.open(uri(name), body, 1);
+    assert.deepStrictEqual(asFindings(await c.diagnosticsOf(uri(name), 1)), checkFindings(path.join(dir, name)));
+  }
+  fs.rmSync(dir, { recursive: true });
+  assert.deepStrictEqual(await c.stop(), { code: 0, signal: null });
+});
+
+test('hover, completion, symbols and folding', async () => {
+  const c = start(tool);
+  await c.initialize();
+  const u = uri('NEData_65537_ne-shanghai-01.txt');
+  const text = fs.readFileSync(path.join(examples, 'NEData_65537_ne-shanghai-01.txt'), 'utf8');
+  c.open(u, text, 1);
+  await c.diagnosticsOf(u, 1);
+  const lines = text.split('\n');
+  const onName = await c.hover(u, 7, 3);  // :cfg-nepara:
+  assert.match(onName.contents.value, /\*\*cfg-nepara\*\*: command code 0x10001 \(65537\)/);
+  assert.match(onName.contents.value, /catalogue: `cfg-nepara = 65537`/);
+  assert.deepStrictEqual(onName.range, { start: { line: 7, character: 1 }, end: { line: 7, character: 11 } });
+  const onValue = await c.hover(u, 7, lines[7].indexOf('state=online') + 8);
+  assert.match(onValue.contents.value, /`online` converts to code \*\*1\*\* \(parameter state\)/);
+  assert.match(onValue.contents.value, /other texts: `offline` \(0\), `maintenance` \(2\)/);
+  const onHeader = await c.hover(u, 0, 4);
+  assert.match(onHeader.contents.value, /encoding: UTF-8 \(declared\)/);
+  assert.match(onHeader.contents.value, /script version: 2\.1\.3\.2 \(header line: 3\.8\.0\.0\)/);
+  assert.match(onHeader.contents.value, /slot flag: 1\.1/);
+  assert.strictEqual(await c.hover(u, 7, 14), null);  // neid: no enumeration
+  assert.strictEqual(await c.hover(u, 6, 0), null);  // a blank line
+
+  const edit = head + ':cfg-board:{neid=1, admstate=};\n:cfg-nepara:{neid=1, };\n:cfg-b';
+  c.change(u, 2, [{ text: edit }]);
+  await c.diagnosticsOf(u, 2);
+  const labels = (items) => items.map((i) => i.label);
+  assert.deepStrictEqual(labels(await c.completion(u, 1, 29)), ['unlock', 'lock', 'shutdown']);
+  assert.ok(labels(await c.completion(u, 2, 21)).includes('alarmreport'));
+  assert.deepStrictEqual(labels(await c.completion(u, 1, 31)), []);  // after "}": no word fits
+  const names = labels(await c.completion(u, 3, 6));
+  assert.ok(names.includes('cfg-board') && names.includes('cfg-nepara'), names.join());
+
+  c.change(u, 3, [{ text }]);
+  await c.diagnosticsOf(u, 3);
+  const symbols = await c.symbols(u);
+  assert.deepStrictEqual(symbols.map((s) => [s.name, s.range.start.line]),
+                         [['cfg-nepara', 7], ['cfg-board', 9], ['cfg-board', 11], ['cfg-port', 14], ['cfg-service', 17]]);
+  assert.deepStrictEqual(await c.folding(u), [{ startLine: 14, endLine: 15 }]);
+  await c.stop();
+});
+
+// A line with characters outside the BMP and GBK's double-byte characters before the error.
+test('positions in UTF-16 and UTF-8 over UTF-8 and GBK scripts', async () => {
+  const cases = [
+    ['utf8', head + ':cfg-board:{name="\u{1F600}\u5317", slot=1 x=2};\n'],
+    ['gbk', '// encoding="GBK"\n:cfg-board:{name="\u5317\u4EAC", slot=1 x=2};\n'],
+  ];
+  for (const enc of ['utf-16', 'utf-8']) {
+    const c = start(tool, enc === 'utf-8' ? ['utf-8', 'utf-16'] : undefined);
+    const init = await c.initialize();
+    assert.strictEqual(init.capabilities.positionEncoding, enc);
+    for (const [name, text] of cases) {
+      c.open(uri(`${name}.txt`), text, 1);
+      const diags = await c.diagnosticsOf(uri(`${name}.txt`), 1);
+      assert.strictEqual(diags.length, 1, JSON.stringify(diags));
+      const line = text.split('\n')[1];
+      const before = line.slice(0, line.indexOf(' x=2') + 1);
+      const expected = enc === 'utf-16' ? before.length : Buffer.byteLength(before, 'utf8');
+      assert.deepStrictEqual(diags[0].range.start, { line: 1, character: expected }, `${name} ${enc}`);
+      assert.match(diags[0].message, /^unexpected "x"/);
+    }
+    await c.stop();
+  }
+});
