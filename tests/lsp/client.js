@@ -4,8 +4,21 @@
 const cp = require('child_process');
 const rpc = require('vscode-languageserver-protocol/node');
 
+// Every server started, ended when the tests end whatever became of them.
+const children = [];
+process.on('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+
+function spawnServer(tool, stdio) {
+  const child = cp.spawn(tool, ['lsp'], { stdio });
+  children.push(child);
+  return child;
+}
+
+// Ends the servers a failed test left running, so that the test process can end.
+function killAll() { for (const c of children) if (c.exitCode === null) c.kill('SIGKILL'); }
+
 function start(tool, positionEncodings) {
-  const child = cp.spawn(tool, ['lsp'], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawnServer(tool, ['pipe', 'pipe', 'pipe']);
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const connection = rpc.createProtocolConnection(new rpc.StreamMessageReader(child.stdout),
@@ -63,4 +76,4 @@ function start(tool, positionEncodings) {
   return client;
 }
 
-module.exports = { start, rpc };
+module.exports = { start, spawnServer, killAll, rpc };

@@ -7,9 +7,10 @@ const assert = require('node:assert');
 const cp = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { start } = require('./client');
+const { start, killAll } = require('./client');
 
 const tool = process.env.XQSCRIPT;
+test.after(killAll);
 const examples = process.env.XQ_EXAMPLES;
 const damaged = path.join(examples, 'NEData_65539_ne-damaged-03.txt');
 const uri = (name) => `file:///scripts/${name}`;
@@ -26,7 +27,7 @@ function checkFindings(file) {
 
 const asFindings = (diags) => diags.map((d) => [d.range.start.line, d.range.start.character, d.severity, d.message]);
 
-test('diagnostics are check\'s findings, on open and on every change', async () => {
+test('diagnostics are check\'s findings, on open and on every change', { timeout: 120000 }, async () => {
   const c = start(tool);
   const init = await c.initialize();
   assert.strictEqual(init.capabilities.positionEncoding, 'utf-16');
@@ -62,7 +63,7 @@ test('diagnostics are check\'s findings, on open and on every change', async () 
   assert.deepStrictEqual(await c.stop(), { code: 0, signal: null });
 });
 
-test('hover, completion, symbols and folding', async () => {
+test('hover, completion, symbols and folding', { timeout: 120000 }, async () => {
   const c = start(tool);
   await c.initialize();
   const u = uri('NEData_65537_ne-shanghai-01.txt');
@@ -104,7 +105,7 @@ test('hover, completion, symbols and folding', async () => {
 });
 
 // A line with characters outside the BMP and GBK's double-byte characters before the error.
-test('positions in UTF-16 and UTF-8 over UTF-8 and GBK scripts', async () => {
+test('positions in UTF-16 and UTF-8 over UTF-8 and GBK scripts', { timeout: 120000 }, async () => {
   const cases = [
     ['utf8', head + ':cfg-board:{name="\u{1F600}\u5317", slot=1 x=2};\n'],
     ['gbk', '// encoding="GBK"\n:cfg-board:{name="\u5317\u4EAC", slot=1 x=2};\n'],

@@ -4,15 +4,15 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const cp = require('child_process');
-const { start } = require('./client');
+const { start, spawnServer, killAll } = require('./client');
 
 const tool = process.env.XQSCRIPT;
+test.after(killAll);
 const head = '// encoding="UTF-8"\n';
 
 // The server on raw pipes: frames written as they are, answers collected by id.
 function raw() {
-  const child = cp.spawn(tool, ['lsp'], { stdio: ['pipe', 'pipe', 'ignore'] });
+  const child = spawnServer(tool, ['pipe', 'pipe', 'ignore']);
   let buffer = Buffer.alloc(0);
   const messages = [];
   child.stdout.on('data', (d) => {
@@ -46,7 +46,7 @@ function raw() {
   };
 }
 
-test('malformed messages and unknown methods get the protocol\'s errors', async () => {
+test('malformed messages and unknown methods get the protocol\'s errors', { timeout: 120000 }, async () => {
   const s = raw();
   s.send({ jsonrpc: '2.0', id: 1, method: 'textDocument/hover', params: {} });
   assert.strictEqual((await s.reply(1)).error.code, -32002);  // not initialized
@@ -73,7 +73,7 @@ test('malformed messages and unknown methods get the protocol\'s errors', async 
   assert.deepStrictEqual(await s.exited(), { code: 0, signal: null });
 });
 
-test('a client that goes away ends the server without a signal', async () => {
+test('a client that goes away ends the server without a signal', { timeout: 120000 }, async () => {
   for (const cut of ['Content-Length: 100\r\n\r\n{"jsonrpc"', 'Content-Len', '']) {
     const s = raw();
     s.send({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } });
@@ -84,7 +84,7 @@ test('a client that goes away ends the server without a signal', async () => {
   }
 });
 
-test('huge and binary documents', async () => {
+test('huge and binary documents', { timeout: 120000 }, async () => {
   const c = start(tool);
   await c.initialize();
   c.open('file:///huge.txt', head + ' '.repeat(65 << 20), 1);
@@ -100,7 +100,7 @@ test('huge and binary documents', async () => {
   assert.deepStrictEqual(await c.stop(), { code: 0, signal: null });
 });
 
-test('a 50 MB script is read without blocking, and a newer change cancels the reading', async () => {
+test('a 50 MB script is read without blocking, and a newer change cancels the reading', { timeout: 120000 }, async () => {
   const c = start(tool);
   await c.initialize();
   const line = ':cfg-board:{neid=65537, slot=1&&4, bdtype=line, admstate=unlock, name="line board"};\n';

@@ -122,7 +122,7 @@ bool HaveBashCompletion() {
 TEST(ToolCompletion, OffersSubcommandsAndTheirOptions) {
     if (!HaveBashCompletion()) GTEST_SKIP() << "bash-completion is not installed";
     const Words subcommands = Subcommands();
-    ASSERT_EQ(subcommands.size(), 12u);
+    ASSERT_EQ(subcommands.size(), 13u);
     EXPECT_EQ(Complete("xqscript "), subcommands);
     EXPECT_EQ(Complete("xqscript --quiet "), subcommands);
     EXPECT_EQ(Complete("xqscript d"), (Words{"diff", "dump"}));
