@@ -3,5 +3,5 @@
 autocmd BufNewFile,BufRead *.mml setfiletype xqscript
 autocmd BufNewFile,BufRead NEData_*.txt,NEPort_*.txt,NWCfg_*.txt,NEList*.txt set filetype=xqscript
 autocmd BufNewFile,BufRead *.txt
-      \ if getline(1, 8)->join("\n") =~# '\v(^|\n)//\s*(SlotFlagVer\=|\{\{script_version\=|encoding\=")'
+      \ if &filetype !=# 'xqscript' && getline(1, 8)->join("\n") =~# '\v(^|\n)//\s*(SlotFlagVer\=|\{\{script_version\=|encoding\=")'
       \ | set filetype=xqscript | endif
