@@ -37,9 +37,4 @@ for _, item in ipairs(items) do table.insert(labels, item.label) end
 if table.concat(labels, ' ') ~= 'alarmreport state' then fail('completion after "{": ' .. vim.inspect(labels)) end
 
 vim.lsp.stop_client(id)
-if #failures > 0 then
-  io.stderr:write(table.concat(failures, '\n') .. '\n')
-  vim.cmd('cquit 1')
-end
-print('nvim client: diagnostics and hover as check says')
-vim.cmd('qall!')
+dofile('nvim_finish.lua')(failures, 'nvim client: diagnostics and hover as check says')

@@ -41,9 +41,4 @@ for _, c in ipairs(checks) do
   if got ~= c[3] then fail(string.format('line %d col %d: %s, not %s', c[1], c[2], got, c[3])) end
 end
 
-if #failures > 0 then
-  io.stderr:write(table.concat(failures, '\n') .. '\n')
-  vim.cmd('cquit 1')
-end
-print('syntax: every example highlighted')
-vim.cmd('qall!')
+dofile('nvim_finish.lua')(failures, 'syntax: every example highlighted')
