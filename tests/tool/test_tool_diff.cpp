@@ -95,6 +95,45 @@ const std::vector<Case>& Cases() {
         {"one_more_of_the_same", kBase + kBoard3, {}, 1, "+ B:14: :cfg-board:{neid=1, slot=3, bdtype=pq1};\n"},
         {"moved", Header() + kNePara + kBoard3 + kBoard2, {}, 1, "> A:10 B:12: cfg-board neid=1 slot=2 (moved)\n"},
         {"moved_ignoring_order", Header() + kNePara + kBoard3 + kBoard2, {"--ignore-order"}, 0, ""},
+        // One changed identifying value moves that command to another key; its neighbours of
+        // the old key are unchanged and stay paired.
+        {"changed_key_of_the_first_of_three",
+         Header() + ":cfg-port:{neid=1, slot=1, port=2, threshold=10};\n" +
+             ":cfg-port:{neid=1, slot=1, port=1, threshold=20};\n:cfg-port:{neid=1, slot=1, port=1, threshold=30};\n",
+         {},
+         1,
+         "- A:8: :cfg-port:{neid=1, slot=1, port=1, threshold=10};\n"
+         "+ B:8: :cfg-port:{neid=1, slot=1, port=2, threshold=10};\n",
+         Header() + ":cfg-port:{neid=1, slot=1, port=1, threshold=10};\n" +
+             ":cfg-port:{neid=1, slot=1, port=1, threshold=20};\n:cfg-port:{neid=1, slot=1, port=1, threshold=30};\n"},
+        // Identical commands pair first; the one left of each side is the change.
+        {"changed_among_the_same_key",
+         Header() + ":cfg-port:{neid=1, mode=a};\n:cfg-port:{neid=1, mode=z};\n:cfg-port:{neid=1, mode=c};\n",
+         {},
+         1,
+         "~ A:9 B:9: cfg-port neid=1\n    mode=b -> mode=z\n",
+         Header() + ":cfg-port:{neid=1, mode=a};\n:cfg-port:{neid=1, mode=b};\n:cfg-port:{neid=1, mode=c};\n"},
+        // Of two leftovers of a key, the one closer to B's is its change.
+        {"closest_leftover_is_the_change",
+         Header() + ":cfg-port:{neid=1, mode=b, speed=3};\n",
+         {},
+         1,
+         "- A:8: :cfg-port:{neid=1, mode=a, speed=1};\n~ A:9 B:8: cfg-port neid=1\n    speed=2 -> speed=3\n",
+         Header() + ":cfg-port:{neid=1, mode=a, speed=1};\n:cfg-port:{neid=1, mode=b, speed=2};\n"},
+        // Commands without identifying parameters, only in another order: the same as
+        // multisets; in order, all but the longest run in order moved.
+        {"reordered_without_keys_ignoring_order",
+         Header() + ":cfg-service:{name=c};\n:cfg-service:{name=a};\n:cfg-service:{name=b};\n",
+         {"--ignore-order"},
+         0,
+         "",
+         Header() + ":cfg-service:{name=a};\n:cfg-service:{name=b};\n:cfg-service:{name=c};\n"},
+        {"reordered_without_keys",
+         Header() + ":cfg-service:{name=c};\n:cfg-service:{name=a};\n:cfg-service:{name=b};\n",
+         {},
+         1,
+         "> A:10 B:8: cfg-service (moved)\n",
+         Header() + ":cfg-service:{name=a};\n:cfg-service:{name=b};\n:cfg-service:{name=c};\n"},
         {"empty_against_commands",
          Header(),
          {},

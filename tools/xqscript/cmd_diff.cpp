@@ -1,13 +1,18 @@
 // xqscript diff A B: what differs between two scripts as commands an import gets.
 //
 // Both files are read through the library's reader, so formatting, comments, wrapping,
-// escaping and the encoding are gone before anything is compared. Commands are matched by
-// name and identifying parameters (the n-th command of one key in A with the n-th of that key
-// in B); a matched pair whose parameters differ is changed, a command without partner added
-// or removed, and, unless --ignore-order, a matched command out of the common order moved.
+// escaping and the encoding are gone before anything is compared. Each command is held as a
+// compact form: a digest of its content (parameters in the order of their names), a digest of
+// its key (name and identifying parameters), its line and its key's text. The pairing is
+// diff_match.h's: identical commands first, then the leftovers of each key by the smallest edit
+// script; a pair whose contents differ is changed, a command without partner added or removed,
+// and, unless --ignore-order, a pair out of the order both files share moved. Only the commands
+// to be shown are held whole: B's leftovers as B is read, A's in a second reading of A.
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
+
+#include <xxhash.h>
 
 #include <algorithm>
 #include <iostream>
@@ -18,10 +23,14 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "command_digest.h"
 #include "command_json.h"
+#include "diff_match.h"
 #include "input_file.h"
 #include "mml_text.h"
+#include "progress_bar.h"
 #include "script_source.h"
+#include "standard_output.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -32,161 +41,149 @@ using nlohmann::ordered_json;
 // Parameters whose values say which object a command is about rather than what it sets.
 const char* const kIdentifyingNames[] = {"neid", "id", "slot", "subslot", "port", "index"};
 
-struct Parameter {
+// A command held whole, with the script version its texts are escaped by.
+struct WholeCommand {
     std::string name;
-    ordered_json value;  // the dump form without the name: "values" and "groups"
-    std::string text;    // "name=value&value"
+    NSXQ_script::MMLParaList list;
+    unsigned long version = 0;
 };
 
-struct Command {
-    std::string name;
-    unsigned long line = 0;
-    std::string key;   // name and identifying parameters, as text
-    std::string text;  // the whole command in normalised MML
-    std::vector<Parameter> parameters;
+// One command in compact form.
+struct Entry {
+    uint64_t key;  // digest of the key's text
+    unsigned long line;
+    uint64_t keyAt;  // the key's text in Script::keys
+    uint32_t keyLength;
 };
 
 struct Script {
     std::string file;
     NSXQ_script::TScriptHeaderFacts header;
-    std::vector<Command> commands;
+    std::vector<CommandDigest> contents;
+    std::vector<Entry> entries;
+    std::string keys;
+    std::map<size_t, WholeCommand> whole;  // the commands to be shown
     bool refused = false;
+
+    std::string Key(size_t i) const { return keys.substr(entries[i].keyAt, entries[i].keyLength); }
 };
 
-// In the order of the table, so that the order of the parameters does not change the key.
-std::string Key(const Command& c) {
-    std::string key = c.name;
-    for (const char* name : kIdentifyingNames)
-        for (const auto& p : c.parameters)
-            if (p.name == name) key += " " + p.text;
+std::string ParameterText(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
+    NSXQ_script::MMLParaList one{para};
+    ReescapeAll(one, version);
+    return ParaListText(one);
+}
+
+std::string NameText(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
+    return ReadText(para.paraName, TextsOf{true, version});
+}
+
+// Name and identifying parameters, in the order of the table, so that the order of the
+// parameters does not change the key.
+std::string KeyText(const std::string& name, const NSXQ_script::MMLParaList& list, unsigned long version) {
+    std::string key = name;
+    for (const char* id : kIdentifyingNames)
+        for (const auto& p : list)
+            if (p.paraName.type() == RWDBValue::String && NameText(p, version) == id)
+                key += " " + ParameterText(p, version);
     return key;
 }
 
-Command CommandOf(const NSXQ_script::TScriptCmd& cmd, unsigned long version) {
-    Command c;
-    NSXQ_script::CmdNameConvert::GetCorrespondCmdName(c.name, cmd.GetCmdCode());
-    c.line = cmd.GetLineNO();
-    ordered_json params = CommandJson(c.name, cmd, version)["parameters"];
-    NSXQ_script::MMLParaList list = cmd.GetParaList();
-    ReescapeAll(list, version);
-    c.text = CommandText(c.name, list);
-    for (size_t i = 0; i < list.size(); ++i) {
-        Parameter p;
-        p.name = params[i]["name"].get<std::string>();
-        p.value = params[i];
-        p.value.erase("name");
-        p.text = ParaListText({list[i]});
-        c.parameters.push_back(std::move(p));
-    }
-    c.key = Key(c);
-    return c;
-}
+// Reads one script: with `compact`, every command's compact form; `keep(index, digest)` says
+// which are held whole. The reader's findings go to standard error as they come; an error among them means
+// the script cannot be compared whole.
+class ScriptReading {
+public:
+    ScriptReading(InputFile& input, float share) : m_input(input), m_share(share) {}
 
-// The findings of the reader (refused commands, bytes the encoding does not hold, commands
-// missing from the catalogue) go to standard error; an error among them means the script
-// cannot be compared whole.
-bool ReadScript(const std::string& arg, Script& out) {
-    InputFile input;
-    ImportReader reader;
-    if (!input.Open(arg, "diff") || !reader.Open(input)) return false;
-    const std::string& file = input.Name();
-    out.file = file;
-    out.header = reader.Header();
-    NSXQ_script::TScriptCmd cmd;
-    NSXQ_script::TSourcePlace place;
-    std::vector<Finding> findings;
-    while (reader.Next(cmd, place)) {
-        out.commands.push_back(CommandOf(cmd, out.header.version));
-        NoteUnknownCommand(out.commands.back().name, place, findings);
+    template <class Keep>
+    bool Read(Script& out, bool compact, const Keep& keep) {
+        ImportReader reader;
+        if (!reader.Open(m_input)) return false;
+        NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), m_share);
+        out.file = m_input.Name();
+        out.header = reader.Header();
+        const unsigned long version = out.header.version;
+        NSXQ_script::TScriptCmd cmd;
+        NSXQ_script::TSourcePlace place;
+        CanonicalForm form;
+        CommandDigest digest;
+        std::string name;
+        for (size_t index = 0; !StopRequested() && reader.Next(cmd, place); ++index) {
+            NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
+            std::vector<Finding> findings = reader.TakeFindings();
+            NoteUnknownCommand(name, place, findings);
+            Report(out, std::move(findings));
+            if (compact) {
+                form.Clear();
+                form.AddName(name);
+                form.AddList(cmd.GetParaList(), TextsOf{true, version}, true);
+                const std::string key = KeyText(name, cmd.GetParaList(), version);
+                digest = form.Digest();
+                out.contents.push_back(digest);
+                out.entries.push_back({XXH3_64bits(key.data(), key.size()), cmd.GetLineNO(), out.keys.size(),
+                                       static_cast<uint32_t>(key.size())});
+                out.keys += key;
+            }
+            if (keep(index, digest)) out.whole[index] = WholeCommand{name, cmd.GetParaList(), version};
+        }
+        Report(out, reader.TakeFindings());
+        return !reader.ReadFailed();
     }
-    std::vector<Finding> last = reader.TakeFindings();
-    findings.insert(findings.end(), last.begin(), last.end());
-    out.refused = PrintFindings(std::cerr, file, std::move(findings));
-    return !reader.ReadFailed();
-}
 
-struct Pair {
-    size_t a, b;
+private:
+    static void Report(Script& out, std::vector<Finding> findings) {
+        if (findings.empty()) return;
+        StandardOutput::Get().Flush();
+        out.refused = PrintFindings(std::cerr, out.file, std::move(findings)) || out.refused;
+    }
+
+    InputFile& m_input;
+    float m_share;
 };
-
-// The n-th item of a key in `a` matched with the n-th of that key in `b`, in the order of `a`;
-// the items without partner, in their own order.
-struct Matching {
-    std::vector<Pair> pairs;
-    std::vector<size_t> onlyA, onlyB;
-};
-
-Matching MatchByKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    Matching out;
-    std::map<std::string, std::vector<size_t>> inB;
-    for (size_t i = 0; i < b.size(); ++i) inB[b[i]].push_back(i);
-    std::map<std::string, size_t> used;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto& partners = inB[a[i]];
-        size_t& n = used[a[i]];
-        if (n < partners.size()) out.pairs.push_back({i, partners[n]});
-        else out.onlyA.push_back(i);
-        ++n;
-    }
-    for (const auto& [key, partners] : inB)
-        for (size_t n = used[key]; n < partners.size(); ++n) out.onlyB.push_back(partners[n]);
-    std::sort(out.onlyB.begin(), out.onlyB.end());
-    return out;
-}
 
 // One parameter that differs in a changed command; a side without it is null.
 struct ParameterChange {
-    const Parameter* a = nullptr;
-    const Parameter* b = nullptr;
+    const NSXQ_script::MMLParaStruct* a = nullptr;
+    const NSXQ_script::MMLParaStruct* b = nullptr;
 };
 
-std::vector<std::string> ParameterNames(const Command& c) {
-    std::vector<std::string> names;
-    for (const auto& p : c.parameters) names.push_back(p.name);
-    return names;
+std::string ParameterContent(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
+    CanonicalForm form;
+    form.AddContent(para, TextsOf{true, version});
+    return form.Bytes();
 }
 
-// Parameters matched by name, whatever their order.
-std::vector<ParameterChange> ParameterChanges(const Command& a, const Command& b) {
-    Matching m = MatchByKey(ParameterNames(a), ParameterNames(b));
-    std::vector<ParameterChange> out;
-    for (const auto& p : m.pairs)
-        if (a.parameters[p.a].value != b.parameters[p.b].value) out.push_back({&a.parameters[p.a], &b.parameters[p.b]});
-    for (size_t i : m.onlyA) out.push_back({&a.parameters[i], nullptr});
-    for (size_t i : m.onlyB) out.push_back({nullptr, &b.parameters[i]});
-    return out;
+// Parameters matched by name (the n-th of a name with the n-th of that name), whatever their
+// order: those whose values differ, then those of A alone, then those of B alone.
+std::vector<ParameterChange> ParameterChanges(const WholeCommand& a, const WholeCommand& b) {
+    std::vector<ParameterChange> changed, onlyA, onlyB;
+    std::vector<bool> used(b.list.size(), false);
+    for (const auto& pa : a.list) {
+        const std::string name = NameText(pa, a.version);
+        size_t j = 0;
+        while (j < b.list.size() && (used[j] || NameText(b.list[j], b.version) != name)) ++j;
+        if (j == b.list.size()) {
+            onlyA.push_back({&pa, nullptr});
+            continue;
+        }
+        used[j] = true;
+        if (ParameterContent(pa, a.version) != ParameterContent(b.list[j], b.version))
+            changed.push_back({&pa, &b.list[j]});
+    }
+    for (size_t j = 0; j < b.list.size(); ++j)
+        if (!used[j]) onlyB.push_back({nullptr, &b.list[j]});
+    changed.insert(changed.end(), onlyA.begin(), onlyA.end());
+    changed.insert(changed.end(), onlyB.begin(), onlyB.end());
+    return changed;
 }
 
 struct Comparison {
     std::vector<size_t> removed, added;  // indexes into A and B
-    std::vector<Pair> changed, moved;
+    std::vector<DiffPair> changed, moved;
     std::vector<std::string> header;  // header facts that differ, as "fact: a -> b"
     bool Same() const { return removed.empty() && added.empty() && changed.empty() && moved.empty() && header.empty(); }
 };
-
-// Pairs in A order whose B positions are not in the longest increasing run keep their
-// partners but stand elsewhere: those are the moved ones.
-std::vector<Pair> Moved(const std::vector<Pair>& pairs) {
-    std::vector<size_t> tails, tailAt, previous(pairs.size(), SIZE_MAX);
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        auto at = std::lower_bound(tails.begin(), tails.end(), pairs[i].b);
-        size_t k = static_cast<size_t>(at - tails.begin());
-        if (at == tails.end()) {
-            tails.push_back(pairs[i].b);
-            tailAt.push_back(i);
-        } else {
-            *at = pairs[i].b;
-            tailAt[k] = i;
-        }
-        if (k > 0) previous[i] = tailAt[k - 1];
-    }
-    std::vector<bool> inOrder(pairs.size(), false);
-    for (size_t i = tailAt.empty() ? SIZE_MAX : tailAt.back(); i != SIZE_MAX; i = previous[i]) inOrder[i] = true;
-    std::vector<Pair> out;
-    for (size_t i = 0; i < pairs.size(); ++i)
-        if (!inOrder[i]) out.push_back(pairs[i]);
-    return out;
-}
 
 struct HeaderFact {
     const char* name;
@@ -205,57 +202,118 @@ const HeaderFact kHeaderFacts[] = {
     {"check code", [](const Facts& h) { return std::string(h.closedByCheckCode ? "present" : "none"); }},
 };
 
-std::vector<std::string> Keys(const Script& s) {
-    std::vector<std::string> keys;
-    for (const auto& c : s.commands) keys.push_back(c.key);
-    return keys;
+// The leftovers of each key paired (diff_match.h); A's and B's leftovers are held whole.
+void PairLeftovers(const Script& a, const Script& b, const std::vector<size_t>& leftA, const std::vector<size_t>& leftB,
+                   Comparison& out, std::vector<DiffPair>& pairs) {
+    std::map<uint64_t, std::pair<std::vector<size_t>, std::vector<size_t>>> byKey;
+    for (size_t i : leftA) byKey[a.entries[i].key].first.push_back(i);
+    for (size_t j : leftB) byKey[b.entries[j].key].second.push_back(j);
+    std::vector<bool> pairedA(a.entries.size(), false), pairedB(b.entries.size(), false);
+    for (const auto& [key, sides] : byKey) {
+        const auto& [as, bs] = sides;
+        auto differing = [&](size_t i, size_t j) {
+            return ParameterChanges(a.whole.at(as[i]), b.whole.at(bs[j])).size();
+        };
+        for (const DiffPair& p : xqscript::PairLeftovers(as.size(), bs.size(), differing)) {
+            pairs.push_back({as[p.a], bs[p.b]});
+            out.changed.push_back({as[p.a], bs[p.b]});
+            pairedA[as[p.a]] = pairedB[bs[p.b]] = true;
+        }
+    }
+    for (size_t i : leftA)
+        if (!pairedA[i]) out.removed.push_back(i);
+    for (size_t j : leftB)
+        if (!pairedB[j]) out.added.push_back(j);
+    auto byA = [](const DiffPair& x, const DiffPair& y) { return x.a < y.a; };
+    std::sort(out.changed.begin(), out.changed.end(), byA);
 }
 
-Comparison Compare(const Script& a, const Script& b, bool ignoreOrder, bool header) {
-    Comparison out;
-    Matching m = MatchByKey(Keys(a), Keys(b));
-    out.removed = m.onlyA;
-    out.added = m.onlyB;
-    for (const auto& p : m.pairs)
-        if (!ParameterChanges(a.commands[p.a], b.commands[p.b]).empty()) out.changed.push_back(p);
-    if (!ignoreOrder) out.moved = Moved(m.pairs);
-    if (header)
-        for (const auto& fact : kHeaderFacts)
-            if (fact.of(a.header) != fact.of(b.header))
-                out.header.push_back(std::string(fact.name) + ": " + fact.of(a.header) + " -> " + fact.of(b.header));
+// Reads both scripts and pairs their commands; false when one cannot be read.
+bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOrder, Comparison& out) {
+    const auto none = [](size_t, const CommandDigest&) { return false; };
+    if (!ScriptReading(inA, 45).Read(a, true, none)) return false;
+    IdenticalMatcher identical(a.contents);
+    std::vector<size_t> partnerOfA(a.contents.size(), kNoPartner);
+    std::vector<size_t> leftB;
+    const auto matchB = [&](size_t j, const CommandDigest& digest) {
+        const size_t i = identical.Take(digest);
+        if (i != kNoPartner) partnerOfA[i] = j;
+        else leftB.push_back(j);
+        return i == kNoPartner;
+    };
+    if (StopRequested() || !ScriptReading(inB, 45).Read(b, true, matchB)) return false;
+    std::vector<size_t> leftA;
+    for (size_t i = 0; i < partnerOfA.size(); ++i)
+        if (partnerOfA[i] == kNoPartner) leftA.push_back(i);
+    if (!leftA.empty()) {
+        std::vector<bool> wanted(a.contents.size(), false);
+        for (size_t i : leftA) wanted[i] = true;
+        Script again;
+        if (StopRequested() || !ScriptReading(inA, 10).Read(again, false, [&](size_t i, const CommandDigest&) {
+                return i < wanted.size() && wanted[i];
+            }))
+            return false;
+        a.whole = std::move(again.whole);
+    }
+    std::vector<DiffPair> pairs;
+    for (size_t i = 0; i < partnerOfA.size(); ++i)
+        if (partnerOfA[i] != kNoPartner) pairs.push_back({i, partnerOfA[i]});
+    PairLeftovers(a, b, leftA, leftB, out, pairs);
+    if (!ignoreOrder) {
+        std::sort(pairs.begin(), pairs.end(), [](const DiffPair& x, const DiffPair& y) { return x.a < y.a; });
+        out.moved = MovedPairs(pairs);
+    }
+    return true;
+}
+
+void CompareHeaders(const Script& a, const Script& b, Comparison& out) {
+    for (const auto& fact : kHeaderFacts)
+        if (fact.of(a.header) != fact.of(b.header))
+            out.header.push_back(std::string(fact.name) + ": " + fact.of(a.header) + " -> " + fact.of(b.header));
+}
+
+std::string At(const Script& s, size_t i) { return s.file + ":" + std::to_string(s.entries[i].line); }
+
+std::string CommandLine(const WholeCommand& c) {
+    NSXQ_script::MMLParaList list = c.list;
+    ReescapeAll(list, c.version);
+    return CommandText(c.name, list);
+}
+
+void PrintText(const Script& a, const Script& b, const Comparison& d) {
+    std::ostream& out = std::cout;
+    for (const auto& fact : d.header) out << "! header " << fact << "\n";
+    for (size_t i : d.removed) out << "- " << At(a, i) << ": " << CommandLine(a.whole.at(i)) << "\n";
+    for (size_t j : d.added) out << "+ " << At(b, j) << ": " << CommandLine(b.whole.at(j)) << "\n";
+    for (const auto& p : d.changed) {
+        const WholeCommand& ca = a.whole.at(p.a);
+        const WholeCommand& cb = b.whole.at(p.b);
+        out << "~ " << At(a, p.a) << " " << At(b, p.b) << ": " << a.Key(p.a) << "\n";
+        for (const auto& change : ParameterChanges(ca, cb))
+            out << "    " << (change.a ? ParameterText(*change.a, ca.version) : "(none)") << " -> "
+                << (change.b ? ParameterText(*change.b, cb.version) : "(none)") << "\n";
+    }
+    for (const auto& p : d.moved) out << "> " << At(a, p.a) << " " << At(b, p.b) << ": " << a.Key(p.a) << " (moved)\n";
+}
+
+ordered_json CommandEntry(const Script& s, size_t i) {
+    const WholeCommand& c = s.whole.at(i);
+    ordered_json params = ordered_json::array();
+    for (const auto& p : c.list) params.push_back(ParameterJson(p, c.version));
+    return {{"file", s.file}, {"line", s.entries[i].line}, {"name", c.name}, {"parameters", std::move(params)}};
+}
+
+ordered_json ParameterEntry(const NSXQ_script::MMLParaStruct* p, unsigned long version) {
+    if (!p) return nullptr;
+    ordered_json out = ParameterJson(*p, version);
+    out.erase("name");
     return out;
 }
 
-std::string At(const Script& s, const Command& c) { return s.file + ":" + std::to_string(c.line); }
-
-void PrintText(const Script& a, const Script& b, const Comparison& d) {
-    for (const auto& fact : d.header) std::cout << "! header " << fact << "\n";
-    for (size_t i : d.removed) std::cout << "- " << At(a, a.commands[i]) << ": " << a.commands[i].text << "\n";
-    for (size_t i : d.added) std::cout << "+ " << At(b, b.commands[i]) << ": " << b.commands[i].text << "\n";
-    for (const auto& p : d.changed) {
-        const Command& ca = a.commands[p.a];
-        const Command& cb = b.commands[p.b];
-        std::cout << "~ " << At(a, ca) << " " << At(b, cb) << ": " << ca.key << "\n";
-        for (const auto& change : ParameterChanges(ca, cb))
-            std::cout << "    " << (change.a ? change.a->text : "(none)") << " -> "
-                      << (change.b ? change.b->text : "(none)") << "\n";
-    }
-    for (const auto& p : d.moved)
-        std::cout << "> " << At(a, a.commands[p.a]) << " " << At(b, b.commands[p.b]) << ": " << a.commands[p.a].key
-                  << " (moved)\n";
+std::string NameOf(const Script& s, size_t i) {
+    const std::string key = s.Key(i);
+    return key.substr(0, key.find(' '));
 }
-
-ordered_json CommandEntry(const Script& s, const Command& c) {
-    ordered_json params = ordered_json::array();
-    for (const auto& p : c.parameters) {
-        ordered_json one = {{"name", p.name}};
-        one.update(p.value);
-        params.push_back(std::move(one));
-    }
-    return {{"file", s.file}, {"line", c.line}, {"name", c.name}, {"parameters", std::move(params)}};
-}
-
-ordered_json ParameterEntry(const Parameter* p) { return p ? p->value : ordered_json(nullptr); }
 
 void PrintJson(const Script& a, const Script& b, const Comparison& d) {
     ordered_json out = {{"same", d.Same()},
@@ -264,25 +322,27 @@ void PrintJson(const Script& a, const Script& b, const Comparison& d) {
                         {"changed", ordered_json::array()},
                         {"moved", ordered_json::array()},
                         {"header", d.header}};
-    for (size_t i : d.removed) out["removed"].push_back(CommandEntry(a, a.commands[i]));
-    for (size_t i : d.added) out["added"].push_back(CommandEntry(b, b.commands[i]));
+    for (size_t i : d.removed) out["removed"].push_back(CommandEntry(a, i));
+    for (size_t j : d.added) out["added"].push_back(CommandEntry(b, j));
     for (const auto& p : d.changed) {
+        const WholeCommand& ca = a.whole.at(p.a);
+        const WholeCommand& cb = b.whole.at(p.b);
         ordered_json params = ordered_json::array();
-        for (const auto& change : ParameterChanges(a.commands[p.a], b.commands[p.b]))
-            params.push_back({{"name", (change.a ? change.a : change.b)->name},
-                              {"a", ParameterEntry(change.a)},
-                              {"b", ParameterEntry(change.b)}});
-        out["changed"].push_back({{"name", a.commands[p.a].name},
-                                  {"key", a.commands[p.a].key},
-                                  {"a_line", a.commands[p.a].line},
-                                  {"b_line", b.commands[p.b].line},
+        for (const auto& change : ParameterChanges(ca, cb))
+            params.push_back({{"name", change.a ? NameText(*change.a, ca.version) : NameText(*change.b, cb.version)},
+                              {"a", ParameterEntry(change.a, ca.version)},
+                              {"b", ParameterEntry(change.b, cb.version)}});
+        out["changed"].push_back({{"name", ca.name},
+                                  {"key", a.Key(p.a)},
+                                  {"a_line", a.entries[p.a].line},
+                                  {"b_line", b.entries[p.b].line},
                                   {"parameters", std::move(params)}});
     }
     for (const auto& p : d.moved)
-        out["moved"].push_back({{"name", a.commands[p.a].name},
-                                {"key", a.commands[p.a].key},
-                                {"a_line", a.commands[p.a].line},
-                                {"b_line", b.commands[p.b].line}});
+        out["moved"].push_back({{"name", NameOf(a, p.a)},
+                                {"key", a.Key(p.a)},
+                                {"a_line", a.entries[p.a].line},
+                                {"b_line", b.entries[p.b].line}});
     std::cout << out.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
 }
 
@@ -292,9 +352,20 @@ struct DiffArgs {
 };
 
 int RunDiff(const DiffArgs& args) {
+    InputFile inA, inB;
+    if (!inA.Open(args.a, "diff") || !inB.Open(args.b, "diff")) return kExitError;
+    ProgressBar bar(!Options().noProgress);
+    NSXQ_script::ResetGaugeData();
     Script a, b;
-    if (!ReadScript(args.a, a) || !ReadScript(args.b, b)) return kExitError;
-    Comparison d = Compare(a, b, args.ignoreOrder, args.header);
+    Comparison d;
+    const bool read = Compare(inA, inB, a, b, args.ignoreOrder, d);
+    bar.Finish();
+    if (Interrupted()) {
+        Error("interrupted");
+        return kExitInterrupted;
+    }
+    if (!read) return kExitError;
+    if (args.header) CompareHeaders(a, b, d);
     if (args.format == "json") PrintJson(a, b, d);
     else PrintText(a, b, d);
     if (a.refused || b.refused) return kExitError;

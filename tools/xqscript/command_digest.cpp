@@ -84,13 +84,17 @@ void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf
     m_bytes += kParam;
     const std::string name = NameText(para.paraName, texts);
     AppendSized(m_bytes, kName, name.data(), name.size());
+    AddContent(para, texts);
+    m_bytes += kEnd;
+}
+
+void CanonicalForm::AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
     for (const auto& v : para.paraValues) AddValue(v, texts);
     for (const auto& group : para.objectGroups) {
         m_bytes += kGroup;
         AddList(group, texts);
         m_bytes += kEnd;
     }
-    m_bytes += kEnd;
 }
 
 void CanonicalForm::AddList(const NSXQ_script::MMLParaList& list, TextsOf texts, bool byName) {

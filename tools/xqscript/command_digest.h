@@ -33,6 +33,8 @@ public:
     void AddName(const std::string& commandName);
     void AddList(const NSXQ_script::MMLParaList& list, TextsOf texts, bool byName = false);
     void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
+    // A parameter's values and groups, without its name.
+    void AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
     const std::string& Bytes() const { return m_bytes; }
     CommandDigest Digest() const;
 

@@ -11,6 +11,9 @@ namespace xqscript {
 
 // {"name": ..., "code": ..., "line": ..., "parameters": [{"name": ..., "values": [...],
 // "groups": [[...], ...]}, ...]}; "values" and "groups" appear only when not empty.
+// One parameter in the same form: {"name": ..., "values": [...], "groups": [[...], ...]}.
+nlohmann::ordered_json ParameterJson(const NSXQ_script::MMLParaStruct& para, unsigned long scriptVersion);
+
 nlohmann::ordered_json CommandJson(const std::string& name, const NSXQ_script::TScriptCmd& cmd,
                                    unsigned long scriptVersion);
 
