@@ -1,7 +1,9 @@
-// Every file operation of the library under a failing k-th read, write, close or rename, for
-// every k in turn: a fault is reported as a failure, and success is reported only when the
-// file is complete and reads back.
+// Every file operation of the library (replacement included) under a failing k-th read, write,
+// sync, close or rename, for every k in turn: a fault is reported as a failure, and success is
+// reported only when the file is complete and reads back.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,10 +15,12 @@
 #include <vector>
 
 #include "fault_sweep.h"
+#include "filereplace_system.h"
 #include "script_writing.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/scripterrlist.h"
+#include "scriptutil/scriptreplace.h"
 #include "scriptutil/scriptresult.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "temp_dir.h"
@@ -303,6 +307,101 @@ TEST_F(IoFaults, ErrorListReportsEveryFault) {
         EXPECT_GE(met, 1) << xqtest::IoOpName(op);
     }
     EXPECT_GT(complete.size(), 20000u);
+}
+
+// The replacement's own system calls ask the sweep's plan first, so that one sweep covers the
+// writer's stream and the replacement alike.
+xqtest::FaultPlan* g_plan = nullptr;
+
+class PlannedReplacement {
+public:
+    explicit PlannedReplacement(xqtest::FaultPlan& plan) : m_saved(NSXQ_script::ReplaceSystem()) {
+        g_plan = &plan;
+        NSXQ_script::TReplaceSystem& s = NSXQ_script::ReplaceSystem();
+        s.fsync = [](int fd) { return g_plan->Fail(IoOp::kSync) ? -1 : ::fsync(fd); };
+        s.close = [](int fd) {
+            const bool fail = g_plan->Fail(IoOp::kClose);
+            const int err = errno;
+            const int rc = ::close(fd);
+            errno = fail ? err : errno;
+            return fail ? -1 : rc;
+        };
+        s.renameat = [](int a, const char* f, int b, const char* t) {
+            return g_plan->Fail(IoOp::kRename) ? -1 : ::renameat(a, f, b, t);
+        };
+        s.read = [](int fd, void* buf, size_t n) -> ssize_t {
+            return g_plan->Fail(IoOp::kRead) ? -1 : ::read(fd, buf, n);
+        };
+        s.write = [](int fd, const void* buf, size_t n) -> ssize_t {
+            return g_plan->Fail(IoOp::kWrite) ? -1 : ::write(fd, buf, n);
+        };
+        s.fallocate = [](int fd, off_t at, off_t n) {
+            return g_plan->Fail(IoOp::kWrite) ? errno : NSXQ_script::DefaultReplaceSystem().fallocate(fd, at, n);
+        };
+    }
+    ~PlannedReplacement() {
+        NSXQ_script::ReplaceSystem() = m_saved;
+        g_plan = nullptr;
+    }
+    PlannedReplacement(const PlannedReplacement&) = delete;
+    PlannedReplacement& operator=(const PlannedReplacement&) = delete;
+
+private:
+    NSXQ_script::TReplaceSystem m_saved;
+};
+
+// A sealed script put in place of an old one, by rename or (other hard links) rewritten in
+// place: every fault of the writer's stream or of the replacement is a failure; a failure
+// leaves the old script, or, once an in-place copy began, the whole new one in the file the
+// error names; success means the new script is there whole and sealed.
+TEST_F(IoFaults, ReplacingAScriptReportsEveryFault) {
+    constexpr int kCommands = 800;
+    PlannedReplacement planned(m_host.Plan());
+    const IoOp ops[] = {IoOp::kOpen, IoOp::kWrite, IoOp::kRead, IoOp::kSync, IoOp::kClose, IoOp::kRename};
+    for (bool linked : {false, true}) {
+        for (IoOp op : ops) {
+            SCOPED_TRACE(linked ? "rewritten in place" : "renamed");
+            const int met = xqtest::SweepFaults(m_host, op, op == IoOp::kWrite ? ENOSPC : EIO, [&](int k) {
+                xqtest::TempDir dir;
+                const std::string old = "old script\n";
+                const std::string target = dir.Write("NEData_1_r.txt", old);
+                if (linked) { ASSERT_EQ(::link(target.c_str(), (dir.Path() + "other.txt").c_str()), 0); }
+                NSXQ_script::TReplaceOptions options;
+                options.rewriteInPlace = true;
+                NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
+                bool ok = false;
+                std::string error;
+                {
+                    NSXQ_script::TFileReplacement replacement(target, options);
+                    TScriptFileImpl file(1);
+                    ok = replacement.Ok() && file.OpenForWrite(1, replacement, 0, true);
+                    for (int i = 0; ok && i < kCommands; ++i) {
+                        TScriptCmd cmd = xqtest::MakeCmd(kCodeA, {xqtest::TextPara("n", {std::to_string(i)}),
+                                                                  xqtest::TextPara("t", {std::string(90, 'x')})});
+                        ok = file.WriteCommand(cmd);
+                    }
+                    ok = ok && file.AddSHA256CheckCode();
+                    ok = file.FinishWrite() && ok;
+                    ok = ok && replacement.Commit();
+                    error = replacement.Error();
+                }
+                if (k == 0) { EXPECT_TRUE(ok) << error; }
+                if (ok || error.find(" was replaced, but ") != std::string::npos) {
+                    const WrittenFile got = ReadBack(dir.Path(), "NEData_1_r.txt");
+                    EXPECT_EQ(got.numbers, FirstNumbers(kCommands));
+                    EXPECT_TRUE(got.sealed);
+                    return;
+                }
+                const std::string now = xqtest::TempDir::Read(target);
+                if (now == old) return;
+                const size_t at = error.find("the whole new content is in ");
+                ASSERT_NE(at, std::string::npos) << error;
+                const std::string kept = error.substr(at + 28);
+                EXPECT_TRUE(ReadBack(kept.substr(0, kept.rfind('/') + 1), kept.substr(kept.rfind('/') + 1)).sealed);
+            });
+            EXPECT_GE(met, 1) << xqtest::IoOpName(op);
+        }
+    }
 }
 
 }  // namespace
