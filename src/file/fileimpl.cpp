@@ -1,14 +1,13 @@
-// Script file objects: construction, copying, destruction and the small accessors.
+// Script file objects: construction, copying, destruction, and each operation handed to the
+// object's state (fileimpl_state.h).
 #include "scriptutil/tscriptfileimpl.h"
 
 #include <iterator>
+#include <utility>
 
 #include "cfgswitch.h"
 #include "fileimpl_path.h"
-#include "cmdstore.h"
-#include "placerecorder.h"
-#include "readbuffer.h"
-#include "readscratch.h"
+#include "fileimpl_state.h"
 
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/sendgauge.h"
@@ -20,33 +19,32 @@ ScriptFile::~ScriptFile() = default;
 
 TScriptStream::~TScriptStream() = default;
 
+TScriptFileImpl::Impl::Impl(TScriptFileImpl& self, unsigned int scriptType)
+    : m_uiScriptType(scriptType), m_pStore(new TCmdStore), m_ulVersion(kDefaultScriptVersion), m_self(self) {}
+
 TScriptFileImpl::TScriptFileImpl(unsigned int scriptType, const std::vector<unsigned long>* neIds)
-    : m_uiScriptType(scriptType), m_pStore(new TCmdStore), m_ulVersion(kDefaultScriptVersion) {
-    if (neIds) m_neIdList = *neIds;
+    : m_pImpl(new Impl(*this, scriptType)) {
+    if (neIds) m_pImpl->m_neIdList = *neIds;
     m_strEncoding = ConfiguredScriptEncoding();
 }
 
 TScriptFileImpl::TScriptFileImpl(const TScriptFileImpl& other)
-    : ScriptFile(other),
-      TScriptStream(other),
-      m_uiScriptType(other.m_uiScriptType),
-      m_pStore(new TCmdStore),
-      m_ulVersion(other.m_ulVersion) {
-    CopyFrom(other);
+    : ScriptFile(other), TScriptStream(other), m_pImpl(new Impl(*this, other.m_pImpl->m_uiScriptType)) {
+    m_pImpl->CopyFrom(*other.m_pImpl);
 }
 
 TScriptFileImpl& TScriptFileImpl::operator=(const TScriptFileImpl& other) {
     if (this == &other) return *this;
-    CloseFile();
+    m_pImpl->CloseFile();
     ScriptFile::operator=(other);
     TScriptStream::operator=(other);
-    CopyFrom(other);
+    m_pImpl->CopyFrom(*other.m_pImpl);
     return *this;
 }
 
-TScriptFileImpl::~TScriptFileImpl() { CloseFile(); }
+TScriptFileImpl::~TScriptFileImpl() { m_pImpl->CloseFile(); }
 
-void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
+void TScriptFileImpl::Impl::CopyFrom(const Impl& other) {
     m_uiScriptType = other.m_uiScriptType;
     // The same position, in this object's own commands.
     *m_pStore = *other.m_pStore;
@@ -81,7 +79,7 @@ void TScriptFileImpl::CopyFrom(const TScriptFileImpl& other) {
     m_pPlaceRecorder.reset();
 }
 
-bool TScriptFileImpl::CloseFile() {
+bool TScriptFileImpl::Impl::CloseFile() {
     // A stream that failed at any time lost bytes, even when its closing then succeeds.
     bool failed = m_pFile && m_nOpenMode == kOpenWriting && std::ferror(m_pFile);
     if (m_pAppFile) {
@@ -103,23 +101,102 @@ bool TScriptFileImpl::CloseFile() {
     return !failed;
 }
 
-bool TScriptFileImpl::SetCurrNEID(unsigned long neId) {
+bool TScriptFileImpl::Impl::SetCurrNEID(unsigned long neId) {
     if (m_uiScriptType != 6 && m_uiScriptType != 8) return false;
     m_idCurNE = neId & 0xFFFFFFFFul;
     return true;
 }
 
-unsigned long TScriptFileImpl::GetCurrNEID() {
+unsigned long TScriptFileImpl::Impl::GetCurrNEID() {
     XQ_ASSERT(0 != m_idCurNE);
     return m_idCurNE;
 }
 
-bool TScriptFileImpl::SetPreConfitState(bool state) {
+bool TScriptFileImpl::Impl::SetPreConfitState(bool state) {
     bool previous = m_bPreConfig;
     m_bPreConfig = state;
     return previous;
 }
 
-void TScriptFileImpl::SendDescription(const char* text) { SendDetail(text ? text : ""); }
+void TScriptFileImpl::Impl::SendDescription(const char* text) { SendDetail(text ? text : ""); }
+
+// The object's operations, each the state's.
+bool TScriptFileImpl::GetNextChar(char& c) { return m_pImpl->GetNextChar(c); }
+std::string TScriptFileImpl::TracedSourceName() const { return m_pImpl->m_strFileName; }
+bool TScriptFileImpl::ReadFailed() { return m_pImpl->ReadFailed(); }
+bool TScriptFileImpl::GoToFirstCommand() { return m_pImpl->GoToFirstCommand(); }
+bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) { return m_pImpl->GetOneCommand(cmd); }
+bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) { return m_pImpl->WriteCommand(cmd); }
+void TScriptFileImpl::WriteAnnotationCommand(const char* text) { m_pImpl->WriteAnnotationCommand(text); }
+bool TScriptFileImpl::SetCurrNEID(unsigned long neId) { return m_pImpl->SetCurrNEID(neId); }
+unsigned int TScriptFileImpl::GetScriptType() const { return m_pImpl->m_uiScriptType; }
+bool TScriptFileImpl::SetPreConfitState(bool state) { return m_pImpl->SetPreConfitState(state); }
+unsigned long TScriptFileImpl::GetVersion() { return m_pImpl->m_ulVersion; }
+bool TScriptFileImpl::GetCmdCodeOfCurrCmdAndCheck(unsigned long& cmdCode) {
+    return m_pImpl->GetCmdCodeOfCurrCmdAndCheck(cmdCode);
+}
+bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) { return m_pImpl->GetCmdCodeOfCurrCmd(cmdCode); }
+void TScriptFileImpl::SendDescription(const char* text) { m_pImpl->SendDescription(text); }
+std::string TScriptFileImpl::GetScriptFileName() { return m_pImpl->m_strFileName; }
+unsigned long TScriptFileImpl::GetCurrentLineNO() { return m_pImpl->m_ulCurLineNO; }
+FILE* TScriptFileImpl::GetFileHandle() const { return m_pImpl->m_pFile; }
+uint64_t TScriptFileImpl::GetReadPosition() const { return m_pImpl->GetReadPosition(); }
+unsigned long TScriptFileImpl::GetCurrNEID() { return m_pImpl->GetCurrNEID(); }
+bool TScriptFileImpl::GetPerConfigState() const { return m_pImpl->m_bPreConfig; }
+std::vector<TScriptResult> TScriptFileImpl::GetCmdAnalyzedResult() const { return m_pImpl->m_cmdAnalyzedResult; }
+void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) { m_pImpl->SetReadObserver(observer); }
+int TScriptFileImpl::GetReadError() const { return m_pImpl->m_iReadError; }
+const MMLParseError& TScriptFileImpl::GetLastRefusal() const { return m_pImpl->m_lastRefusal; }
+const TScriptHeaderFacts& TScriptFileImpl::GetHeaderFacts() const { return m_pImpl->m_headerFacts; }
+bool TScriptFileImpl::OpenForRead(unsigned int scriptType, const char* dir, const char* fileName) {
+    return m_pImpl->OpenForRead(scriptType, dir, fileName);
+}
+unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
+    return m_pImpl->GetNEIDFromFileName(fileName);
+}
+bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) { return m_pImpl->RepeatGetOneCommand(cmd); }
+unsigned long TScriptFileImpl::GetCmdCount() { return m_pImpl->GetCmdCount(); }
+unsigned int TScriptFileImpl::GetAllCommands(std::vector<TScriptResult>& results) {
+    return m_pImpl->GetAllCommands(results);
+}
+unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results) {
+    return m_pImpl->GetMatchCommands(keys, results);
+}
+bool TScriptFileImpl::PushOneCommand(TScriptCmd cmd) { return m_pImpl->PushOneCommand(std::move(cmd)); }
+bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
+                                   bool writeHeader) {
+    return m_pImpl->OpenForWrite(scriptType, dir, fileName, userId, writeHeader);
+}
+bool TScriptFileImpl::SetWriteEncoding(const std::string& encoding) { return m_pImpl->SetWriteEncoding(encoding); }
+void TScriptFileImpl::SetWriteVersion(unsigned long version) { m_pImpl->SetWriteVersion(version); }
+bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode) {
+    return m_pImpl->OpenForWriteNoHead(dir, fileName, withHeaderMode);
+}
+bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName) {
+    return m_pImpl->OpenForWriteNoHead(dir, fileName);
+}
+bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const TFileReplacement& replacement, int userId,
+                                   bool writeHeader) {
+    return m_pImpl->OpenForWrite(scriptType, replacement, userId, writeHeader);
+}
+bool TScriptFileImpl::OpenForWriteNoHead(const TFileReplacement& replacement) {
+    return m_pImpl->OpenForWriteNoHead(replacement);
+}
+bool TScriptFileImpl::FinishWrite() { return m_pImpl->FinishWrite(); }
+bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const char* dstName) {
+    return m_pImpl->OpenForAppend(dir, srcName, dstName);
+}
+void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name, std::vector<RWCString>& values) {
+    m_pImpl->ConvertMMLParaStruct(para, name, values);
+}
+bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const char* user) {
+    return m_pImpl->WriteScriptExporterInfo(scriptType, user);
+}
+bool TScriptFileImpl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
+    return m_pImpl->WriteHeader(facts, userId);
+}
+bool TScriptFileImpl::GetEncodingFallback(std::string& text) const { return m_pImpl->GetEncodingFallback(text); }
+const std::string& TScriptFileImpl::GetWriteFailure() const { return m_pImpl->m_strWriteFailure; }
+bool TScriptFileImpl::AddSHA256CheckCode() { return m_pImpl->AddSHA256CheckCode(); }
 
 }  // namespace NSXQ_script

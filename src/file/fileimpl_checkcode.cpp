@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "fileimpl_path.h"
+#include "fileimpl_state.h"
 #include "scriptutil/scriptcheckcode.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
@@ -14,7 +15,7 @@ constexpr unsigned int kSealedScriptType = 1;
 
 }  // namespace
 
-bool TScriptFileImpl::DigestFile(std::string& hex) {
+bool TScriptFileImpl::Impl::DigestFile(std::string& hex) {
     // A stream that failed before holds a file that is not as written: it is not sealed.
     if (std::ferror(m_pFile) || std::fflush(m_pFile) != 0 || std::fseek(m_pFile, 0, SEEK_SET) != 0) return false;
     if (DigestStreamHex(m_pFile, hex)) return true;
@@ -23,7 +24,7 @@ bool TScriptFileImpl::DigestFile(std::string& hex) {
     return false;
 }
 
-bool TScriptFileImpl::AddSHA256CheckCode() {
+bool TScriptFileImpl::Impl::AddSHA256CheckCode() {
     if (!m_pFile || m_nOpenMode != kOpenWriting || m_uiScriptType != kSealedScriptType) return false;
     std::string hex;
     if (!DigestFile(hex)) {

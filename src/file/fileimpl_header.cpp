@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cfgswitch.h"
+#include "fileimpl_state.h"
 #include "fileimpl_path.h"
 #include "scriptcutter.h"
 #include "scriptutil/convertdatastore.h"
@@ -303,19 +304,19 @@ bool ScriptHeadWriter::Write() {
     return std::fwrite(m_strText.data(), 1, m_strText.size(), m_pFile) == m_strText.size();
 }
 
-bool TScriptFileImpl::SetWriteEncoding(const std::string& encoding) {
+bool TScriptFileImpl::Impl::SetWriteEncoding(const std::string& encoding) {
     if (encoding != kScriptEncodingUTF8 && encoding != kScriptEncodingGBK && encoding != kScriptEncodingISO88591)
         return false;
-    m_strEncoding = encoding;
+    m_self.m_strEncoding = encoding;
     return true;
 }
 
-void TScriptFileImpl::SetWriteVersion(unsigned long version) {
+void TScriptFileImpl::Impl::SetWriteVersion(unsigned long version) {
     m_ulVersion = version & 0xFFFFFFFFul;
     m_bVersionChosen = true;
 }
 
-void TScriptFileImpl::SetSlotFlagsFromCfg() {
+void TScriptFileImpl::Impl::SetSlotFlagsFromCfg() {
     int slotVersion = 0;
     if (ReadCfgSwitch(slotVersion, "curslotversion", "slotversion")) {
         XQTRACE("Get cfg from cfgfile succed slotversion = %d", slotVersion);
@@ -327,7 +328,7 @@ void TScriptFileImpl::SetSlotFlagsFromCfg() {
     m_bHasSlotFlag = true;
 }
 
-bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
+bool TScriptFileImpl::Impl::WriteMemberHeader(unsigned int scriptType, int userId) {
     THeaderLines lines;
     lines.slotFlag = m_bSlotFlag11 ? "1.1" : "1.0";
     lines.management = InstallationManagementLine(false);
@@ -339,7 +340,7 @@ bool TScriptFileImpl::WriteMemberHeader(unsigned int scriptType, int userId) {
     return WriteScriptExporterInfo(scriptType, HeaderUserName(userId).c_str()) && ok;
 }
 
-bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const char* user) {
+bool TScriptFileImpl::Impl::WriteScriptExporterInfo(unsigned int scriptType, const char* user) {
     const char* title = ScriptTypeTitle(scriptType);
     if (!title) {
         XQTRACE("Input Unknown ScriptType in TScriptFileImpl::WriteScriptExporterInfo, eScriptType is %u\n",
@@ -352,12 +353,12 @@ bool TScriptFileImpl::WriteScriptExporterInfo(unsigned int scriptType, const cha
     lines.titled = true;
     lines.title = title;
     lines.user = user ? user : "";
-    lines.encoding = m_strEncoding;
+    lines.encoding = m_self.m_strEncoding;
     lines.emptyLinesAfter = 1;
     return WriteString(HeaderText(lines).rest.c_str());
 }
 
-bool TScriptFileImpl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
+bool TScriptFileImpl::Impl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
     if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (!RefuseMarkerIn("title", facts.title)) return false;
     unsigned long declared = 0;
@@ -372,7 +373,7 @@ bool TScriptFileImpl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
     lines.titled = true;
     lines.title = facts.title;
     lines.user = HeaderUserName(userId);
-    lines.encoding = m_strEncoding;
+    lines.encoding = m_self.m_strEncoding;
     lines.emptyLinesAfter = 1;
     const THeaderText text = HeaderText(lines);
     const bool ok = WriteString(text.slotLine.c_str()) && WriteString(text.managementLine.c_str()) &&
@@ -384,7 +385,7 @@ bool TScriptFileImpl::WriteHeader(const TScriptHeaderFacts& facts, int userId) {
     return ok;
 }
 
-unsigned long TScriptFileImpl::VersionAsRead() {
+unsigned long TScriptFileImpl::Impl::VersionAsRead() {
     unsigned long version = kDefaultScriptVersion;
     if (!m_pFile || std::fflush(m_pFile) != 0) return version;
     char buffer[kHeadProbeSize] = {};
@@ -393,7 +394,7 @@ unsigned long TScriptFileImpl::VersionAsRead() {
     return version & 0xFFFFFFFFul;
 }
 
-void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {
+void TScriptFileImpl::Impl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFlag) {
     if (!fp) return;
     std::string probe = ReadHeadProbe(fp, &m_iReadError);
     const char* encoding = nullptr;
@@ -407,21 +408,21 @@ void TScriptFileImpl::GetScriptPara(FILE* fp, bool& slotFlag11, bool& hasSlotFla
         XQConvertDataStorage* store = XQConvertDataStorage::Instance();
         encoding = store && store->ScriptONELanIsEn() ? kScriptEncodingISO88591 : kScriptEncodingGBK;
     }
-    m_strEncoding = encoding;
+    m_self.m_strEncoding = encoding;
     if (probe.find(kSlotFlagMarker) != std::string::npos) {
         hasSlotFlag = true;
         if (probe.find(kSlotFlag11Marker) != std::string::npos) slotFlag11 = true;
     }
 }
 
-void TScriptFileImpl::ScanScriptVersion(FILE* fp) {
+void TScriptFileImpl::Impl::ScanScriptVersion(FILE* fp) {
     if (!fp) return;
     ScanVersionInProbe(ReadHeadProbe(fp, &m_iReadError), m_ulVersion);
     m_ulVersion &= 0xFFFFFFFFul;
     std::fseek(fp, 0, SEEK_SET);
 }
 
-void TScriptFileImpl::PublishScriptVersion() {
+void TScriptFileImpl::Impl::PublishScriptVersion() {
     if (NSXQ_util::XQTaskContext* context = NSXQ_util::GetTaskContext())
         context->SetTaskFlag("Script_Version", std::to_string(m_ulVersion & 0xFFFFFFFFul));
     if (XQConvertDataStorage* store = XQConvertDataStorage::Instance())

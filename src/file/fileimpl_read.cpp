@@ -15,6 +15,7 @@
 #include "cmdstore.h"
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
+#include "fileimpl_state.h"
 #include "mmlanalyse.h"
 #include "mmlparser_scratch.h"
 #include "placerecorder.h"
@@ -165,7 +166,7 @@ unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
     return ReadFailed() ? 0 : line;
 }
 
-TReadBuffer& TScriptFileImpl::ReadBuffer() {
+TReadBuffer& TScriptFileImpl::Impl::ReadBuffer() {
     if (!m_pReadBuffer) m_pReadBuffer.reset(new TReadBuffer);
     if (m_pReadBuffer->File() != m_pFile) {
         const long at = m_pFile ? std::ftell(m_pFile) : 0;
@@ -174,47 +175,47 @@ TReadBuffer& TScriptFileImpl::ReadBuffer() {
     return *m_pReadBuffer;
 }
 
-void TScriptFileImpl::ResetReadBuffer(uint64_t offset) {
+void TScriptFileImpl::Impl::ResetReadBuffer(uint64_t offset) {
     if (m_pReadBuffer) m_pReadBuffer->Attach(m_pFile, offset);
 }
 
-uint64_t TScriptFileImpl::GetReadPosition() const {
+uint64_t TScriptFileImpl::Impl::GetReadPosition() const {
     return m_pFile && m_pReadBuffer && m_pReadBuffer->File() == m_pFile ? m_pReadBuffer->Offset() : 0;
 }
 
-bool TScriptFileImpl::GetNextChar(char& c) {
+bool TScriptFileImpl::Impl::GetNextChar(char& c) {
     if (!m_pFile || m_iReadError != 0) return false;
     return ReadBuffer().Next(c);
 }
 
-bool TScriptFileImpl::ReadFailed() {
+bool TScriptFileImpl::Impl::ReadFailed() {
     if (m_iReadError != 0) return true;
     if (!m_pReadBuffer || m_pReadBuffer->Error() == 0) return false;
     NoteReadError(m_pReadBuffer->Error());
     return true;
 }
 
-void TScriptFileImpl::NoteReadError(int error) {
+void TScriptFileImpl::Impl::NoteReadError(int error) {
     m_iReadError = error;
     XQTRACE("Script file read error, the reading ends!filename:%s, lasterr:%d\n", m_strFileName.c_str(), error);
 }
 
-unsigned long TScriptFileImpl::ReadCommandText(RWCString& text, bool& tooLong) {
+unsigned long TScriptFileImpl::Impl::ReadCommandText(RWCString& text, bool& tooLong) {
     tooLong = false;
     if (!m_pFile || m_iReadError != 0) return 0;
     // The object is used by one thread at a time: its buffer is the cutter's window.
     unsigned long line = 0;
     if (!m_pPlaceRecorder) {
-        line = TakeCommandText(ReadBuffer(), text, tooLong);
+        line = m_self.TakeCommandText(ReadBuffer(), text, tooLong);
     } else {
         TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
-        line = TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+        line = m_self.TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
     }
     // A text that a failed read cut short is dropped, never analysed: the reading ends here.
-    return ReadFailed() ? 0 : line;
+    return m_self.ReadFailed() ? 0 : line;
 }
 
-void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
+void TScriptFileImpl::Impl::SetReadObserver(TScriptReadObserver* observer) {
     m_pObserver = observer;
     if (!observer) {
         m_pPlaceRecorder.reset();
@@ -223,11 +224,11 @@ void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) {
     if (!m_pPlaceRecorder) m_pPlaceRecorder.reset(new TPlaceRecorder);
 }
 
-void TScriptFileImpl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
+void TScriptFileImpl::Impl::TellObserver(const RWCString& text, CommandTextOutcome outcome) {
     if (m_pObserver && m_pPlaceRecorder) m_pObserver->OnCommandText(text, m_pPlaceRecorder->Places(), outcome);
 }
 
-bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
+bool TScriptFileImpl::Impl::OpenForRead(unsigned int, const char* dir, const char* fileName) {
     if (!fileName) return false;
     m_bAllInMemory = false;
     m_idCurNE = GetNEIDFromFileName(fileName);
@@ -259,8 +260,8 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     }
     m_pFile = m_pAppFile->GetFile();
     m_iReadError = 0;
-    m_nReadState = kReadPlain;
-    m_ulLineNum = 1;
+    m_self.m_nReadState = kReadPlain;
+    m_self.m_ulLineNum = 1;
     m_limits = ReadScriptLimits();
     m_ulMemoryHeld = 0;
     struct stat st {};
@@ -291,9 +292,9 @@ bool TScriptFileImpl::OpenForRead(unsigned int, const char* dir, const char* fil
     return m_pFile != nullptr;
 }
 
-void TScriptFileImpl::NoteHeaderFacts() {
+void TScriptFileImpl::Impl::NoteHeaderFacts() {
     ReadHeaderLines(ReadHeadProbe(m_pFile, &m_iReadError), m_headerFacts);
-    m_headerFacts.encoding = m_strEncoding;
+    m_headerFacts.encoding = m_self.m_strEncoding;
     m_headerFacts.hasSlotFlag = m_bHasSlotFlag;
     m_headerFacts.slotFlag11 = m_bSlotFlag11;
     m_headerFacts.version = m_ulVersion;
@@ -301,13 +302,13 @@ void TScriptFileImpl::NoteHeaderFacts() {
     std::fseek(m_pFile, 0, SEEK_SET);
 }
 
-unsigned long TScriptFileImpl::GetNEIDFromFileName(const char* fileName) {
+unsigned long TScriptFileImpl::Impl::GetNEIDFromFileName(const char* fileName) {
     return GetPhyIDFromScriptFileName(fileName);
 }
 
-bool TScriptFileImpl::FileToBegin() {
-    m_nReadState = kReadPlain;
-    m_ulLineNum = 1;
+bool TScriptFileImpl::Impl::FileToBegin() {
+    m_self.m_nReadState = kReadPlain;
+    m_self.m_ulLineNum = 1;
     m_ulValuesHeld = 0;  // each reading of the file has the whole budget
     if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind();
     if (!m_pFile) return false;
@@ -316,7 +317,7 @@ bool TScriptFileImpl::FileToBegin() {
     return rewound;
 }
 
-TScriptResult TScriptFileImpl::RefusedAt(unsigned long line, const char* reason) const {
+TScriptResult TScriptFileImpl::Impl::RefusedAt(unsigned long line, const char* reason) const {
     TScriptResult result;
     result.fileName = m_strFileName;
     result.lineNo = ResultLine(line);
@@ -325,12 +326,12 @@ TScriptResult TScriptFileImpl::RefusedAt(unsigned long line, const char* reason)
     return result;
 }
 
-TReadScratch& TScriptFileImpl::Scratch() {
+TReadScratch& TScriptFileImpl::Impl::Scratch() {
     if (!m_pScratch) m_pScratch.reset(new TReadScratch);
     return *m_pScratch;
 }
 
-bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
+bool TScriptFileImpl::Impl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, std::string& reason) {
     const uint64_t bytes = ExactRecordBytes(cmd.GetParaList()) + sizeof(TScriptCmd);
     if (bytes <= m_ulMemoryBudget - m_ulMemoryHeld) {
         m_ulMemoryHeld += bytes;
@@ -343,8 +344,9 @@ bool TScriptFileImpl::TakeIntoBudget(const TScriptCmd& cmd, unsigned long line, 
     return false;
 }
 
-TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCString& text, unsigned long line,
-                                                                    TScriptCmd& cmd, std::string& name) {
+TScriptFileImpl::Impl::AnalyseOutcome TScriptFileImpl::Impl::AnalyseCommandText(const RWCString& text,
+                                                                                unsigned long line, TScriptCmd& cmd,
+                                                                                std::string& name) {
     name.clear();
     TReadScratch& scratch = Scratch();
     MMLCmdStruct& parsed = scratch.parsed;
@@ -390,7 +392,7 @@ TScriptFileImpl::AnalyseOutcome TScriptFileImpl::AnalyseCommandText(const RWCStr
     return kCmdBuilt;
 }
 
-bool TScriptFileImpl::LoadNextCommandFromFile() {
+bool TScriptFileImpl::Impl::LoadNextCommandFromFile() {
     // Stream mode holds the command read ahead and nothing else: commands pushed meanwhile
     // are dropped with it.
     m_bHasAhead = false;
@@ -422,15 +424,15 @@ bool TScriptFileImpl::LoadNextCommandFromFile() {
     return false;
 }
 
-unsigned long TScriptFileImpl::CurrentCode() const {
+unsigned long TScriptFileImpl::Impl::CurrentCode() const {
     return m_bHasAhead ? m_aheadCmd.GetCmdCode() : m_pStore->Code(m_nCurCmd);
 }
 
-unsigned long TScriptFileImpl::CurrentLine() const {
+unsigned long TScriptFileImpl::Impl::CurrentLine() const {
     return m_bHasAhead ? m_aheadCmd.GetLineNO() : m_pStore->Line(m_nCurCmd);
 }
 
-void TScriptFileImpl::CopyCurrentCommand(TScriptCmd& cmd) {
+void TScriptFileImpl::Impl::CopyCurrentCommand(TScriptCmd& cmd) {
     if (m_bHasAhead) {
         cmd = m_aheadCmd;
     } else {
@@ -438,9 +440,11 @@ void TScriptFileImpl::CopyCurrentCommand(TScriptCmd& cmd) {
     }
 }
 
-void TScriptFileImpl::StepToNextStored() { m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd; }
+void TScriptFileImpl::Impl::StepToNextStored() {
+    m_nCurCmd = m_nCurCmd + 1 < m_pStore->Count() ? m_nCurCmd + 1 : kNoCmd;
+}
 
-bool TScriptFileImpl::GoToFirstCommand() {
+bool TScriptFileImpl::Impl::GoToFirstCommand() {
     m_bCurCmdChecked = false;
     if (m_bAllInMemory) {
         m_nCurCmd = m_pStore->Count() > 0 ? 0 : kNoCmd;
@@ -451,7 +455,7 @@ bool TScriptFileImpl::GoToFirstCommand() {
     return m_iReadError == 0;
 }
 
-bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
+bool TScriptFileImpl::Impl::GetOneCommand(TScriptCmd& cmd) {
     if (!HasCurrentCommand()) return false;
     m_ulCurLineNO = CurrentLine();
     m_bCurCmdChecked = false;
@@ -471,7 +475,7 @@ bool TScriptFileImpl::GetOneCommand(TScriptCmd& cmd) {
     return true;
 }
 
-bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) {
+bool TScriptFileImpl::Impl::RepeatGetOneCommand(TScriptCmd& cmd) {
     if (!HasCurrentCommand()) return false;
     CopyCurrentCommand(cmd);
     m_ulCurLineNO = CurrentLine();
@@ -479,24 +483,24 @@ bool TScriptFileImpl::RepeatGetOneCommand(TScriptCmd& cmd) {
     return true;
 }
 
-bool TScriptFileImpl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) {
+bool TScriptFileImpl::Impl::GetCmdCodeOfCurrCmd(unsigned long& cmdCode) {
     if (!HasCurrentCommand()) return false;
     cmdCode = CurrentCode();
     m_ulCurLineNO = CurrentLine();
     return true;
 }
 
-bool TScriptFileImpl::GetCmdCodeOfCurrCmdAndCheck(unsigned long& cmdCode) {
+bool TScriptFileImpl::Impl::GetCmdCodeOfCurrCmdAndCheck(unsigned long& cmdCode) {
     if (m_bCurCmdChecked) {
         // Looked at before and taken by nobody: skip it.
         TScriptCmd skipped;
-        if (!GetOneCommand(skipped)) return false;
+        if (!m_self.GetOneCommand(skipped)) return false;
     }
     m_bCurCmdChecked = true;
-    return GetCmdCodeOfCurrCmd(cmdCode);
+    return m_self.GetCmdCodeOfCurrCmd(cmdCode);
 }
 
-std::string TScriptFileImpl::GetCmdName(RWCString& text) {
+std::string TScriptFileImpl::Impl::GetCmdName(RWCString& text) {
     const std::string& s = text.std();
     size_t colon = s.find(':');
     size_t open = s.find(":{");
@@ -504,7 +508,7 @@ std::string TScriptFileImpl::GetCmdName(RWCString& text) {
     return s.substr(colon + 1, open - 1);
 }
 
-unsigned long TScriptFileImpl::GetCmdCount() {
+unsigned long TScriptFileImpl::Impl::GetCmdCount() {
     FileToBegin();
     unsigned long count = 0;
     RWCString text;
@@ -518,11 +522,12 @@ unsigned long TScriptFileImpl::GetCmdCount() {
     return count;
 }
 
-void TScriptFileImpl::StoreCommand(const TScriptCmd& cmd) {
+void TScriptFileImpl::Impl::StoreCommand(const TScriptCmd& cmd) {
     m_pStore->Append(cmd.GetCmdCode(), cmd.GetLineNO(), cmd.GetParaList());
 }
 
-void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, std::vector<TScriptResult>& results) {
+void TScriptFileImpl::Impl::PostAndAnalyseOneCommand(const RWCString& text, int line,
+                                                     std::vector<TScriptResult>& results) {
     TScriptCmd& cmd = Scratch().built;
     std::string name;
     const unsigned long at = static_cast<unsigned long>(static_cast<uint32_t>(line));
@@ -546,15 +551,17 @@ void TScriptFileImpl::PostAndAnalyseOneCommand(const RWCString& text, int line, 
     }
 }
 
-unsigned int TScriptFileImpl::GetAllCommands(std::vector<TScriptResult>& results) {
+unsigned int TScriptFileImpl::Impl::GetAllCommands(std::vector<TScriptResult>& results) {
     return ReadRestOfFile(nullptr, results);
 }
 
-unsigned int TScriptFileImpl::GetMatchCommands(const std::list<RWCString>& keys, std::vector<TScriptResult>& results) {
+unsigned int TScriptFileImpl::Impl::GetMatchCommands(const std::list<RWCString>& keys,
+                                                     std::vector<TScriptResult>& results) {
     return ReadRestOfFile(&keys, results);
 }
 
-unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, std::vector<TScriptResult>& results) {
+unsigned int TScriptFileImpl::Impl::ReadRestOfFile(const std::list<RWCString>* keys,
+                                                   std::vector<TScriptResult>& results) {
     if (m_bHasAhead) {
         // The command read ahead comes first, before any pushed since.
         TCmdStore pushed;
@@ -584,7 +591,7 @@ unsigned int TScriptFileImpl::ReadRestOfFile(const std::list<RWCString>* keys, s
     return static_cast<unsigned int>(m_pStore->Count());
 }
 
-bool TScriptFileImpl::PushOneCommand(TScriptCmd cmd) {
+bool TScriptFileImpl::Impl::PushOneCommand(TScriptCmd cmd) {
     StoreCommand(cmd);
     return true;
 }

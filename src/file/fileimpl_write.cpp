@@ -12,6 +12,7 @@
 #include "commandtext.h"
 #include "fileimpl_encoding.h"
 #include "fileimpl_path.h"
+#include "fileimpl_state.h"
 #include "scriptcutter.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/scriptescape.h"
@@ -179,7 +180,8 @@ const std::string& BreakBoardInfoMarkers(const std::string& quoted, std::string&
 
 }  // namespace
 
-size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text, bool lists, WriteScratch& scratch) {
+size_t TScriptFileImpl::Impl::AppendWritable(CommandText& out, const std::string& text, bool lists,
+                                             WriteScratch& scratch) {
     // A plain text is ASCII without NUL: the same bytes in every encoding.
     if (IsPlainScriptText(text, lists)) {
         out.Append(text);
@@ -195,7 +197,7 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
         }
     }
     const size_t length = ::strnlen(writable->data(), writable->size());
-    if (SameInUtf8(writable->data(), length, m_strEncoding)) {
+    if (SameInUtf8(writable->data(), length, m_self.m_strEncoding)) {
         out.Append(writable->data(), length);  // no conversion: straight into the command
     } else {
         scratch.converted.clear();
@@ -205,15 +207,15 @@ size_t TScriptFileImpl::AppendWritable(CommandText& out, const std::string& text
     return writable->size();
 }
 
-void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t length) {
+void TScriptFileImpl::Impl::AppendForFile(std::string& out, const char* text, size_t length) {
     length = ::strnlen(text, length);
-    if (SameInUtf8(text, length, m_strEncoding)) {
+    if (SameInUtf8(text, length, m_self.m_strEncoding)) {
         out.append(text, length);
         return;
     }
     std::string in(text, length);
     std::string converted;
-    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_strEncoding.c_str(), in, converted) == 0) {
+    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, m_self.m_strEncoding.c_str(), in, converted) == 0) {
         out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
         return;
     }
@@ -222,23 +224,24 @@ void TScriptFileImpl::AppendForFile(std::string& out, const char* text, size_t l
         m_bEncodingFellBack = true;
         m_strFallbackText = in;
     }
-    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_strEncoding), in, converted) != 0) {
+    if (OrbGlobalUtils::OrbCodeSetConvert(kScriptEncodingUTF8, OtherEncoding(m_self.m_strEncoding), in, converted) !=
+        0) {
         XQTRACE("Script export write string failed! It will write originally str. %s to %s", in.c_str(),
-                m_strEncoding.c_str());
+                m_self.m_strEncoding.c_str());
         out += in;
         return;
     }
-    XQTRACE("Script export string not in %s, written in %s: %s", m_strEncoding.c_str(), OtherEncoding(m_strEncoding),
-            in.c_str());
+    XQTRACE("Script export string not in %s, written in %s: %s", m_self.m_strEncoding.c_str(),
+            OtherEncoding(m_self.m_strEncoding), in.c_str());
     out.append(converted.data(), ::strnlen(converted.data(), converted.size()));
 }
 
-bool TScriptFileImpl::WriteBytes(const char* bytes, size_t length) {
+bool TScriptFileImpl::Impl::WriteBytes(const char* bytes, size_t length) {
     if (std::fwrite(bytes, 1, length, m_pFile) != length) return false;
     return std::ferror(m_pFile) == 0;
 }
 
-bool TScriptFileImpl::WriteString(const char* text) {
+bool TScriptFileImpl::Impl::WriteString(const char* text) {
     if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     if (!text || !*text) return true;
     std::string out;
@@ -246,14 +249,14 @@ bool TScriptFileImpl::WriteString(const char* text) {
     return WriteBytes(out.data(), out.size());
 }
 
-void TScriptFileImpl::TakeWriteNEID(const char* neName) {
+void TScriptFileImpl::Impl::TakeWriteNEID(const char* neName) {
     m_idCurNE = GetNEIDFromFileName(neName) & 0xFFFFFFFFul;
     XQConvertDataStorage* store = XQConvertDataStorage::Instance();
     m_bSlotConvert = m_idCurNE == 0 || (store && store->IsNEINDEVMap(m_idCurNE));
 }
 
-bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const TFileReplacement& replacement, int userId,
-                                   bool writeHeader) {
+bool TScriptFileImpl::Impl::OpenForWrite(unsigned int scriptType, const TFileReplacement& replacement, int userId,
+                                         bool writeHeader) {
     if (!replacement.Ok()) return false;
     std::string dir, name;
     SplitTargetName(replacement.Target(), dir, name);
@@ -264,7 +267,7 @@ bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const TFileReplaceme
     return opened;
 }
 
-bool TScriptFileImpl::OpenForWriteNoHead(const TFileReplacement& replacement) {
+bool TScriptFileImpl::Impl::OpenForWriteNoHead(const TFileReplacement& replacement) {
     if (!replacement.Ok()) return false;
     std::string dir, name;
     SplitTargetName(replacement.Target(), dir, name);
@@ -273,14 +276,14 @@ bool TScriptFileImpl::OpenForWriteNoHead(const TFileReplacement& replacement) {
     return opened;
 }
 
-bool TScriptFileImpl::FinishWrite() {
+bool TScriptFileImpl::Impl::FinishWrite() {
     if (!m_pFile || m_nOpenMode != kOpenWriting) return false;
     const bool flushed = std::fflush(m_pFile) == 0;
     return CloseFile() && flushed;
 }
 
-bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
-                                   bool writeHeader) {
+bool TScriptFileImpl::Impl::OpenForWrite(unsigned int scriptType, const char* dir, const char* fileName, int userId,
+                                         bool writeHeader) {
     if (!fileName) return false;
     TakeWriteNEID(fileName);
     XQConvertDataStorage* store = XQConvertDataStorage::Instance();
@@ -304,15 +307,15 @@ bool TScriptFileImpl::OpenForWrite(unsigned int scriptType, const char* dir, con
     return m_pFile != nullptr && headerOk;
 }
 
-bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode) {
+bool TScriptFileImpl::Impl::OpenForWriteNoHead(const char* dir, const char* fileName, bool withHeaderMode) {
     if (!fileName) return false;
     std::string path;
     int mode = withHeaderMode ? NSXQ_util::COrbAppFile::ModeWriteWithHeader : NSXQ_util::COrbAppFile::ModeWrite;
     return OpenWriteFile(dir, fileName, mode, kPlainWriterProc, path) && m_pFile != nullptr;
 }
 
-bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int mode, const NSXQ_util::CProcID& proc,
-                                    std::string& path) {
+bool TScriptFileImpl::Impl::OpenWriteFile(const char* dir, const char* fileName, int mode,
+                                          const NSXQ_util::CProcID& proc, std::string& path) {
     if (!BuildScriptPath(dir, fileName, path)) return false;
     if (dir && *dir) m_strDir = dir;
     m_strFileName = fileName;
@@ -331,11 +334,11 @@ bool TScriptFileImpl::OpenWriteFile(const char* dir, const char* fileName, int m
     return true;
 }
 
-bool TScriptFileImpl::OpenForWriteNoHead(const char* dir, const char* fileName) {
+bool TScriptFileImpl::Impl::OpenForWriteNoHead(const char* dir, const char* fileName) {
     return OpenForWriteNoHead(dir, fileName, true);
 }
 
-bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const char* dstName) {
+bool TScriptFileImpl::Impl::OpenForAppend(const char* dir, const char* srcName, const char* dstName) {
     std::string srcPath, dstPath;
     if (!srcName || !dstName || !BuildScriptPath(dir, dstName, dstPath) || !BuildScriptPath(dir, srcName, srcPath))
         return false;
@@ -400,7 +403,8 @@ bool TScriptFileImpl::OpenForAppend(const char* dir, const char* srcName, const 
     return true;
 }
 
-void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name, std::vector<RWCString>& values) {
+void TScriptFileImpl::Impl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString& name,
+                                                 std::vector<RWCString>& values) {
     values.clear();
     name = para.paraName.asString();
     size_t count = TextValueCount(para.paraValues);
@@ -408,8 +412,8 @@ void TScriptFileImpl::ConvertMMLParaStruct(const MMLParaStruct& para, RWCString&
     for (size_t i = 0; i < count; ++i) values.push_back(para.paraValues[i].asString());
 }
 
-void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column, CommandText& out,
-                                    WriteScratch& scratch) {
+void TScriptFileImpl::Impl::WriteParaList(const std::vector<MMLParaStruct>& paraList, unsigned long& column,
+                                          CommandText& out, WriteScratch& scratch) {
     // A name (lists false) or a value into `out`; the bytes it took.
     auto appendValue = [&](const XQValue& value, bool lists) {
         size_t written = 0;
@@ -451,12 +455,12 @@ void TScriptFileImpl::WriteParaList(const std::vector<MMLParaStruct>& paraList, 
     }
 }
 
-bool TScriptFileImpl::GetEncodingFallback(std::string& text) const {
+bool TScriptFileImpl::Impl::GetEncodingFallback(std::string& text) const {
     if (m_bEncodingFellBack) text = m_strFallbackText;
     return m_bEncodingFellBack;
 }
 
-bool TScriptFileImpl::RefuseBoardInfoMarker(const std::string& name) {
+bool TScriptFileImpl::Impl::RefuseBoardInfoMarker(const std::string& name) {
     const unsigned long version = VersionAsRead();
     m_strWriteFailure = std::string("a text holds the board-info marker \"") + kBoardInfoMarker +
                         "\", which this file's escaping (script version " + ScriptVersionText(version) +
@@ -467,7 +471,7 @@ bool TScriptFileImpl::RefuseBoardInfoMarker(const std::string& name) {
     return false;
 }
 
-void TScriptFileImpl::NoteWriteFailure(const char* what, const std::string& name) {
+void TScriptFileImpl::Impl::NoteWriteFailure(const char* what, const std::string& name) {
     const int error = ScriptLastError();
     m_strWriteFailure = std::string("the file did not take the ") + what + ": " + std::strerror(error);
     XQTRACE("Script export write %s failed!filename:%s, cmd:%s, lasterr:%d\n", what, m_strFileName.c_str(),
@@ -475,7 +479,7 @@ void TScriptFileImpl::NoteWriteFailure(const char* what, const std::string& name
     RecordWriteError();
 }
 
-bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
+bool TScriptFileImpl::Impl::WriteCommand(TScriptCmd& cmd) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
     m_strWriteFailure.clear();
@@ -524,7 +528,7 @@ bool TScriptFileImpl::WriteCommand(TScriptCmd& cmd) {
     return false;
 }
 
-void TScriptFileImpl::WriteAnnotationCommand(const char* text) {
+void TScriptFileImpl::Impl::WriteAnnotationCommand(const char* text) {
     m_bEncodingFellBack = false;
     m_strFallbackText.clear();
     m_strWriteFailure.clear();

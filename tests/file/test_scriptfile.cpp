@@ -84,6 +84,36 @@ TEST_F(ScriptFileObject, NEIdListIsCopiedAtConstruction) {
     EXPECT_TRUE(TScriptFileImplAccess(none).NEIdList().empty());
 }
 
+// Callers may derive from the object: the library's own calls of the ScriptFile operations
+// reach the overrides.
+class CountingScriptFile : public TScriptFileImpl {
+public:
+    bool GetOneCommand(TScriptCmd& cmd) override {
+        ++taken;
+        return TScriptFileImpl::GetOneCommand(cmd);
+    }
+    bool GetCmdCodeOfCurrCmd(unsigned long& cmdCode) override {
+        ++looked;
+        return TScriptFileImpl::GetCmdCodeOfCurrCmd(cmdCode);
+    }
+    int taken = 0;
+    int looked = 0;
+};
+
+TEST_F(ScriptFileObject, TheLibrarysCallsReachASubclasssOverrides) {
+    CountingScriptFile file;
+    TScriptFileImplAccess(file).SetCommands({0x10001, 0x10002}, 0);
+    unsigned long code = 0;
+    ASSERT_TRUE(file.GetCmdCodeOfCurrCmdAndCheck(code));
+    EXPECT_EQ(code, 0x10001u);
+    EXPECT_EQ(file.looked, 1);
+    // Looked at and not taken: the check takes it through the override, then looks again.
+    ASSERT_TRUE(file.GetCmdCodeOfCurrCmdAndCheck(code));
+    EXPECT_EQ(code, 0x10002u);
+    EXPECT_EQ(file.taken, 1);
+    EXPECT_EQ(file.looked, 2);
+}
+
 TEST_F(ScriptFileObject, CopyOfAnOpenObjectHasNoFileAndTheOriginalKeepsIt) {
     const std::string path = m_dir.Path() + "open.txt";
     std::vector<unsigned long> ids = {3};
