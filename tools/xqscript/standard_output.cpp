@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -30,6 +31,11 @@ protected:
 };
 
 CheckedBuf g_coutBuf;
+std::streambuf* g_pOriginalCoutBuf = nullptr;
+
+// std::cout is flushed once more when the C++ runtime ends, after this file's objects are gone:
+// it must hold its own buffer again by then.
+void RestoreCoutBuf() { std::cout.rdbuf(g_pOriginalCoutBuf); }
 
 }  // namespace
 
@@ -42,7 +48,10 @@ StandardOutput& StandardOutput::Get() {
 
 void StandardOutput::Install() {
     std::cout.flush();
-    std::cout.rdbuf(&g_coutBuf);
+    if (!g_pOriginalCoutBuf) {
+        g_pOriginalCoutBuf = std::cout.rdbuf(&g_coutBuf);
+        std::atexit(RestoreCoutBuf);
+    }
     m_bPipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) == SIG_IGN;
 }
 
