@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue.h"
@@ -44,44 +45,95 @@ struct BuildArgs {
     bool seal = false, forceSeal = false;
 };
 
-// A given name or value as the writers take it, by the library's value rule: what reads back
-// as exactly that value, or the rule's reason at the value's place.
-void ToScriptValue(XQValue& value, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
-    std::string reason;
-    XQValue out;
-    bool made = false;
-    switch (value.type()) {
-    case RWDBValue::Int:
-        made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), out, reason);
-        break;
-    case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), out, reason); break;
-    default: made = NSXQ_script::MakeScriptValue(value.text(), target, out, reason); break;
+// The steps from a command's parameter list down to one name or value, made into a JSON
+// pointer only when something is refused there.
+class ValuePath {
+public:
+    explicit ValuePath(const Place& parameters) : m_parameters(parameters) {}
+    void Push(const char* key, size_t index) { m_steps.push_back({key, index}); }
+    void Pop() { m_steps.pop_back(); }
+    void Last(size_t index) { m_steps.back().index = index; }
+    Place Here(const char* last = nullptr) const {
+        Place at = m_parameters;
+        for (const auto& step : m_steps) at = step.key ? Below(Below(at, step.key), step.index) : Below(at, step.index);
+        return last ? Below(at, last) : at;
     }
-    if (!made) throw InputFault(at, reason);
-    value = std::move(out);
-}
 
-// A parameter's name in its written form, refused when the rule finds no script text for it.
-void ToScriptName(XQValue& name, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
-    std::string text, reason;
-    if (!NSXQ_script::ScriptValueText(name.text(), target, text, reason)) throw InputFault(at, reason);
-    std::string escaped;
-    NSXQ_script::ConvertSpecialCharInStr(escaped, name.text());
-    name = XQValue(WrittenValue(XQValue(std::move(escaped), false)), false);
-}
+private:
+    struct Step {
+        const char* key;  // null for a parameter of a list
+        size_t index;
+    };
+    const Place& m_parameters;
+    std::vector<Step> m_steps;
+};
 
-// Every name and value of `list` made into its written form.
-void ToScriptForms(NSXQ_script::MMLParaList& list, const Place& at, const NSXQ_script::TScriptTextTarget& target) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        NSXQ_script::MMLParaStruct& para = list[i];
-        const Place here = Below(at, i);
-        ToScriptName(para.paraName, Below(here, "name"), target);
-        for (size_t v = 0; v < para.paraValues.size(); ++v)
-            ToScriptValue(para.paraValues[v], Below(Below(here, "values"), v), target);
-        for (size_t g = 0; g < para.objectGroups.size(); ++g)
-            ToScriptForms(para.objectGroups[g], Below(Below(here, "groups"), g), target);
+// Names and values as the writers take them, by the library's value rule: what reads back as
+// exactly that value, or the rule's reason at the value's place.
+class ScriptForms {
+public:
+    explicit ScriptForms(const NSXQ_script::TScriptTextTarget& target) : m_target(target) {}
+
+    void Apply(NSXQ_script::MMLParaList& list, ValuePath& path) {
+        path.Push(nullptr, 0);
+        for (size_t i = 0; i < list.size(); ++i) {
+            path.Last(i);
+            NSXQ_script::MMLParaStruct& para = list[i];
+            Name(para.paraName, path);
+            path.Push("values", 0);
+            for (size_t v = 0; v < para.paraValues.size(); ++v) {
+                path.Last(v);
+                Value(para.paraValues[v], path);
+            }
+            path.Pop();
+            path.Push("groups", 0);
+            for (size_t g = 0; g < para.objectGroups.size(); ++g) {
+                path.Last(g);
+                Apply(para.objectGroups[g], path);
+            }
+            path.Pop();
+        }
+        path.Pop();
     }
-}
+
+private:
+    void Value(XQValue& value, const ValuePath& path) {
+        std::string reason;
+        XQValue out;
+        bool made = false;
+        switch (value.type()) {
+        case RWDBValue::Int:
+            made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), out, reason);
+            break;
+        case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), out, reason); break;
+        default: made = NSXQ_script::MakeScriptValue(value.text(), m_target, out, reason); break;
+        }
+        if (!made) throw InputFault(path.Here(), reason);
+        value = std::move(out);
+    }
+
+    // A parameter's name in its written form; names repeat from command to command, so the
+    // forms of those seen are kept.
+    void Name(XQValue& name, const ValuePath& path) {
+        auto known = m_names.find(name.text());
+        if (known != m_names.end()) {
+            name = known->second;
+            return;
+        }
+        std::string text, reason;
+        if (!NSXQ_script::ScriptValueText(name.text(), m_target, text, reason))
+            throw InputFault(path.Here("name"), reason);
+        std::string escaped;
+        NSXQ_script::ConvertSpecialCharInStr(escaped, name.text());
+        XQValue written(WrittenValue(XQValue(std::move(escaped), false)), false);
+        if (m_names.size() < kKeptNames) m_names.emplace(name.text(), written);
+        name = std::move(written);
+    }
+
+    static constexpr size_t kKeptNames = 4096;
+    const NSXQ_script::TScriptTextTarget& m_target;
+    std::unordered_map<std::string, XQValue> m_names;
+};
 
 // The code of the command's name. A name the catalogue lacks is read back under a code of the
 // reserved range, as any script holding it is (a warning, an error with --strict); the
@@ -227,10 +279,9 @@ public:
     };
     // Thrown at Ctrl-C, or when standard output no longer takes the script.
     struct Stop {};
-    unsigned int m_type = 1;
 
-    Build(const BuildArgs& args, const InputFile& input, FILE* in, ScriptTarget& target, ProgressBar& bar)
-        : m_args(args), m_name(input.Name()), m_input(in, !args.encoding.empty()), m_target(target), m_bar(bar) {}
+    Build(const BuildArgs& args, unsigned int type, const InputFile& input, FILE* in, ScriptTarget& target)
+        : m_args(args), m_type(type), m_name(input.Name()), m_input(in, !args.encoding.empty()), m_target(target) {}
 
     int Run(uint64_t inputSize) {
         NSXQ_script::ResetGaugeData();
@@ -271,13 +322,11 @@ private:
     // renumbering, the encoding chosen now (the document's, when it came before the commands).
     void Open() {
         m_encoding = Encoding();
-        if (!NSXQ_script::ScriptTextTargetFor(m_type, m_encoding).encoding.size() ||
-            (m_encoding != NSXQ_script::kScriptEncodingUTF8 && m_encoding != NSXQ_script::kScriptEncodingGBK &&
-             m_encoding != NSXQ_script::kScriptEncodingISO88591))
+        m_out = std::make_unique<NSXQ_script::TScriptFileImpl>(m_type);
+        if (!m_out->SetWriteEncoding(m_encoding))
             throw InputFault(Place{0, "/encoding"}, "unknown encoding \"" + m_encoding + "\"");
         m_texts = NSXQ_script::ScriptTextTargetFor(m_type, m_encoding);
-        m_out = std::make_unique<NSXQ_script::TScriptFileImpl>(m_type);
-        m_out->SetWriteEncoding(m_encoding);
+        m_forms = std::make_unique<ScriptForms>(m_texts);
         NSXQ_script::XQScriptErrMgr::Instance()->m_errorCode = 0;
         errno = 0;
         if (!m_out->OpenForWrite(m_type, m_target.Replacement(), static_cast<int>(::getuid()), true))
@@ -297,7 +346,8 @@ private:
         form.AddList(c.parameters, kRestoredTexts);
         const WrittenRecord record{form.Digest(), c.offset, c.place.line, m_log.Count()};
         const Place parameters = Below(c.place, "parameters");
-        ToScriptForms(c.parameters, parameters, m_texts);
+        ValuePath path(parameters);
+        m_forms->Apply(c.parameters, path);
         NSXQ_script::TScriptCmd cmd(CodeOf(c, m_name), std::move(c.parameters), 0);
         errno = 0;
         if (!m_out->WriteCommand(cmd)) {
@@ -378,13 +428,14 @@ private:
     }
 
     const BuildArgs& m_args;
+    const unsigned int m_type;
     std::string m_name;
     JsonCommands m_input;
     ScriptTarget& m_target;
-    ProgressBar& m_bar;
     WrittenLog m_log;
     std::string m_encoding;
     NSXQ_script::TScriptTextTarget m_texts;
+    std::unique_ptr<ScriptForms> m_forms;
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_out;
     bool m_bOpen = false;
     uint64_t m_reported = 0;
@@ -420,9 +471,7 @@ int RunBuild(const BuildArgs& a) {
     BuildArgs args = a;
     args.seal = a.seal || a.forceSeal;
     try {
-        Build build(args, input, in, target, bar);
-        build.m_type = type;
-        return build.Run(size);
+        return Build(args, type, input, in, target).Run(size);
     } catch (const InputFault& fault) {
         bar.Finish();
         std::cerr << fault.Text(input.Name()) << "\n";
@@ -450,11 +499,9 @@ void AddBuildCommand(CLI::App& app, int& exitCode) {
         ->check(CLI::Range(1u, 255u));
     sub->add_option("--encoding", args->encoding, "Encoding of the output (default: the document's, else UTF-8)")
         ->check(CLI::IsMember({"UTF-8", "GBK", "ISO8859-1"}));
-    auto* seal = sub->add_flag("--seal", args->seal, "Close the output with a SHA-256 check code (script type 1)");
-    auto* force = sub->add_flag("--force-seal", args->forceSeal,
-                                "Seal the output even when the commands come from a script whose check code failed");
-    (void)seal;
-    (void)force;
+    sub->add_flag("--seal", args->seal, "Close the output with a SHA-256 check code (script type 1)");
+    sub->add_flag("--force-seal", args->forceSeal,
+                  "Seal the output even when the commands come from a script whose check code failed");
     sub->callback([args, &exitCode] { exitCode = RunBuild(*args); });
 }
 

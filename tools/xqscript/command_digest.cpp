@@ -43,6 +43,8 @@ std::string NameText(const XQValue& name, TextsOf texts) {
     return name.type() == RWDBValue::String ? ReadText(name, texts) : name.asString().std();
 }
 
+bool IsString(const XQValue& v) { return v.type() == RWDBValue::String; }
+
 }  // namespace
 
 std::string ReadText(const XQValue& value, TextsOf texts) {
@@ -82,8 +84,12 @@ void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
 
 void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
     m_bytes += kParam;
-    const std::string name = NameText(para.paraName, texts);
-    AppendSized(m_bytes, kName, name.data(), name.size());
+    if (IsString(para.paraName)) {
+        AddText(para.paraName.text(), texts);
+    } else {
+        const std::string name = para.paraName.asString().std();  // a numeric name reads as its text
+        AppendSized(m_bytes, kText, name.data(), name.size());
+    }
     AddContent(para, texts);
     m_bytes += kEnd;
 }
