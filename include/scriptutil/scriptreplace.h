@@ -49,9 +49,8 @@
 // Objects are used by one thread at a time; different threads may replace different files.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,23 +74,23 @@ public:
     TFileReplacement(const TFileReplacement&) = delete;
     TFileReplacement& operator=(const TFileReplacement&) = delete;
 
-    bool Ok() const { return m_bOk; }
+    bool Ok() const;
     // Why the last step failed, naming the target and the system's reason, and what became of
     // the target ("it is unchanged", or where the new content is).
-    const std::string& Error() const { return m_strError; }
+    const std::string& Error() const;
     // The system's error number of that failure (0 when it was none of the system's).
-    int Errno() const { return m_nErrno; }
+    int Errno() const;
     // What was done beside the target that the caller may want to say (a dead leftover removed).
-    const std::vector<std::string>& Notes() const { return m_notes; }
+    const std::vector<std::string>& Notes() const;
     // The target as given.
-    const std::string& Target() const { return m_strTarget; }
+    const std::string& Target() const;
     // Where a writer opens the file: the directory ("" for the current one) and the name, and
     // both joined. The temporary file, or the target itself when it is written directly.
-    const std::string& Dir() const { return m_strWriteDir; }
-    const std::string& Name() const { return m_strWriteName; }
+    const std::string& Dir() const;
+    const std::string& Name() const;
     std::string Path() const;
     // True when the target is written directly (no temporary file, nothing to commit).
-    bool Direct() const { return m_bDirect; }
+    bool Direct() const;
 
     // Puts what the writer wrote, flushed and closed in place of the target (see above). True
     // at once for a direct target. False with Error() when it could not; the target is then
@@ -99,37 +98,8 @@ public:
     bool Commit();
 
 private:
-    bool Resolve(const std::string& target);
-    bool Refuse(int err, const std::string& what);
-    bool CheckWritable(const struct stat& st);
-    bool ClearLeftovers();
-    bool CreateTemporary();
-    bool GiveTargetsAttributes(bool& renameKeepsAll, std::string& why);
-    bool CopyAttributes(std::string& why);
-    bool RewriteInPlace(const std::string& why);
-    bool SyncDirectory();
-    std::string TargetPath() const;
-    std::string TempPath() const;
-    void Disarm();
-
-    TReplaceOptions m_options;
-    bool m_bOk = false;
-    bool m_bDirect = false;
-    bool m_bExists = false;       // the target exists (as a regular file)
-    bool m_bTempPending = false;  // the temporary file exists and goes unless put in place
-    int m_nSlot = -1;             // its entry in the table of RemovePendingReplacements
-    struct stat m_stTarget {};
-    std::string m_strTarget;  // as the caller gave it, for messages
-    std::string m_strDir;     // the directory of the replaced file, symbolic links resolved
-    std::string m_strName;    // the replaced file's name in m_strDir
-    std::string m_strPrefix;  // the start of the temporary files' names
-    std::string m_strWriteDir;
-    std::string m_strWriteName;
-    std::string m_strError;
-    int m_nErrno = 0;
-    std::vector<std::string> m_notes;
-    int m_nDirFd = -1;
-    int m_nTempFd = -1;
+    struct Impl;                    // the replacement's state and steps (filereplace.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // Removes the temporary files of every replacement of the process that is not yet committed.

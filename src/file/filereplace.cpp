@@ -170,7 +170,48 @@ void RemovePendingReplacements() noexcept {
     }
 }
 
-TFileReplacement::TFileReplacement(const std::string& target, const TReplaceOptions& options)
+// The replacement's state and steps; hidden, as a nested class would otherwise take the
+// class's export.
+struct __attribute__((visibility("hidden"))) TFileReplacement::Impl {
+    Impl(const std::string& target, const TReplaceOptions& options);
+    ~Impl();
+    std::string Path() const;
+    bool Commit();
+
+    bool Resolve(const std::string& target);
+    bool Refuse(int err, const std::string& what);
+    bool CheckWritable(const struct stat& st);
+    bool ClearLeftovers();
+    bool CreateTemporary();
+    bool GiveTargetsAttributes(bool& renameKeepsAll, std::string& why);
+    bool CopyAttributes(std::string& why);
+    bool RewriteInPlace(const std::string& why);
+    bool SyncDirectory();
+    std::string TargetPath() const;
+    std::string TempPath() const;
+    void Disarm();
+
+    TReplaceOptions m_options;
+    bool m_bOk = false;
+    bool m_bDirect = false;
+    bool m_bExists = false;       // the target exists (as a regular file)
+    bool m_bTempPending = false;  // the temporary file exists and goes unless put in place
+    int m_nSlot = -1;             // its entry in the table of RemovePendingReplacements
+    struct stat m_stTarget {};
+    std::string m_strTarget;  // as the caller gave it, for messages
+    std::string m_strDir;     // the directory of the replaced file, symbolic links resolved
+    std::string m_strName;    // the replaced file's name in m_strDir
+    std::string m_strPrefix;  // the start of the temporary files' names
+    std::string m_strWriteDir;
+    std::string m_strWriteName;
+    std::string m_strError;
+    int m_nErrno = 0;
+    std::vector<std::string> m_notes;
+    int m_nDirFd = -1;
+    int m_nTempFd = -1;
+};
+
+TFileReplacement::Impl::Impl(const std::string& target, const TReplaceOptions& options)
     : m_options(options), m_strTarget(target) {
     if (target.empty()) {
         Refuse(ENOENT, "no file name given");
@@ -197,29 +238,29 @@ TFileReplacement::TFileReplacement(const std::string& target, const TReplaceOpti
     m_bOk = ClearLeftovers() && CreateTemporary();
 }
 
-TFileReplacement::~TFileReplacement() {
+TFileReplacement::Impl::~Impl() {
     if (m_bTempPending) ::unlinkat(m_nDirFd, m_strWriteName.c_str(), 0);
     Disarm();
     if (m_nTempFd >= 0) ::close(m_nTempFd);
     if (m_nDirFd >= 0) ::close(m_nDirFd);
 }
 
-void TFileReplacement::Disarm() {
+void TFileReplacement::Impl::Disarm() {
     m_bTempPending = false;
     FreeSlot(m_nSlot);
 }
 
-std::string TFileReplacement::Path() const { return Join(m_strWriteDir, m_strWriteName); }
-std::string TFileReplacement::TargetPath() const { return Join(m_strDir, m_strName); }
-std::string TFileReplacement::TempPath() const { return Join(m_strDir, m_strWriteName); }
+std::string TFileReplacement::Impl::Path() const { return Join(m_strWriteDir, m_strWriteName); }
+std::string TFileReplacement::Impl::TargetPath() const { return Join(m_strDir, m_strName); }
+std::string TFileReplacement::Impl::TempPath() const { return Join(m_strDir, m_strWriteName); }
 
-bool TFileReplacement::Refuse(int err, const std::string& what) {
+bool TFileReplacement::Impl::Refuse(int err, const std::string& what) {
     m_nErrno = err;
     m_strError = what;
     return false;
 }
 
-bool TFileReplacement::Resolve(const std::string& target) {
+bool TFileReplacement::Impl::Resolve(const std::string& target) {
     std::string path = target;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
         std::string dir, name;
@@ -257,7 +298,7 @@ bool TFileReplacement::Resolve(const std::string& target) {
     return Refuse(ELOOP, "cannot write " + target + ": " + Reason(ELOOP));
 }
 
-bool TFileReplacement::CheckWritable(const struct stat& st) {
+bool TFileReplacement::Impl::CheckWritable(const struct stat& st) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     if ((st.st_mode & 0222) == 0)
@@ -267,7 +308,7 @@ bool TFileReplacement::CheckWritable(const struct stat& st) {
     return true;
 }
 
-bool TFileReplacement::ClearLeftovers() {
+bool TFileReplacement::Impl::ClearLeftovers() {
     const int fd = ::dup(m_nDirFd);
     DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
@@ -294,7 +335,7 @@ bool TFileReplacement::ClearLeftovers() {
     return ok;
 }
 
-bool TFileReplacement::CreateTemporary() {
+bool TFileReplacement::Impl::CreateTemporary() {
     const std::string prefix = m_strPrefix + kTempMark + PidText(::getpid()) + "-";
     // An existing target's content may be private: the new file is the caller's alone until
     // it has the target's mode. A new target gets what creating a file gives.
@@ -314,7 +355,7 @@ bool TFileReplacement::CreateTemporary() {
     return Refuse(EEXIST, "cannot create a file beside " + m_strTarget + ": " + Reason(EEXIST));
 }
 
-bool TFileReplacement::Commit() {
+bool TFileReplacement::Impl::Commit() {
     if (!m_bOk) return false;
     if (m_bDirect) return true;
     const std::string unchanged = "; " + m_strTarget + " is unchanged";
@@ -349,7 +390,7 @@ bool TFileReplacement::Commit() {
     return SyncDirectory();
 }
 
-bool TFileReplacement::GiveTargetsAttributes(bool& renameKeepsAll, std::string& why) {
+bool TFileReplacement::Impl::GiveTargetsAttributes(bool& renameKeepsAll, std::string& why) {
     if (!m_bExists) return true;
     if (m_stTarget.st_nlink > 1) {
         renameKeepsAll = false;
@@ -371,7 +412,7 @@ bool TFileReplacement::GiveTargetsAttributes(bool& renameKeepsAll, std::string& 
     return true;
 }
 
-bool TFileReplacement::CopyAttributes(std::string& why) {
+bool TFileReplacement::Impl::CopyAttributes(std::string& why) {
     TCopyErrors errors{{NoteCopyError, nullptr, nullptr}, std::string()};
     const std::string from = TargetPath(), to = TempPath();
     // Mode and ACL together, then the other extended attributes (those the system keeps
@@ -384,7 +425,7 @@ bool TFileReplacement::CopyAttributes(std::string& why) {
     return true;
 }
 
-bool TFileReplacement::RewriteInPlace(const std::string& why) {
+bool TFileReplacement::Impl::RewriteInPlace(const std::string& why) {
     const std::string unchanged = "; it is unchanged";
     const std::string rewriting = "rewriting " + m_strTarget + " in place (" + why + ")";
     const int fd = ::openat(m_nDirFd, m_strName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -448,11 +489,25 @@ bool TFileReplacement::RewriteInPlace(const std::string& why) {
     return SyncDirectory();
 }
 
-bool TFileReplacement::SyncDirectory() {
+bool TFileReplacement::Impl::SyncDirectory() {
     // Some file systems cannot sync a directory (EINVAL); the rename stands all the same.
     if (g_system.fsync(m_nDirFd) != 0 && errno != EINVAL)
         return Refuse(errno, m_strTarget + " was replaced, but its directory could not be synced: " + Reason(errno));
     return true;
 }
+
+TFileReplacement::TFileReplacement(const std::string& target, const TReplaceOptions& options)
+    : m_pImpl(new Impl(target, options)) {}
+TFileReplacement::~TFileReplacement() = default;
+bool TFileReplacement::Ok() const { return m_pImpl->m_bOk; }
+const std::string& TFileReplacement::Error() const { return m_pImpl->m_strError; }
+int TFileReplacement::Errno() const { return m_pImpl->m_nErrno; }
+const std::vector<std::string>& TFileReplacement::Notes() const { return m_pImpl->m_notes; }
+const std::string& TFileReplacement::Target() const { return m_pImpl->m_strTarget; }
+const std::string& TFileReplacement::Dir() const { return m_pImpl->m_strWriteDir; }
+const std::string& TFileReplacement::Name() const { return m_pImpl->m_strWriteName; }
+bool TFileReplacement::Direct() const { return m_pImpl->m_bDirect; }
+std::string TFileReplacement::Path() const { return m_pImpl->Path(); }
+bool TFileReplacement::Commit() { return m_pImpl->Commit(); }
 
 }  // namespace NSXQ_script
