@@ -167,6 +167,10 @@ public:
     // a text a post-analysis function refused, kind None, offset 0 and the message "command
     // \"NAME\" refused by a post-analysis check". Valid until the reader refuses another text.
     const MMLParseError& GetLastRefusal() const;
+    // The command name the parser read from the command text the reader last told its observer
+    // of (as written, letter case unchanged; empty when the parse failed before it). Valid until
+    // the reader parses another text.
+    const RWCString& GetLastCommandName() const;
     // What the header of the file last opened for reading said, as the reader uses it; all
     // empty (version 0) before a successful OpenForRead.
     const TScriptHeaderFacts& GetHeaderFacts() const;

@@ -8,6 +8,7 @@
 #include "cfgswitch.h"
 #include "fileimpl_path.h"
 #include "fileimpl_state.h"
+#include "readscratch.h"
 
 #include "scriptutil/scriptescape.h"
 #include "scriptutil/sendgauge.h"
@@ -147,6 +148,10 @@ std::vector<TScriptResult> TScriptFileImpl::GetCmdAnalyzedResult() const { retur
 void TScriptFileImpl::SetReadObserver(TScriptReadObserver* observer) { m_pImpl->SetReadObserver(observer); }
 int TScriptFileImpl::GetReadError() const { return m_pImpl->m_iReadError; }
 const MMLParseError& TScriptFileImpl::GetLastRefusal() const { return m_pImpl->m_lastRefusal; }
+const RWCString& TScriptFileImpl::GetLastCommandName() const {
+    static const RWCString kNone;
+    return m_pImpl->m_pScratch ? m_pImpl->m_pScratch->parsed.cmdName : kNone;
+}
 const TScriptHeaderFacts& TScriptFileImpl::GetHeaderFacts() const { return m_pImpl->m_headerFacts; }
 bool TScriptFileImpl::OpenForRead(unsigned int scriptType, const char* dir, const char* fileName) {
     return m_pImpl->OpenForRead(scriptType, dir, fileName);

@@ -53,11 +53,21 @@ std::string WrittenValue(const XQValue& value) {
     }
 }
 
+namespace {
+
+// A value in its written form; a bare word already is its own (and is not copied).
+void ToWrittenForm(XQValue& v) {
+    if (v.type() == RWDBValue::String && StaysBare(v.text())) return;
+    v = XQValue(WrittenValue(v), false);
+}
+
+}  // namespace
+
 void ToWrittenForms(NSXQ_script::MMLParaList& list) {
     for (auto& para : list) {
-        if (para.paraName.type() == RWDBValue::String) para.paraName = XQValue(WrittenValue(para.paraName), false);
+        if (para.paraName.type() == RWDBValue::String) ToWrittenForm(para.paraName);
         for (auto& v : para.paraValues)
-            if (v.type() != RWDBValue::Int) v = XQValue(WrittenValue(v), false);
+            if (v.type() != RWDBValue::Int) ToWrittenForm(v);
         for (auto& group : para.objectGroups) ToWrittenForms(group);
     }
 }
@@ -87,12 +97,20 @@ std::string Reescaped(const std::string& stored, unsigned long fromVersion) {
     return out;
 }
 
+namespace {
+
+// A text without backslash or double quote restores and escapes to itself: it is not copied.
+void Reescape(XQValue& v, unsigned long fromVersion) {
+    if (v.type() != RWDBValue::String || v.text().find_first_of("\\\"") == std::string::npos) return;
+    v = XQValue(Reescaped(v.text(), fromVersion), false);
+}
+
+}  // namespace
+
 void ReescapeAll(NSXQ_script::MMLParaList& list, unsigned long fromVersion) {
     for (auto& para : list) {
-        if (para.paraName.type() == RWDBValue::String)
-            para.paraName = XQValue(Reescaped(para.paraName.text(), fromVersion), false);
-        for (auto& v : para.paraValues)
-            if (v.type() == RWDBValue::String) v = XQValue(Reescaped(v.text(), fromVersion), false);
+        Reescape(para.paraName, fromVersion);
+        for (auto& v : para.paraValues) Reescape(v, fromVersion);
         for (auto& group : para.objectGroups) ReescapeAll(group, fromVersion);
     }
 }

@@ -89,21 +89,15 @@ bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& 
     // texts holds none of them back.
     reader.SetTextListener([&](const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                NSXQ_script::CommandTextOutcome outcome) {
-        NSXQ_script::MMLParseError error;
-        NSXQ_script::MMLExpected next;
-        // The name stands before the parameter list: the items of the text up to its first
-        // brace give it, and the whole text is taken apart only for a command with enumerated
-        // parameters.
-        const size_t brace = text.std().find('{');
-        NSXQ_script::ListCommandItems(brace == std::string::npos ? text : RWCString(text.std().substr(0, brace)), items,
-                                      error, next);
         const bool built = outcome == NSXQ_script::CommandTextOutcome::kBuilt;
-        CommandSpan span{places.First(), places.Locate(text.std(), text.length()), std::string(), built};
-        if (!items.empty() && items[0].role == MMLTextItem::CommandName) span.name = ItemText(text.std(), items[0]);
+        CommandSpan span{places.First(), places.Locate(text.std(), text.length()), reader.CommandName().std(), built};
         if (built) {
             NoteUnknownCommand(span.name, span.first, found);
+            // The names and values are listed again only for a command the tables enumerate.
             const unsigned long code = CodeOfName(span.name);
             if (!enums.NamesOf(code).empty()) {
+                NSXQ_script::MMLParseError error;
+                NSXQ_script::MMLExpected next;
                 NSXQ_script::ListCommandItems(text, items, error, next);
                 enums.Check(code, text.std(), items, places, found);
             }

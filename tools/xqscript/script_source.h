@@ -55,6 +55,8 @@ public:
     using TextListener = std::function<void(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                                             NSXQ_script::CommandTextOutcome outcome)>;
     void SetTextListener(TextListener listener) { m_listener = std::move(listener); }
+    // During the listener's call: the command name the reader's parser read from the text.
+    const RWCString& CommandName() const { return m_file->GetLastCommandName(); }
     // A read of the file failed: the reading ended before its end.
     bool ReadFailed() const { return m_file && m_file->GetReadError() != 0; }
     // What the reader took from the header.
