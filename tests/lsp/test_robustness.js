@@ -97,6 +97,11 @@ test('huge and binary documents', { timeout: 120000 }, async () => {
   const binary = await c.diagnosticsOf('file:///binary.txt', 1);
   assert.ok(Array.isArray(binary));
   assert.ok(Array.isArray(await c.symbols('file:///binary.txt')));
+  // Characters GBK lacks, in a GBK script, inside a refused token: said as bytes not valid there.
+  c.open('file:///NEData_1_gbk.txt', '// encoding="GBK"\n:cfg-board:{slot=1 \u{1F600}x=2};\n', 1);
+  const gbk = (await c.diagnosticsOf('file:///NEData_1_gbk.txt', 1)).map((d) => d.message);
+  assert.ok(gbk.some((m) => /^bytes not valid in the declared encoding GBK/.test(m)), gbk.join('\n'));
+  assert.ok(gbk.some((m) => /^unexpected /.test(m)), gbk.join('\n'));
   assert.deepStrictEqual(await c.stop(), { code: 0, signal: null });
 });
 

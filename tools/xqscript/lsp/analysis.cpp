@@ -1,16 +1,15 @@
 #include "lsp/analysis.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "input_file.h"
 #include "lsp/diagnostics.h"
 #include "script_check.h"
+#include "temp_file.h"
 
 namespace xqscript::lsp {
 
@@ -34,10 +33,10 @@ std::string ReaderEncoding(const std::string& path) {
     return file.GetHeaderFacts().encoding;
 }
 
-// The client's text (UTF-8) in the bytes of `encoding`. A character the encoding lacks keeps
-// its UTF-8 bytes (so the reader finds bytes not valid in the declared encoding there), except
-// one below U+0100, which stands for the byte of that value: an editor that took the file's
-// bytes as Latin-1 gives back the file's own bytes.
+// The client's text (UTF-8) in the bytes of `encoding`. A character below U+0100 that the
+// encoding lacks stands for the byte of that value (an editor that took a file's bytes as
+// Latin-1 gives back the file's own bytes); any other character it lacks becomes the byte 0xFF,
+// which no GBK character starts with, so the reader reports bytes not valid in GBK there.
 std::string EncodeForReader(const std::string& utf8, const std::string& encoding) {
     if (encoding == NSXQ_script::kScriptEncodingUTF8) return utf8;
     std::string out;
@@ -53,7 +52,7 @@ std::string EncodeForReader(const std::string& utf8, const std::string& encoding
         } else if (n == 2 && static_cast<unsigned char>(ch[0]) <= 0xC3) {
             out += static_cast<char>(((ch[0] & 0x03) << 6) | (ch[1] & 0x3F));
         } else {
-            out += ch;
+            out += '\xFF';
         }
         i += n;
     }
@@ -71,9 +70,6 @@ std::string FileNameOfUri(const std::string& uri) {
 }
 
 Analyzer::Analyzer(MessageWriter& out, PositionEncoding enc) : m_out(out), m_enc(enc) {
-    const char* tmp = ::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-lsp.XXXXXX";
-    if (::mkdtemp(&pattern[0])) m_dir = pattern;
     m_worker = std::thread([this] { Run(); });
 }
 
@@ -85,10 +81,6 @@ Analyzer::~Analyzer() {
     }
     m_wake.notify_all();
     m_worker.join();
-    if (!m_dir.empty()) {
-        for (const char* file : {"/read.txt", "/probe.txt"}) ::unlink((m_dir + file).c_str());
-        ::rmdir(m_dir.c_str());
-    }
 }
 
 void Analyzer::Submit(const std::string& uri, int version, std::string text) {
@@ -111,10 +103,7 @@ void Analyzer::Close(const std::string& uri) {
         m_generation.erase(uri);
         m_latest.erase(uri);
     }
-    m_out.Write(json{{"jsonrpc", "2.0"},
-                     {"method", "textDocument/publishDiagnostics"},
-                     {"params", {{"uri", uri}, {"diagnostics", json::array()}}}}
-                    .dump());
+    m_out.Notify("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", json::array()}});
 }
 
 std::shared_ptr<const Analysis> Analyzer::Latest(const std::string& uri) const {
@@ -134,10 +123,8 @@ void Analyzer::PublishOnly(const std::string& uri, int version, const std::strin
               {"severity", 2},
               {"source", "xqscript"},
               {"message", message}};
-    m_out.Write(json{{"jsonrpc", "2.0"},
-                     {"method", "textDocument/publishDiagnostics"},
-                     {"params", {{"uri", uri}, {"version", version}, {"diagnostics", json::array({d})}}}}
-                    .dump());
+    m_out.Notify("textDocument/publishDiagnostics",
+                 {{"uri", uri}, {"version", version}, {"diagnostics", json::array({d})}});
 }
 
 bool Analyzer::Stale(const Job& job) const {
@@ -156,7 +143,13 @@ void Analyzer::Run() {
             job = std::move(m_pending.begin()->second);
             m_pending.erase(m_pending.begin());
         }
-        Read(job);
+        // A reading that fails (memory, the scratch file) leaves the last diagnostics; the
+        // worker goes on with the next text.
+        try {
+            Read(job);
+        } catch (const std::exception& e) {
+            std::cerr << "xqscript lsp: reading " << job.uri << " failed: " << e.what() << "\n";
+        }
     }
 }
 
@@ -195,16 +188,19 @@ private:
 }  // namespace
 
 void Analyzer::Read(const Job& job) {
-    if (m_dir.empty()) return;
-    const std::string probe = m_dir + "/probe.txt";
-    const std::string path = m_dir + "/" + FileNameOfUri(job.uri);
-    // Only the start of the text decides the encoding.
-    if (!WriteBytes(probe, job.text.substr(0, 4096))) return;
-    const std::string encoding = ReaderEncoding(probe);
-    if (!WriteBytes(path, EncodeForReader(job.text, encoding)) || Stale(job)) {
-        ::unlink(path.c_str());
+    // The document's own name, which the reader takes the NE ID from; removed with the object,
+    // and by a signal that ends the server.
+    TempFile file;
+    std::string error;
+    if (!file.Create(FileNameOfUri(job.uri), "a document the language server reads", error)) {
+        std::cerr << "xqscript lsp: " << error << "\n";
         return;
     }
+    const std::string& path = file.Path();
+    // Only the start of the text decides the encoding.
+    if (!WriteBytes(path, job.text.substr(0, 4096))) return;
+    const std::string encoding = ReaderEncoding(path);
+    if (!WriteBytes(path, EncodeForReader(job.text, encoding)) || Stale(job)) return;
     auto analysis = std::make_shared<Analysis>();
     analysis->version = job.version;
     const DocumentText doc(job.text);
@@ -212,7 +208,6 @@ void Analyzer::Read(const Job& job) {
     CheckSummary summary;
     InputFile input;
     const bool read = input.Open(path, "check") && CheckScript(input, collector, summary);
-    ::unlink(path.c_str());
     if (!read || summary.stopped || Stale(job)) return;
     analysis->header = summary.header;
     {
@@ -220,11 +215,8 @@ void Analyzer::Read(const Job& job) {
         if (m_generation.count(job.uri) == 0 || m_generation[job.uri] != job.generation) return;
         m_latest[job.uri] = analysis;
     }
-    m_out.Write(
-        json{{"jsonrpc", "2.0"},
-             {"method", "textDocument/publishDiagnostics"},
-             {"params", {{"uri", job.uri}, {"version", job.version}, {"diagnostics", collector.Diagnostics().Take()}}}}
-            .dump());
+    m_out.Notify("textDocument/publishDiagnostics",
+                 {{"uri", job.uri}, {"version", job.version}, {"diagnostics", collector.Diagnostics().Take()}});
 }
 
 }  // namespace xqscript::lsp

@@ -68,7 +68,6 @@ private:
 
     MessageWriter& m_out;
     const PositionEncoding m_enc;
-    std::string m_dir;  // private scratch directory for the texts read
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::map<std::string, Job> m_pending;

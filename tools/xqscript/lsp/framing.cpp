@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -85,8 +86,10 @@ MessageReader::Result MessageReader::Next(std::string& body) {
     if (length < 0) return kBadHeader;
     if (static_cast<unsigned long long>(length) > kMaxMessageBytes)
         return ReadBytes(static_cast<size_t>(length), nullptr) ? kTooLarge : kEnd;
-    body.reserve(static_cast<size_t>(length));
-    return ReadBytes(static_cast<size_t>(length), &body) ? kMessage : kEnd;
+    body.reserve(std::min<size_t>(static_cast<size_t>(length), size_t(1) << 20));  // grows as the bytes come
+    if (ReadBytes(static_cast<size_t>(length), &body)) return kMessage;
+    body.clear();  // a body cut short is no message
+    return kEnd;
 }
 
 bool MessageWriter::Write(const std::string& body) {
@@ -105,6 +108,18 @@ bool MessageWriter::Write(const std::string& body) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+}  // namespace xqscript::lsp
+
+namespace xqscript::lsp {
+
+bool MessageWriter::Send(const nlohmann::json& message) {
+    return Write(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool MessageWriter::Notify(const std::string& method, nlohmann::json params) {
+    return Send({{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
 }
 
 }  // namespace xqscript::lsp

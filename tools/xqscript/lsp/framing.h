@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace xqscript::lsp {
@@ -34,6 +35,11 @@ public:
     explicit MessageWriter(int fd) : m_fd(fd) {}
     // Writes one framed message whole; false once the client has gone. Any thread.
     bool Write(const std::string& body);
+    // Writes `message` as JSON; a text that is not UTF-8 (a refused token's raw bytes, say) has
+    // its bad bytes replaced by U+FFFD rather than failing the message.
+    bool Send(const nlohmann::json& message);
+    // A notification of `method` with `params`.
+    bool Notify(const std::string& method, nlohmann::json params);
 
 private:
     int m_fd;

@@ -13,6 +13,7 @@
 #include "lsp/document_text.h"
 #include "lsp/features.h"
 #include "lsp/framing.h"
+#include "temp_file.h"
 
 namespace xqscript::lsp {
 
@@ -41,13 +42,9 @@ public:
 
 private:
     using Handler = json (Server::*)(const json& params);
-    void Reply(const json& id, const json& result) {
-        m_out.Write(json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(-1, ' ', false,
-                                                                                  json::error_handler_t::replace));
-    }
+    void Reply(const json& id, const json& result) { m_out.Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}); }
     void Fail(const json& id, int code, const std::string& message) {
-        m_out.Write(json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}.dump(
-            -1, ' ', false, json::error_handler_t::replace));
+        m_out.Send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
     }
 
     json Initialize(const json& params);
@@ -77,7 +74,7 @@ private:
     PositionEncoding m_enc = PositionEncoding::kUtf16;
     std::map<std::string, DocumentText> m_docs;
     std::unique_ptr<Analyzer> m_analyzer;
-    std::string m_scratch;
+    TempFile m_scratch;  // where hover and completion cut a command again
     bool m_bInitialized = false;
     bool m_bShutdown = false;
 
@@ -116,9 +113,9 @@ json Server::Initialize(const json& params) {
         for (const auto& e : *offered)
             if (e == "utf-8") m_enc = PositionEncoding::kUtf8;
     m_analyzer = std::make_unique<Analyzer>(m_out, m_enc);
-    const char* tmp = ::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-lsp-cut.XXXXXX";
-    if (::mkdtemp(&dir[0])) m_scratch = dir + "/cut.txt";
+    std::string error;
+    if (!m_scratch.Exists() && !m_scratch.Create("cut.txt", "a command the language server cuts", error))
+        Log(error + ": no hover nor completion");
     m_bInitialized = true;
     return {{"capabilities",
              {{"positionEncoding", m_enc == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
@@ -191,7 +188,7 @@ json Server::WithDocument(const json& params, const std::function<json(const Fea
     auto it = m_docs.find(uri);
     if (it == m_docs.end()) return nullptr;
     const std::shared_ptr<const Analysis> analysis = m_analyzer->Latest(uri);
-    return feature(FeatureContext{it->second, analysis.get(), m_enc, m_scratch});
+    return feature(FeatureContext{it->second, analysis.get(), m_enc, m_scratch.Path()});
 }
 
 bool Server::Handle(const std::string& body) {
