@@ -210,7 +210,9 @@ void PairLeftovers(const Script& a, const Script& b, const std::vector<size_t>& 
     for (size_t j : leftB) byKey[b.entries[j].key].second.push_back(j);
     std::vector<bool> pairedA(a.entries.size(), false), pairedB(b.entries.size(), false);
     for (const auto& [key, sides] : byKey) {
-        const auto& [as, bs] = sides;
+        // Named references, not bindings: the lambda below takes them.
+        const std::vector<size_t>& as = sides.first;
+        const std::vector<size_t>& bs = sides.second;
         auto differing = [&](size_t i, size_t j) {
             return ParameterChanges(a.whole.at(as[i]), b.whole.at(bs[j])).size();
         };
