@@ -43,8 +43,10 @@
 // - Directories, names that end in "/", "." or "..", and names beyond the system's limits are
 //   refused with the system's reason.
 //
-// The temporary file of every pending replacement of the process is known to
-// RemovePendingReplacements, which a program's signal handler may call.
+// The temporary files of the process's pending replacements (32 at a time; one beyond that
+// is left to the next replacement of its target) are known to RemovePendingReplacements, which
+// a program's signal handler may call. Each replacement reads the target's directory once to
+// look for leftovers.
 //
 // Objects are used by one thread at a time; different threads may replace different files.
 #pragma once

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -199,6 +200,30 @@ TEST(ToolOutput, SealKeepsModeAndLinks) {
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(RunTool({"verify", dir.Path() + "/other.txt"}).rc, 0);
     EXPECT_FALSE(HasTemporary(dir.Path()));
+}
+
+// A temporary file that a killed run left beside the target is removed by the next write of
+// that target, which says so; the kept whole content of a cut-short in-place rewrite stops it.
+TEST(ToolOutput, LeftoversOfAKilledRunAreFound) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    char pid[24];
+    std::snprintf(pid, sizeof pid, "%08lx", static_cast<unsigned long>(gone) & 0xFFFFFFFFul);
+    ScratchDir dir;
+    const std::string out = dir.Write("out.txt", kOld);
+    const std::string leftover = std::string("out.txt.xqtmp-") + pid + "-AbC123";
+    dir.Write(leftover, "partial");
+    auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", out});
+    EXPECT_EQ(run.rc, 0) << run.err;
+    EXPECT_NE(run.err.find("removed " + dir.Path() + "/" + leftover), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.txt"});
+    const std::string kept = std::string("out.txt.xqnew-") + pid + "-AbC123";
+    dir.Write(kept, "the whole new content");
+    run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", out});
+    EXPECT_EQ(run.rc, 2);
+    EXPECT_NE(run.err.find("was cut short"), std::string::npos) << run.err;
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"out.txt", kept}));
 }
 
 TEST(ToolOutput, RefusedTargetsLeaveNothing) {
