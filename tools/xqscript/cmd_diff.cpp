@@ -78,14 +78,41 @@ std::string NameText(const NSXQ_script::MMLParaStruct& para, unsigned long versi
     return ReadText(para.paraName, TextsOf{true, version});
 }
 
+// The restored names of a command's parameters and their order by name, made once a command
+// for its key and its content digest.
+class ParameterNames {
+public:
+    void Take(const NSXQ_script::MMLParaList& list, unsigned long version) {
+        if (m_names.size() < list.size()) m_names.resize(list.size());
+        m_order.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            const XQValue& name = list[i].paraName;
+            m_names[i].clear();
+            if (name.type() == RWDBValue::String)
+                NSXQ_script::UnConvertSpecialCharInStrForVersion(m_names[i], name.text(), version);
+            else m_names[i] = name.asString().std();
+            m_order[i] = i;
+        }
+        std::stable_sort(m_order.begin(), m_order.end(),
+                         [this](size_t x, size_t y) { return m_names[x] < m_names[y]; });
+    }
+    const std::string& Name(size_t i) const { return m_names[i]; }
+    const std::vector<size_t>& ByName() const { return m_order; }
+
+private:
+    std::vector<std::string> m_names;
+    std::vector<size_t> m_order;
+};
+
 // Name and identifying parameters, in the order of the table, so that the order of the
 // parameters does not change the key.
-std::string KeyText(const std::string& name, const NSXQ_script::MMLParaList& list, unsigned long version) {
+std::string KeyText(const std::string& name, const NSXQ_script::MMLParaList& list, const ParameterNames& names,
+                    unsigned long version) {
     std::string key = name;
     for (const char* id : kIdentifyingNames)
-        for (const auto& p : list)
-            if (p.paraName.type() == RWDBValue::String && NameText(p, version) == id)
-                key += " " + ParameterText(p, version);
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].paraName.type() == RWDBValue::String && names.Name(i) == id)
+                key += " " + ParameterText(list[i], version);
     return key;
 }
 
@@ -108,6 +135,7 @@ public:
         NSXQ_script::TSourcePlace place;
         CanonicalForm form;
         CommandDigest digest;
+        ParameterNames names;
         std::string name;
         for (size_t index = 0; !StopRequested() && reader.Next(cmd, place); ++index) {
             NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
@@ -115,10 +143,12 @@ public:
             NoteUnknownCommand(name, place, findings);
             Report(out, std::move(findings));
             if (compact) {
+                const NSXQ_script::MMLParaList& list = cmd.GetParaList();
+                names.Take(list, version);
                 form.Clear();
                 form.AddName(name);
-                form.AddList(cmd.GetParaList(), TextsOf{true, version}, true);
-                const std::string key = KeyText(name, cmd.GetParaList(), version);
+                for (size_t i : names.ByName()) form.AddParameter(list[i], TextsOf{true, version});
+                const std::string key = KeyText(name, list, names, version);
                 digest = form.Digest();
                 out.contents.push_back(digest);
                 out.entries.push_back({XXH3_64bits(key.data(), key.size()), cmd.GetLineNO(), out.keys.size(),
