@@ -169,6 +169,9 @@ TEST(ToolDump, ArgumentErrors) {
 // The bar is drawn only on a terminal, and --no-progress keeps it away there too.
 TEST(ToolProgress, BarOnlyOnATerminal) {
     const std::string file = Example("NEData_65537_ne-shanghai-01.txt");
+    ScratchDir dir;
+    const std::string jsonl = dir.Write("in.jsonl", RunTool({"dump", "--jsonl", file}).out);
+    const std::string built = dir.Path() + "/NEData_65537_built.txt";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -177,6 +180,9 @@ TEST(ToolProgress, BarOnlyOnATerminal) {
     } cases[] = {
         {"check_on_terminal", {"check", file}, true, true},
         {"dump_on_terminal", {"dump", "--jsonl", file}, true, true},
+        {"diff_on_terminal", {"diff", file, file}, true, true},
+        {"build_on_terminal", {"build", jsonl, "-o", built}, true, true},
+        {"build_to_a_file", {"build", jsonl, "-o", built}, false, false},
         {"no_progress_on_terminal", {"--no-progress", "check", file}, true, false},
         {"check_to_a_file", {"check", file}, false, false},
         {"dump_to_a_file", {"dump", file}, false, false},

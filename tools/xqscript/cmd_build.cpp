@@ -287,6 +287,7 @@ public:
         NSXQ_script::ResetGaugeData();
         NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max<uint64_t>(inputSize, 1)), 50);
         m_input.ReadAll([this](JsonCommand& c) { Write(c); });
+        Progress(std::max<uint64_t>(inputSize, 1));
         if (Stopped()) return Interrupted() ? kExitInterrupted : kExitError;
         if (!m_bOpen) Open();
         if (m_args.seal && !m_args.forceSeal && m_input.DocumentFromFailedSeal())

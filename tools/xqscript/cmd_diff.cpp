@@ -286,6 +286,10 @@ bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOr
             }))
             return false;
         a.whole = std::move(again.whole);
+    } else {
+        // No second reading: its share of the gauge is done at once.
+        NSXQ_script::ResetTotalCount(1, 10);
+        NSXQ_script::SendIncreaseGauge(1, b.file.c_str());
     }
     std::vector<DiffPair> pairs;
     for (size_t i = 0; i < partnerOfA.size(); ++i)
