@@ -118,6 +118,8 @@ public:
     void Comment(const std::string& text) {
         auto busy = Busy("comment()");
         Usable();
+        // A zero byte would end the text where it stands: the rest would be lost unsaid.
+        if (text.find('\0') != std::string::npos) throw py::value_error("a comment cannot hold a zero byte");
         // Every line of the text stays a comment line: a line feed in it cannot end the comment.
         std::string lines;
         size_t from = 0;
@@ -130,6 +132,9 @@ public:
         }
         m_file->WriteAnnotationCommand(lines.c_str());
         if (!m_file->GetWriteFailure().empty()) Fail("writing a comment failed: " + m_file->GetWriteFailure());
+        std::string unheld;
+        if (m_file->GetEncodingFallback(unheld))
+            Fail("the comment text " + unheld + " cannot be written in " + m_file->GetEncoding());
     }
 
     void Seal() {

@@ -72,3 +72,13 @@ def test_a_type_without_title_takes_ascii(tmp_path):
         w.write("cfg-subnet", params={"id": 1, "name": "plain ascii"})
     with xq_scriptutil.open(path) as script:
         assert [c.get_str("name") for c in script] == ["plain ascii"]
+
+
+@pytest.mark.parametrize("text,encoding,error", [("a\0b", "UTF-8", "zero byte"),
+                                                 ("\u5317\u4eac", "ISO8859-1", "cannot be written in ISO8859-1")])
+def test_comments_that_cannot_be_written_whole_are_refused(tmp_path, text, encoding, error):
+    path = str(tmp_path / "out.txt")
+    with pytest.raises(ValueError, match=error):
+        with xq_scriptutil.create(path, 3, encoding=encoding) as w:
+            w.comment(text)
+    assert os.listdir(tmp_path) == []
