@@ -404,4 +404,32 @@ TEST_F(IoFaults, ReplacingAScriptReportsEveryFault) {
     }
 }
 
+// Appending one script to another: success puts the whole of both under the source's name;
+// a failure of any step says so and loses no byte (the source stays, or the destination holds
+// both).
+TEST_F(IoFaults, AppendingReportsEveryFaultAndLosesNothing) {
+    const std::string head = Script(100), tail = Script(600);
+    const std::string src = m_dir.Path() + "src.txt", dst = m_dir.Path() + "dst.txt";
+    for (IoOp op : {IoOp::kOpen, IoOp::kRead, IoOp::kWrite, IoOp::kClose, IoOp::kRename}) {
+        const int met = xqtest::SweepFaults(m_host, op, EIO, [&](int k) {
+            m_dir.Write("src.txt", tail);
+            m_dir.Write("dst.txt", head);
+            TScriptFileImpl file;
+            const bool ok = file.OpenForAppend(m_dir.Path().c_str(), "src.txt", "dst.txt");
+            if (k == 0) { EXPECT_TRUE(ok); }
+            const bool srcThere = ::access(src.c_str(), F_OK) == 0, dstThere = ::access(dst.c_str(), F_OK) == 0;
+            if (ok) {
+                EXPECT_EQ(xqtest::TempDir::Read(src), head + tail);
+                EXPECT_FALSE(dstThere);
+                return;
+            }
+            EXPECT_TRUE((srcThere && xqtest::TempDir::Read(src) == tail) ||
+                        (dstThere && xqtest::TempDir::Read(dst) == head + tail));
+            ::unlink(src.c_str());
+            ::unlink(dst.c_str());
+        });
+        EXPECT_GE(met, 1) << xqtest::IoOpName(op);
+    }
+}
+
 }  // namespace
