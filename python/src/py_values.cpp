@@ -88,7 +88,7 @@ std::string ParameterName(py::handle key, const NSXQ_script::TScriptTextTarget& 
                              std::string(py::str(key.get_type().attr("__name__"))));
     std::string name = py::str(key).cast<std::string>(), text, reason;  // a subclass's own text
     if (!name.empty() && !NSXQ_script::ScriptValueText(name, target, text, reason))
-        throw py::value_error("parameter name '" + name + "': " + reason);
+        throw py::value_error("parameter name " + std::string(py::repr(py::str(name))) + ": " + reason);
     return name;
 }
 

@@ -88,6 +88,10 @@ public:
     void Write(const std::string& name, std::optional<unsigned long> code, const ParamsArg& params) {
         auto busy = Busy("write()");
         Usable();
+        std::string written, reason;
+        if (!NSXQ_script::ScriptValueText(name, NSXQ_script::ScriptTextTargetFor(m_uiType, m_file->GetEncoding()),
+                                          written, reason))
+            throw py::value_error("command name " + std::string(py::repr(py::str(name))) + ": " + reason);
         unsigned long cmdCode = 0;
         if (code) {
             if (*code > 0xFFFFFFFFul) throw py::value_error("command code of '" + name + "' beyond 32 bits");
@@ -113,6 +117,9 @@ public:
             ok = m_file->WriteCommand(record);
         }
         if (!ok) Fail("writing command '" + name + "' failed: " + m_file->GetWriteFailure());
+        std::string unheld;
+        if (m_file->GetEncodingFallback(unheld))
+            Fail("command '" + name + "': the text " + unheld + " cannot be written in " + m_file->GetEncoding());
     }
 
     void Comment(const std::string& text) {

@@ -45,6 +45,7 @@ REFUSED = [
     ({None: 1}, 3, TypeError, "must be str, not NoneType"),
     ({"v": "\u5317\u4eac"}, 8, ValueError, "names no encoding"),
     ({"\u5317": 1}, 8, ValueError, "names no encoding"),
+    ({"a\0b": 1}, 3, ValueError, "'a\\\\x00b': a zero byte"),
     ({"v": "x" * 70000}, 3, ValueError, "longer than the reader reads"),
 ]
 
@@ -81,4 +82,13 @@ def test_comments_that_cannot_be_written_whole_are_refused(tmp_path, text, encod
     with pytest.raises(ValueError, match=error):
         with xq_scriptutil.create(path, 3, encoding=encoding) as w:
             w.comment(text)
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("name,script_type,error", [("cfg-a\0b", 3, "zero byte"), ("cfg-\u5317", 8, "names no encoding")])
+def test_command_names_without_a_script_text_are_refused(tmp_path, name, script_type, error):
+    path = str(tmp_path / "out.txt")
+    with pytest.raises(ValueError, match=error):
+        with xq_scriptutil.create(path, script_type) as w:
+            w.write(name, 0x7F400001, {"id": 1})
     assert os.listdir(tmp_path) == []
