@@ -104,11 +104,13 @@ test('hover, completion, symbols and folding', { timeout: 120000 }, async () => 
   await c.stop();
 });
 
-// A line with characters outside the BMP and GBK's double-byte characters before the error.
+// A line with characters outside the BMP, GBK's double-byte characters or Latin-1's upper half
+// before the error.
 test('positions in UTF-16 and UTF-8 over UTF-8 and GBK scripts', { timeout: 120000 }, async () => {
   const cases = [
     ['utf8', head + ':cfg-board:{name="\u{1F600}\u5317", slot=1 x=2};\n'],
     ['gbk', '// encoding="GBK"\n:cfg-board:{name="\u5317\u4EAC", slot=1 x=2};\n'],
+    ['latin1', '// encoding="ISO8859-1"\n:cfg-board:{name="caf\u00E9 \u00FF", slot=1 x=2};\n'],
   ];
   for (const enc of ['utf-16', 'utf-8']) {
     const c = start(tool, enc === 'utf-8' ? ['utf-8', 'utf-16'] : undefined);
