@@ -5,4 +5,4 @@ cd "$(dirname "$0")" || exit 1
 expected=$(mktemp) || exit 1
 trap 'rm -f "$expected"' EXIT
 "$1" --no-progress check "$2" >"$expected"
-timeout 60 nvim --headless -u NONE -i NONE -c "lua _G.arg = {'$1', '$2', '$expected'}" -c "luafile nvim_client.lua" </dev/null
+timeout 60 nvim --headless -n -u NONE -i NONE -c "lua _G.arg = {'$1', '$2', '$expected'}" -c "luafile nvim_client.lua" </dev/null

@@ -22,7 +22,7 @@ dofile('$here/screenshot_init.lua')
 LUA
 # A server of its own (-L), a fixed size, 256 colours.
 tmux -L "$session" -f /dev/null new-session -d -x $cols -y $rows -s shot \
-  "cd '$work' && TERM=tmux-256color nvim -u init.lua -i NONE NEData_65540_ne-edit-04.txt"
+  "cd '$work' && TERM=tmux-256color nvim -n -u init.lua -i NONE NEData_65540_ne-edit-04.txt"
 tmux -L "$session" set-option -g default-terminal tmux-256color >/dev/null
 for _ in $(seq 1 150); do
   tmux -L "$session" capture-pane -p -t shot >"$work/screen.txt" 2>/dev/null

@@ -112,11 +112,13 @@ test('a 50 MB script is read without blocking, and a newer change cancels the re
   const text = head + line.repeat(Math.ceil((50 << 20) / line.length));
   const u = 'file:///big/NEData_65537_big.txt';
   c.open(u, text, 1);
+  await c.symbols('file:///not/open.txt');  // the text is in: its reading has begun
   c.change(u, 2, [{ range: { start: { line: 1, character: 0 }, end: { line: 1, character: 0 } }, text: ':cfg-board:{x 1};\n' }]);
   const asked = Date.now();
   await c.symbols('file:///not/open.txt');  // answered while the big one is read
   const waited = Date.now() - asked;
   assert.ok(waited < 1000, `a request waited ${waited} ms`);
+  assert.ok(!(c.diagnostics.get(u) || []).length, 'the reading was over before the request was answered');
   const diags = await c.diagnosticsOf(u, 2, 120000);
   assert.deepStrictEqual(diags.map((d) => [d.range.start.line, d.severity]), [[1, 1]]);
   assert.ok(!(c.diagnostics.get(u) || []).some((p) => p.version === 1), 'the first reading was not cancelled');
