@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "child_output.h"
 #include "recording_host.h"
@@ -140,6 +142,36 @@ TEST(HostMessages, AnInstalledHostGetsThemAndNothingIsPrinted) {
     ASSERT_TRUE(got.exited);
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "<Input string too long, limit 65536\n><Script parse error : syntax error \n>");
+}
+
+// Threads that write messages and trace lines while the settings are read for the first time,
+// and while they are read again: every message whole, on its own line.
+TEST(DefaultHostOutputThreads, FirstUseAndReloadFromManyThreads) {
+    xqtest::TempDir root;
+    root.Write("conf/usercfg.ini", "[TRANS]\nScriptMessages = stdout\n");
+    constexpr int kThreads = 8, kEach = 200;
+    const xqtest::ChildOutput got = xqtest::RunInChild([&] {
+        NSXQ_util::SetHost(nullptr);
+        ::setenv("XQ_ROOT", root.Path().c_str(), 1);
+        ::unsetenv("XQ_TRACE");
+        NSXQ_util::ReloadDefaultHostOutput();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < kEach; ++i) {
+                    if (t == 0 && i % 50 == 0) NSXQ_util::ReloadDefaultHostOutput();
+                    NSXQ_script::MMLCmdStruct cmd;
+                    NSXQ_script::AnalyseOneCommand(":c:{a=};", cmd);
+                    NSXQ_util::XQTrace("trace line");
+                }
+            });
+        for (auto& thread : threads) thread.join();
+    });
+    ASSERT_TRUE(got.exited);
+    std::string expected;
+    for (int i = 0; i < kThreads * kEach; ++i) expected += kSyntaxError;
+    EXPECT_EQ(got.out, expected);
+    EXPECT_EQ(got.err, "");
 }
 
 }  // namespace
