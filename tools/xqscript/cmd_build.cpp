@@ -158,6 +158,11 @@ unsigned int ScriptTypeFor(const BuildArgs& a) {
     return 1;
 }
 
+// Thrown when the output or a temporary file cannot be written (exit 2), unlike a refused input.
+struct WriteFault {
+    std::string text;
+};
+
 // What the read-back needs of one written command, in an unnamed temporary file.
 struct WrittenRecord {
     CommandDigest digest;
@@ -174,10 +179,10 @@ public:
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         int fd = ::mkstemp(name.data());
-        if (fd < 0) throw InputFault(Place{}, "cannot make a temporary file: " + SystemReason(errno));
+        if (fd < 0) throw WriteFault{"cannot make a temporary file: " + SystemReason(errno)};
         ::unlink(name.data());  // gone with the descriptor, however the tool ends
         m_file = ::fdopen(fd, "w+b");
-        if (!m_file) throw InputFault(Place{}, "cannot make a temporary file: " + SystemReason(errno));
+        if (!m_file) throw WriteFault{"cannot make a temporary file: " + SystemReason(errno)};
     }
     ~WrittenLog() {
         if (m_file) std::fclose(m_file);
@@ -187,13 +192,13 @@ public:
 
     void Add(const WrittenRecord& r) {
         if (std::fwrite(&r, sizeof r, 1, m_file) != 1)
-            throw InputFault(Place{}, "cannot write a temporary file: " + SystemReason(errno));
+            throw WriteFault{"cannot write a temporary file: " + SystemReason(errno)};
         ++m_nCount;
     }
     uint64_t Count() const { return m_nCount; }
     void Rewind() {
         if (std::fflush(m_file) != 0 || ::fseeko(m_file, 0, SEEK_SET) != 0)
-            throw InputFault(Place{}, "cannot read a temporary file: " + SystemReason(errno));
+            throw WriteFault{"cannot read a temporary file: " + SystemReason(errno)};
     }
     bool Next(WrittenRecord& r) { return std::fread(&r, sizeof r, 1, m_file) == 1; }
 
@@ -273,10 +278,6 @@ Place RefusedText(const NSXQ_script::TScriptCmd& cmd, unsigned int type, const s
 // wrote.
 class Build {
 public:
-    // Thrown when the output cannot be written (exit 2), unlike a refused input.
-    struct WriteFault {
-        std::string text;
-    };
     // Thrown at Ctrl-C, or when standard output no longer takes the script.
     struct Stop {};
 
@@ -477,7 +478,7 @@ int RunBuild(const BuildArgs& a) {
         bar.Finish();
         std::cerr << fault.Text(input.Name()) << "\n";
         return kExitFindings;
-    } catch (const Build::WriteFault& fault) {
+    } catch (const WriteFault& fault) {
         bar.Finish();
         if (!fault.text.empty()) Error(fault.text);
         return kExitError;
