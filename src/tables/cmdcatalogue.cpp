@@ -1,5 +1,5 @@
 // The command catalogue file: "name = code" lines registered with the name registry.
-#include <atomic>
+#include <mutex>
 #include <fstream>
 
 #include "scriptutil/cmdnameconvert.h"
@@ -16,7 +16,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
-std::atomic<unsigned long> g_nextUnseenCode{kUnseenNameCodeBase};
+std::mutex g_unseenLock;  // taken only for a name without a code
+unsigned long g_nextUnseenCode = kUnseenNameCodeBase;
 
 }  // namespace
 
@@ -42,10 +43,11 @@ bool ParseCommandCode(const std::string& text, unsigned long& code) {
 unsigned long CodeOfCommandName(const std::string& name) {
     unsigned long code = 0;
     if (CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) return code;
+    // Two threads meeting the same new name: the second finds the first's code.
+    std::lock_guard<std::mutex> guard(g_unseenLock);
+    if (CmdNameConvert::GetCorrespondCmdID(name.c_str(), code)) return code;
     code = g_nextUnseenCode++;
     CmdNameConvert::AddCmdNameIDMap(name.c_str(), code);
-    // Two threads meeting the same new name: the smallest code registered wins for both.
-    CmdNameConvert::GetCorrespondCmdID(name.c_str(), code);
     return code;
 }
 

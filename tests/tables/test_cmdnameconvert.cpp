@@ -266,4 +266,29 @@ TEST_F(CmdNames, ConcurrentRegistrationKeepsEveryEntry) {
         }
 }
 
+// Threads reading scripts meet the same new names at once: each name ends with one code that
+// every thread is given.
+TEST_F(CmdNames, UnseenNamesMetByManyThreadsGetOneCode) {
+    constexpr int kThreads = 4, kNames = 200;
+    std::vector<std::vector<unsigned long>> got(kThreads, std::vector<unsigned long>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &got] {
+            for (int i = 0; i < kNames; ++i)
+                got[static_cast<size_t>(t)][static_cast<size_t>(i)] =
+                    NSXQ_script::CodeOfCommandName("cfg-met-" + std::to_string(i));
+        });
+    for (auto& th : threads) th.join();
+    for (int i = 0; i < kNames; ++i) {
+        unsigned long code = 0;
+        ASSERT_TRUE(CmdNameConvert::GetCorrespondCmdID(("cfg-met-" + std::to_string(i)).c_str(), code));
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[static_cast<size_t>(t)][static_cast<size_t>(i)], code);
+    }
+    // Every code the threads took, used or not, goes with the test.
+    for (unsigned long code = NSXQ_script::kUnseenNameCodeBase; code < NSXQ_script::CodeOfCommandName("cfg-met-end");
+         ++code)
+        m_codes.push_back(code);
+    m_codes.push_back(NSXQ_script::CodeOfCommandName("cfg-met-end"));
+}
+
 }  // namespace
