@@ -86,6 +86,7 @@ test('hover, completion, symbols and folding', { timeout: 120000 }, async () => 
   assert.strictEqual(await c.hover(u, 6, 0), null);  // a blank line
 
   const edit = head + ':cfg-board:{neid=1, admstate=};\n:cfg-nepara:{neid=1, };\n:cfg-b';
+  const bare = head + ':cfg-board:{neid=1};\ncfg-p';
   c.change(u, 2, [{ text: edit }]);
   await c.diagnosticsOf(u, 2);
   const labels = (items) => items.map((i) => i.label);
@@ -94,9 +95,13 @@ test('hover, completion, symbols and folding', { timeout: 120000 }, async () => 
   assert.deepStrictEqual(labels(await c.completion(u, 1, 31)), []);  // after "}": no word fits
   const names = labels(await c.completion(u, 3, 6));
   assert.ok(names.includes('cfg-board') && names.includes('cfg-nepara'), names.join());
-
-  c.change(u, 3, [{ text }]);
+  c.change(u, 3, [{ text: bare }]);
   await c.diagnosticsOf(u, 3);
+  const opening = (await c.completion(u, 2, 5)).find((i) => i.label === 'cfg-port');
+  assert.strictEqual(opening && opening.insertText, ':cfg-port:{');
+
+  c.change(u, 4, [{ text }]);
+  await c.diagnosticsOf(u, 4);
   const symbols = await c.symbols(u);
   assert.deepStrictEqual(symbols.map((s) => [s.name, s.range.start.line]),
                          [['cfg-nepara', 7], ['cfg-board', 9], ['cfg-board', 11], ['cfg-port', 14], ['cfg-service', 17]]);

@@ -126,7 +126,14 @@ json Items(const std::vector<std::string>& labels, int kind, const std::string& 
     return out;
 }
 
-json CommandNames() { return Items(CatalogueNames(), 3, "command"); }
+// The catalogue's names; `opening` also writes the colons and brace around the name, for a
+// word typed where a command starts without its ":".
+json CommandNames(bool opening = false) {
+    json out = Items(CatalogueNames(), 3, "command");
+    if (opening)
+        for (auto& item : out) item["insertText"] = ":" + item["label"].get<std::string>() + ":{";
+    return out;
+}
 
 }  // namespace
 
@@ -160,6 +167,9 @@ json Completion(const FeatureContext& ctx, const Position& pos) {
     CutCommand cut;
     if (!CutContaining(ctx, at, true, cut)) return CommandNames();
     using NSXQ_script::MMLExpected;
+    // A word where a command starts, without its colon: the command names, colon and all.
+    if (cut.next == MMLExpected::Other && cut.errorOffset == 0 && cut.text.find_first_of(":{; ") == std::string::npos)
+        return CommandNames(true);
     // Text before the cursor that the grammar already refuses: nothing fits there.
     if (cut.next != MMLExpected::Nothing && cut.errorOffset < cut.text.size()) return json::array();
     MMLExpected want = cut.next;
