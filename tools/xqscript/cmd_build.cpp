@@ -49,12 +49,13 @@ struct BuildArgs {
 // pointer only when something is refused there.
 class ValuePath {
 public:
-    explicit ValuePath(const Place& parameters) : m_parameters(parameters) {}
+    // The steps below the "parameters" of the command at `command`.
+    explicit ValuePath(const Place& command) : m_command(command) {}
     void Push(const char* key, size_t index) { m_steps.push_back({key, index}); }
     void Pop() { m_steps.pop_back(); }
     void Last(size_t index) { m_steps.back().index = index; }
     Place Here(const char* last = nullptr) const {
-        Place at = m_parameters;
+        Place at = Below(m_command, "parameters");
         for (const auto& step : m_steps) at = step.key ? Below(Below(at, step.key), step.index) : Below(at, step.index);
         return last ? Below(at, last) : at;
     }
@@ -64,7 +65,7 @@ private:
         const char* key;  // null for a parameter of a list
         size_t index;
     };
-    const Place& m_parameters;
+    const Place& m_command;
     std::vector<Step> m_steps;
 };
 
@@ -343,19 +344,18 @@ private:
         if (!m_bOpen) Open();
         if (c.fromFailedSeal && m_args.seal && !m_args.forceSeal)
             throw InputFault(Below(c.place, "check_code_failed"), kFailedSeal);
-        CanonicalForm form;
-        form.AddName(c.name);
-        form.AddList(c.parameters, kRestoredTexts);
-        const WrittenRecord record{form.Digest(), c.offset, c.place.line, m_log.Count()};
-        const Place parameters = Below(c.place, "parameters");
-        ValuePath path(parameters);
+        m_form.Clear();
+        m_form.AddName(c.name);
+        m_form.AddList(c.parameters, kRestoredTexts);
+        const WrittenRecord record{m_form.Digest(), c.offset, c.place.line, m_log.Count()};
+        ValuePath path(c.place);
         m_forms->Apply(c.parameters, path);
         NSXQ_script::TScriptCmd cmd(CodeOf(c, m_name), std::move(c.parameters), 0);
         errno = 0;
         if (!m_out->WriteCommand(cmd)) {
             const int why = errno;
             if (why != 0) Fail("writing " + m_target.Shown() + " failed: " + SystemReason(why) + "; it is not written");
-            throw InputFault(RefusedText(cmd, m_type, m_encoding, cmd.GetParaList(), parameters),
+            throw InputFault(RefusedText(cmd, m_type, m_encoding, cmd.GetParaList(), Below(c.place, "parameters")),
                              "the writer refuses this text in a script of this kind (see --trace for why)");
         }
         m_log.Add(record);
@@ -435,6 +435,7 @@ private:
     JsonCommands m_input;
     ScriptTarget& m_target;
     WrittenLog m_log;
+    CanonicalForm m_form;  // its room kept from one command to the next
     std::string m_encoding;
     NSXQ_script::TScriptTextTarget m_texts;
     std::unique_ptr<ScriptForms> m_forms;
