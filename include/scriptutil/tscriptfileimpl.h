@@ -72,7 +72,7 @@ XQ_API void WriteNMVersion(FILE* fp);
 // A character source with the command-text reader on top.
 class XQ_API TScriptStream {
 public:
-    TScriptStream() = default;
+    TScriptStream();
     // Delivers the next byte of the input; false at its end.
     virtual bool GetNextChar(char& c) = 0;
     virtual ~TScriptStream();
@@ -87,16 +87,9 @@ public:
     unsigned long GetNextCommandText(RWCString& text);
 
 protected:
-    TScriptStream(const TScriptStream&) = default;
-    TScriptStream& operator=(const TScriptStream&) = default;
+    TScriptStream(const TScriptStream& other);
+    TScriptStream& operator=(const TScriptStream& other);
 
-    // The one cutting path of every command text: cuts the next text out of `source` (a byte
-    // source of the cutter), traces one beyond m_nMaxCommandText (given empty, `tooLong` set),
-    // converts the others to UTF-8 and strips their blanks. Returns the line of the text's
-    // end, 0 at the end of the input. Defined beside its callers in the library.
-    // With `places`, the recorder follows the cut (the source must be its tracking source).
-    template <class Source>
-    unsigned long TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places = nullptr);
     // The name an over-long text's trace gives for the input; empty for a plain stream.
     virtual std::string TracedSourceName() const { return std::string(); }
     // Whether a read of the input failed (GetNextChar's false was no end); a plain stream's
@@ -106,8 +99,11 @@ protected:
     int m_nReadState = 0;           // state of the command-text reader; 0 after every rewind
     unsigned long m_ulLineNum = 1;  // 1 after every rewind, one more per line feed read
     std::string m_strEncoding;      // kScriptEncodingUTF8, kScriptEncodingGBK or kScriptEncodingISO88591
-    size_t m_nMaxCommandText = kMaxCommandTextBytes;  // raw bytes a text may have
-    std::string m_strRaw;  // the text being cut; its room is reused from one text to the next
+
+private:
+    friend struct TScriptStreamCut;  // the library's one cutting path (not installed)
+    struct Cut;                      // the cutter's own state (not installed)
+    std::unique_ptr<Cut> m_pCut;     // never null
 };
 
 class XQ_API TScriptFileImpl : public ScriptFile, public TScriptStream {

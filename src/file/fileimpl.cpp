@@ -18,8 +18,6 @@ namespace NSXQ_script {
 
 ScriptFile::~ScriptFile() = default;
 
-TScriptStream::~TScriptStream() = default;
-
 TScriptFileImpl::Impl::Impl(TScriptFileImpl& self, unsigned int scriptType)
     : m_uiScriptType(scriptType), m_pStore(new TCmdStore), m_ulVersion(kDefaultScriptVersion), m_self(self) {}
 

@@ -11,6 +11,7 @@
 
 #include "cmdstore.h"
 #include "fileimpl_state.h"
+#include "streamcut.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/orbos.h"
 
@@ -50,7 +51,7 @@ public:
         m_state.m_bHasSlotFlag = hasSlot;
     }
     // Lowers the longest command text the object holds (kMaxCommandTextBytes otherwise).
-    void SetMaxCommandText(size_t bytes) { m_file.m_nMaxCommandText = bytes; }
+    void SetMaxCommandText(size_t bytes) { TScriptStreamCut::SetMaxText(m_file, bytes); }
 
     bool SlotFlag11() const { return m_state.m_bSlotFlag11; }
     bool HasSlotFlag() const { return m_state.m_bHasSlotFlag; }

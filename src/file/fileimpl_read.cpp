@@ -16,6 +16,7 @@
 #include "fileimpl_encoding.h"
 #include "fileimpl_header.h"
 #include "fileimpl_state.h"
+#include "streamcut.h"
 #include "mmlanalyse.h"
 #include "mmlparser_scratch.h"
 #include "placerecorder.h"
@@ -130,38 +131,57 @@ int32_t ResultLine(unsigned long line) { return static_cast<int32_t>(static_cast
 }  // namespace
 
 template <class Source>
-unsigned long TScriptStream::TakeCommandText(Source& source, RWCString& text, bool& tooLong, TPlaceRecorder* places) {
+unsigned long TScriptStreamCut::Take(TScriptStream& stream, Source& source, RWCString& text, bool& tooLong,
+                                     TPlaceRecorder* places) {
     tooLong = false;
-    std::string& raw = m_strRaw;
+    std::string& raw = stream.m_pCut->raw;
     if (raw.capacity() < kRawReserve) raw.reserve(kRawReserve);
-    if (places) places->Begin(&raw, &m_nReadState, m_strEncoding);
-    const CutEnd end = CutCommandTextFrom(source, m_nReadState, m_ulLineNum, m_strEncoding == kScriptEncodingGBK,
-                                          m_nMaxCommandText, raw);
+    if (places) places->Begin(&raw, &stream.m_nReadState, stream.m_strEncoding);
+    const CutEnd end = CutCommandTextFrom(source, stream.m_nReadState, stream.m_ulLineNum,
+                                          stream.m_strEncoding == kScriptEncodingGBK, stream.m_pCut->maxText, raw);
     if (places) places->Sync();  // the last bytes kept, before the text changes
     if (end == CutEnd::kNone) return 0;
     // Input that ends inside a string gives the text up to there.
-    const bool inString = m_nReadState == kReadQuoted || m_nReadState == kReadEscaped;
+    const bool inString = stream.m_nReadState == kReadQuoted || stream.m_nReadState == kReadEscaped;
     if (end == CutEnd::kTooLong) {
         tooLong = true;
-        XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", m_nMaxCommandText,
-                TracedSourceName().c_str(), m_ulLineNum);
-        if (places) places->End(raw, m_ulLineNum, false, false);
+        XQTRACE("Script command longer than %zu bytes refused, file %s, line %lu.", stream.m_pCut->maxText,
+                stream.TracedSourceName().c_str(), stream.m_ulLineNum);
+        if (places) places->End(raw, stream.m_ulLineNum, false, false);
     } else {
         if (places) places->NoteRawText(raw);
-        const bool declared = ConvertToUTF8(raw, m_strEncoding);
-        if (places) places->End(raw, m_ulLineNum, inString, !declared);
+        const bool declared = ConvertToUTF8(raw, stream.m_strEncoding);
+        if (places) places->End(raw, stream.m_ulLineNum, inString, !declared);
         StripBlanks(raw);
     }
     // The text's old room becomes the room of the next cut.
     text.std().swap(raw);
-    return m_ulLineNum;
+    return stream.m_ulLineNum;
 }
+
+TScriptStream::TScriptStream() : m_pCut(new Cut) {}
+
+TScriptStream::TScriptStream(const TScriptStream& other)
+    : m_nReadState(other.m_nReadState),
+      m_ulLineNum(other.m_ulLineNum),
+      m_strEncoding(other.m_strEncoding),
+      m_pCut(new Cut{other.m_pCut->maxText, std::string()}) {}
+
+TScriptStream& TScriptStream::operator=(const TScriptStream& other) {
+    m_nReadState = other.m_nReadState;
+    m_ulLineNum = other.m_ulLineNum;
+    m_strEncoding = other.m_strEncoding;
+    m_pCut->maxText = other.m_pCut->maxText;
+    return *this;
+}
+
+TScriptStream::~TScriptStream() = default;
 
 unsigned long TScriptStream::GetNextCommandText(RWCString& text) {
     auto next = [this](char& c) { return GetNextChar(c); };
     cutter_detail::TByteOnlySource<decltype(next)> source{next};
     bool tooLong = false;
-    const unsigned long line = TakeCommandText(source, text, tooLong);
+    const unsigned long line = TScriptStreamCut::Take(*this, source, text, tooLong);
     // A text that a failed read cut short is no command text.
     return ReadFailed() ? 0 : line;
 }
@@ -206,10 +226,10 @@ unsigned long TScriptFileImpl::Impl::ReadCommandText(RWCString& text, bool& tooL
     // The object is used by one thread at a time: its buffer is the cutter's window.
     unsigned long line = 0;
     if (!m_pPlaceRecorder) {
-        line = m_self.TakeCommandText(ReadBuffer(), text, tooLong);
+        line = TScriptStreamCut::Take(m_self, ReadBuffer(), text, tooLong);
     } else {
         TPlaceTrackingSource<TReadBuffer> source(ReadBuffer(), *m_pPlaceRecorder);
-        line = m_self.TakeCommandText(source, text, tooLong, m_pPlaceRecorder.get());
+        line = TScriptStreamCut::Take(m_self, source, text, tooLong, m_pPlaceRecorder.get());
     }
     // A text that a failed read cut short is dropped, never analysed: the reading ends here.
     return m_self.ReadFailed() ? 0 : line;
