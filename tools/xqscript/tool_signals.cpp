@@ -15,15 +15,18 @@ namespace {
 
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-// What the handler removes, kept where it may read it.
+// What the handler removes, kept where it may read it. A slot is taken by one thread at a time
+// (the language server's worker arms its own), and read by the handler only once armed.
+enum SlotState : int { kFree = 0, kFilling = 1, kArmed = 2 };
 struct Slot {
-    volatile std::sig_atomic_t armed;
+    std::atomic<int> state;
     char file[PATH_MAX];
     char dir[PATH_MAX];
     char sizeMessage[PATH_MAX + 128];
     size_t sizeMessageLen;
 };
-Slot g_slots[4];
+Slot g_slots[16];
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
 
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_cooperative = 0;
@@ -34,10 +37,10 @@ extern "C" void OnToolSignal(int sig) {
         return;
     }
     for (Slot& slot : g_slots) {
-        if (!slot.armed) continue;
+        int armed = kArmed;
+        if (!slot.state.compare_exchange_strong(armed, kFree)) continue;
         ::unlink(slot.file);
         ::rmdir(slot.dir);
-        slot.armed = 0;
         if (sig == SIGXFSZ) {
             ssize_t ignored = ::write(STDERR_FILENO, slot.sizeMessage, slot.sizeMessageLen);
             (void)ignored;
@@ -74,13 +77,15 @@ bool RemovedOnSignal::Arm(const std::string& file, const std::string& dir, const
     Disarm();
     for (int i = 0; i < static_cast<int>(sizeof g_slots / sizeof g_slots[0]); ++i) {
         Slot& slot = g_slots[i];
-        if (slot.armed) continue;
-        if (!CopyInto(slot.file, sizeof slot.file, file) || !CopyInto(slot.dir, sizeof slot.dir, dir)) return false;
+        int expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+        if (!CopyInto(slot.file, sizeof slot.file, file) || !CopyInto(slot.dir, sizeof slot.dir, dir)) {
+            slot.state.store(kFree);
+            return false;
+        }
         slot.sizeMessageLen = std::min(sizeMessage.size(), sizeof slot.sizeMessage);
         std::memcpy(slot.sizeMessage, sizeMessage.data(), slot.sizeMessageLen);
-        // The handler reads a slot only once it is armed, and the texts are in place before.
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        slot.armed = 1;
+        slot.state.store(kArmed);  // the texts are in place before the handler may read them
         m_nSlot = i;
         return true;
     }
@@ -89,8 +94,7 @@ bool RemovedOnSignal::Arm(const std::string& file, const std::string& dir, const
 
 void RemovedOnSignal::Disarm() {
     if (m_nSlot < 0) return;
-    g_slots[m_nSlot].armed = 0;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_slots[m_nSlot].state.store(kFree);
     m_nSlot = -1;
 }
 

@@ -26,8 +26,8 @@ public:
     CooperativeInterrupt& operator=(const CooperativeInterrupt&) = delete;
 };
 
-// A file and the directory holding it that a handled signal removes while armed (a few at a
-// time: Arm() is false when every place is taken).
+// A file and the directory holding it that a handled signal removes while armed (up to 16 at a
+// time, from any thread: Arm() is false when every place is taken).
 class RemovedOnSignal {
 public:
     RemovedOnSignal() = default;
