@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <list>
 #include <map>
 #include <string>
@@ -57,16 +56,6 @@ protected:
         Types t;
         XQConvertDataStorage::Instance()->GetSupportNEType(t);
         return t;
-    }
-    // The names of `dir` in the order the directory gives them.
-    static std::vector<std::string> DirectoryOrder(const std::string& dir) {
-        std::vector<std::string> names;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) return names;
-        while (struct dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        ::closedir(d);
-        return names;
     }
 
     xqtest::TempDir m_root;
@@ -325,7 +314,7 @@ TEST_F(SupportDataTest, OnlyTheFirstScriptThatOpensDecides) {
     xqtest::TempDir dir;
     dir.Write("NWCfg_a.txt", "");
     dir.Write("NWCfg_b.txt", "");
-    std::vector<std::string> order = DirectoryOrder(dir.Path());
+    std::vector<std::string> order = xqtest::DirectoryOrder(dir.Path());
     ASSERT_EQ(order.size(), 2u);
     const std::string first = order[0], second = order[1];
     struct Case {
@@ -356,7 +345,7 @@ TEST_F(SupportDataTest, AnEnglishNameCountsOnlyBeforeTheFirstScriptThatOpens) {
     const std::string english = "NWCfg_b_(ISO8859-1).txt", plain = "NWCfg_a.txt";
     dir.Write(english, "// Network Config Script\n");
     dir.Write(plain, "// Network Config Script\n");
-    std::vector<std::string> order = DirectoryOrder(dir.Path());
+    std::vector<std::string> order = xqtest::DirectoryOrder(dir.Path());
     ASSERT_EQ(order.size(), 2u);
     bool englishFirst = order[0] == english;
     EXPECT_EQ(IsIdleONEEn(dir.Path().c_str()), englishFirst);

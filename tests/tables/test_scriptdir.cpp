@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,15 +28,6 @@ protected:
     void TearDown() override {
         TFileName::destroy();
         TFileName::ResetScriptFileNameStyle();
-    }
-    // The names of `dir` as the directory gives them, so expected lists keep its order.
-    static std::vector<std::string> DirectoryOrder(const std::string& dir) {
-        std::vector<std::string> names;
-        DIR* d = ::opendir(dir.c_str());
-        if (!d) return names;
-        while (struct dirent* e = ::readdir(d)) names.push_back(e->d_name);
-        ::closedir(d);
-        return names;
     }
     xqtest::TempDir m_root;
     xqtest::TempDir m_other;
@@ -86,7 +76,7 @@ TEST_F(ScriptDirTest, ListsTheRegularFilesOfOneType) {
         m_root.Write(std::string("scripts/") + name, "//\n");
     m_root.Write("scripts/NWCfg_d.txt/inner.txt", "//\n");  // a sub-directory with a script's name
     m_root.Write("scripts/NEData_7_sub/NEData_8_e.txt", "//\n");
-    const std::vector<std::string> order = DirectoryOrder(dir);
+    const std::vector<std::string> order = xqtest::DirectoryOrder(dir);
 
     struct Case {
         unsigned int type;
