@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/expatimpl.h"
 #include "temp_dir.h"
@@ -32,11 +33,8 @@ public:
     int m_iPostCreates = 0;
 };
 
-class ExpatImplTest : public testing::Test {
+class ExpatImplTest : public xqtest::HostFixture {
 protected:
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
     EventLog m_parser;
 
     // Parses `path`; `out` gets the messages the parse sent to the host.

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "temp_dir.h"
 #include "xqplatform/commdbengine.h"
@@ -35,11 +36,10 @@ const char kRows[] =
     "INSERT INTO submap VALUES ('A', 'north', 100, 200, 'S102'), ('B', 'it''s \"B\"', 30, 40, 'A'),\n"
     "  ('C', 'island', 3, 4, NULL), ('D', 'loop-d', 0, 0, 'E'), ('E', 'loop-e', 0, 0, 'D');\n";
 
-class CommDBEngineTest : public testing::Test {
+class CommDBEngineTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
         ::unsetenv("XQ_ROOT");
-        m_host.SetRoot(m_dir.Path());
         m_strDb = m_dir.Path() + "data/topology.db";  // the default place
         m_dir.Write("data/.keep", "");
     }
@@ -49,9 +49,6 @@ protected:
     }
     CPaxCommDBEngine* Engine() { return CPaxCommDBEngine::Instance(CPaxCommDBEngine::GetModuleName()); }
 
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
     std::string m_strDb;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "rootpath.h"
 #include "scriptutil/libversion.h"
@@ -18,15 +19,9 @@ using namespace NSXQ_util;
 
 namespace {
 
-class HostTest : public testing::Test {
+class HostTest : public xqtest::HostFixture {
 protected:
-    void SetUp() override {
-        ::unsetenv("XQ_ROOT");
-        m_host.SetRoot(m_dir.Path());
-    }
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    XQScopedHost m_scope{&m_host};
+    void SetUp() override { ::unsetenv("XQ_ROOT"); }
 };
 
 TEST_F(HostTest, RootComesFromEnvironmentThenHost) {

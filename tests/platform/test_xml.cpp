@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "temp_dir.h"
 #include "xqplatform/hostapi.h"
@@ -11,12 +12,7 @@ using namespace NSXQ_util;
 
 namespace {
 
-class XmlTest : public testing::Test {
-protected:
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    XQScopedHost m_scope{&m_host};
-};
+class XmlTest : public xqtest::HostFixture {};
 
 TEST_F(XmlTest, BuildsTheTreeInDocumentOrder) {
     std::string path =

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptassist_password.h"
 #include "temp_dir.h"
@@ -34,11 +35,10 @@ bool IsUpperHex(const std::string& text) {
     return true;
 }
 
-class PasswordTest : public testing::Test {
+class PasswordTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
         ::unsetenv("XQ_ROOT");
-        m_host.SetRoot(m_dir.Path());
         m_host.SetUserConfig("TRANS", "PasswordBlockKey", kBlockKey);
         m_host.SetUserConfig("TRANS", "PasswordPadByte", kPad);
     }
@@ -64,9 +64,6 @@ protected:
             }
         }
     }
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(PasswordTest, BlockTextsMatchKnownVectors) {

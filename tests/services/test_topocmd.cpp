@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/mmlcmd.h"
 #include "scriptutil/scriptassist_topo.h"
@@ -29,11 +30,10 @@ const char kRows[] =
     "INSERT INTO submap VALUES ('A', 'north', 100, 200, 'S102'), ('B', 'rack room', 30, 40, 'A'),\n"
     "  ('C', 'island', 3, 4, NULL);\n";
 
-class TopoCmdTest : public testing::Test {
+class TopoCmdTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
         ::unsetenv("XQ_ROOT");
-        m_host.SetRoot(m_dir.Path());
         m_host.SetUserConfig("TRANS", "TopoDBFile", "topo.db");
     }
     void Build(const std::string& sql) {
@@ -50,9 +50,6 @@ protected:
         for (const auto& p : cmd.GetParaList()) out[p.paraName.asString().std()] = p.paraValues.at(0).asString().std();
         return out;
     }
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(TopoCmdTest, DevicesGetTheirPositionAndSubnet) {

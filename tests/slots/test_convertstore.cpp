@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/convertdatastore.h"
 #include "slotconvertinterp.h"
@@ -42,10 +43,9 @@ XMLInterpreter* MakeCounting() {
     return new CountingInterpreter;
 }
 
-class ConvertStoreTest : public testing::Test {
+class ConvertStoreTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         g_made = 0;
         g_interpreted = 0;
         m_previousMaker = SetSlotCovertInterpreterMaker(&MakeCounting);
@@ -63,9 +63,6 @@ protected:
         for (const auto& i : infos) names.push_back(i.cfgCmdName);
         return names;
     }
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
     SlotCovertInterpreterMaker m_previousMaker = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/cmdnameconvert.h"
 #include "scriptutil/convertdatastore.h"
@@ -66,10 +67,9 @@ std::string Names(const TScriptCmd& cmd) {
     return out;
 }
 
-class SlotConvertTest : public testing::Test {
+class SlotConvertTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         for (const auto& c : kCmds) CmdNameConvert::AddCmdNameIDMap(c.name, c.code);
         SetSwitches(1, 0);
         std::map<unsigned long, unsigned long> devMap = {{kInMap, 1}};
@@ -114,9 +114,6 @@ protected:
         return TScriptCmd(code, std::move(parsed.paraList), 3);
     }
 
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
     std::unique_ptr<XQScriptEnumMgr::Loader> m_enums;
 };
 

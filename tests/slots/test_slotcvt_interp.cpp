@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/convertdatastore.h"
 #include "slotconvertinterp.h"
@@ -46,9 +47,8 @@ std::string Show(const XQScriptCfgCmdInfo& info) {
     return out + "}";
 }
 
-class SlotCfgInterpreterTest : public testing::Test {
+class SlotCfgInterpreterTest : public xqtest::HostFixture {
 protected:
-    void SetUp() override { m_host.SetRoot(m_dir.Path()); }
     void TearDown() override {
         XQConvertDataStorage::Destroy();
         SDXMLInterpreterMgr::Instance()->RegisterInterpreter(kInterpreterName, nullptr);
@@ -65,10 +65,6 @@ protected:
         m_dir.Write(kCfgPath, "<cfg>\n" + body + "\n</cfg>\n");
         return Load();
     }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(SlotCfgInterpreterTest, StoreRegistersTheInterpreterAndReadsTheFixture) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/datamap.h"
 #include "temp_dir.h"
@@ -13,16 +14,11 @@ using namespace NSXQ_script;
 
 namespace {
 
-class DataMapTest : public testing::Test {
+class DataMapTest : public xqtest::HostFixture {
 protected:
-    void SetUp() override { m_host.SetRoot(m_dir.Path()); }
     std::string Install(const char* fixture) {
         return xqtest::CopyFixture(m_dir, fixture, std::string(xqtest::kScriptConfDir) + "datamap.xml");
     }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 struct Entry {

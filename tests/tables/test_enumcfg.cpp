@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptenumcfg.h"
 #include "scriptutil/xqscriptenummgr.h"
@@ -15,10 +16,9 @@ using namespace NSXQ_script;
 
 namespace {
 
-class EnumCfgTest : public testing::Test {
+class EnumCfgTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         ScriptEnumCfg::Destroy();
         XQScriptEnumMgr::Destroy();
     }
@@ -34,10 +34,6 @@ protected:
         auto it = map->lower_bound(key);
         return it != map->end() && it->first == key ? &it->second : nullptr;
     }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(EnumCfgTest, RegisteredWithTheHostAtLoad) {

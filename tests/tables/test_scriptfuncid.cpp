@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture_files.h"
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptfuncid.h"
 #include "temp_dir.h"
@@ -13,16 +14,11 @@ using namespace NSXQ_script;
 
 namespace {
 
-class FuncIdTest : public testing::Test {
+class FuncIdTest : public xqtest::HostFixture {
 protected:
-    void SetUp() override { m_host.SetRoot(m_dir.Path()); }
     void Write(const std::string& content) {
         m_dir.Write(std::string(xqtest::kScriptConfDir) + "script_funcid.xml", content);
     }
-
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(FuncIdTest, ListsPerOperation) {

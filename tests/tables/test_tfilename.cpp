@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host_fixture.h"
 #include "recording_host.h"
 #include "safename.h"
 #include "scriptutil/tfilename.h"
@@ -350,10 +351,9 @@ namespace {
 
 // The switches come from the enumeration table: "scriptname" from the file, "encoding" from
 // the user configuration (an absent value counts as 0).
-class FileNameSwitchTest : public testing::Test {
+class FileNameSwitchTest : public xqtest::HostFixture {
 protected:
     void SetUp() override {
-        m_host.SetRoot(m_dir.Path());
         XQScriptEnumMgr::Destroy();
         TFileName::ResetScriptFileNameStyle();
     }
@@ -373,9 +373,6 @@ protected:
         xml += "  </Cmd>\n</ScriptEnum>\n";
         m_dir.Write("cbb/trans/core/conf/xml/script/script_enum.xml", xml);
     }
-    xqtest::TempDir m_dir;
-    xqtest::RecordingHost m_host;
-    NSXQ_util::XQScopedHost m_scope{&m_host};
 };
 
 TEST_F(FileNameSwitchTest, NamePartsFollowTheSwitches) {
