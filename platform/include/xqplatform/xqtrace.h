@@ -43,6 +43,6 @@ XQ_API XQDebugInterface* GetDefaultDebugInterface();
     } while (0)
 
 // A trace line that names its source file and line. The library's trace texts stay word for
-// word as hosts have always seen them, misspellings included ("succed", "faild", "Guage"):
-// their log readers match them.
+// word as hosts have always seen them, misspellings included ("succed", "faild", "falied",
+// "Regeister", "Guage"): their log readers match them.
 #define XQTRACE(...) NSXQ_util::XQTraceAt(__FILE__, __LINE__, __VA_ARGS__)
