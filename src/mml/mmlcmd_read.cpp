@@ -99,6 +99,13 @@ void NameOf(const XQValue& paraName, RWCString& name) {
     else name = paraName.asString();
 }
 
+// A value as a float; false, leaving `out`, for one that is no number.
+bool FloatOf(const XQValue& value, float& out) {
+    if (!value.canConvert(RWDBValue::Double)) return false;
+    out = value.asFloat();
+    return true;
+}
+
 // NumberOf for every value but a whole number without an enumeration. Apart, so that the
 // common case keeps no frame for the text and the buffer this needs.
 [[gnu::noinline]] bool NumberOfAnyForm(const XQValue& value, const TEnumScope& enums, int& out) {
@@ -218,10 +225,7 @@ bool TScriptCmdRef::GetPara(const char* name, std::vector<unsigned long>& out, u
 
 bool TScriptCmdRef::GetPara(const char* name, float& out, bool erase) {
     TParaInHand para;
-    if (!para.ByName(m_pParaList, name, erase) || para->paraValues.size() != 1) return false;
-    if (!para->paraValues[0].canConvert(RWDBValue::Double)) return false;
-    out = para->paraValues[0].asFloat();
-    return true;
+    return para.ByName(m_pParaList, name, erase) && para->paraValues.size() == 1 && FloatOf(para->paraValues[0], out);
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, RWCString& value) {
@@ -267,9 +271,7 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, float& out) {
     TParaInHand para;
     if (!para.ByIndex(m_pParaList, index) || para->paraValues.size() != 1) return false;
     NameOf(para->paraName, name);
-    if (!para->paraValues[0].canConvert(RWDBValue::Double)) return false;
-    out = para->paraValues[0].asFloat();
-    return true;
+    return FloatOf(para->paraValues[0], out);
 }
 
 bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<RWCString>& out, unsigned int count) {
