@@ -139,10 +139,28 @@ py::object OptionalText(const std::optional<std::string>& text) {
     return text ? py::object(TextObject(*text)) : py::object(py::none());
 }
 
+// The header texts a script may lack; Python sees None for a missing one.
+struct OptionalHeaderText {
+    const char* name;
+    std::optional<std::string> HeaderFacts::*text;
+    const char* doc;
+};
+const OptionalHeaderText kOptionalHeaderTexts[] = {
+    {"slot_flag", &HeaderFacts::slotFlag, "Optional[str]: '1.1' or '1.0' from the slot-flag line; None without one."},
+    {"declared_version", &HeaderFacts::declaredVersion,
+     "Optional[str]: The header's script_version text; None without one."},
+    {"ems_version", &HeaderFacts::emsVersion,
+     "Optional[str]: The management-system version line's value; None without one."},
+    {"title", &HeaderFacts::title, "Optional[str]: The header's title line; None without one."},
+    {"check_code", &HeaderFacts::checkCode,
+     "Optional[str]: 'none', 'matches', 'mismatch' or 'malformed'; None when not known."},
+};
+
 }  // namespace
 
 void BindReader(py::module_& m) {
-    py::class_<HeaderFacts>(m, "Header", "What the header of a script says, as the library's reader found it.")
+    py::class_<HeaderFacts> header(m, "Header", "What the header of a script says, as the library's reader found it.");
+    header
         .def_readonly("encoding", &HeaderFacts::encoding,
                       "str: The encoding the file is read in: 'UTF-8', 'GBK' or "
                       "'ISO8859-1'.")
@@ -151,25 +169,13 @@ void BindReader(py::module_& m) {
             "str: The script version 'a.b.c.d' that decides how texts are restored.")
         .def_readonly("version_number", &HeaderFacts::version,
                       "int: The script version as one number, a in the "
-                      "highest byte.")
-        .def_property_readonly(
-            "slot_flag", [](const HeaderFacts& h) { return OptionalText(h.slotFlag); },
-            "Optional[str]: '1.1' or '1.0' from the slot-flag line; None without one.")
-        .def_property_readonly(
-            "declared_version", [](const HeaderFacts& h) { return OptionalText(h.declaredVersion); },
-            "Optional[str]: The header's script_version text; None without one.")
-        .def_property_readonly(
-            "ems_version", [](const HeaderFacts& h) { return OptionalText(h.emsVersion); },
-            "Optional[str]: The management-system version line's value; None without one.")
-        .def_property_readonly(
-            "title", [](const HeaderFacts& h) { return OptionalText(h.title); },
-            "Optional[str]: The header's title line; None without one.")
-        .def_property_readonly(
-            "check_code", [](const HeaderFacts& h) { return OptionalText(h.checkCode); },
-            "Optional[str]: 'none', 'matches', 'mismatch' or 'malformed'; None when not known.")
-        .def("__repr__", [](const HeaderFacts& h) {
-            return "<Header encoding=" + h.encoding + " version=" + NSXQ_script::ScriptVersionText(h.version) + ">";
-        });
+                      "highest byte.");
+    for (const OptionalHeaderText& t : kOptionalHeaderTexts)
+        header.def_property_readonly(
+            t.name, [text = t.text](const HeaderFacts& h) { return OptionalText(h.*text); }, t.doc);
+    header.def("__repr__", [](const HeaderFacts& h) {
+        return "<Header encoding=" + h.encoding + " version=" + NSXQ_script::ScriptVersionText(h.version) + ">";
+    });
 
     py::class_<RefusedCommand>(m, "RefusedCommand",
                                "A command the reader refused and skipped: where it stands and why.")
