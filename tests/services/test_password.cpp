@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_text.h"
 #include "host_fixture.h"
 #include "recording_host.h"
 #include "scriptutil/scriptassist_password.h"
@@ -29,10 +30,9 @@ const char kAesKey[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b
 const char kOtherAesKey[] = "1f1e1d1c1b1a191817161514131211100f0e0d0c0b0a09080706050403020100";
 const char kFallbackTrace[] = "OrbAESCipher::encrypt faild, fallback to old encrypt algorithm";
 
-bool IsUpperHex(const std::string& text) {
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c)) && !(c >= 'A' && c <= 'F')) return false;
-    return true;
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 class PasswordTest : public xqtest::HostFixture {
@@ -54,13 +54,10 @@ protected:
         std::vector<std::string> lines = m_host.Traces();
         for (const auto& d : m_host.Debugs()) lines.push_back(d);
         for (const auto& line : lines) {
-            std::string lower = line;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string lower = LowerCase(line);
             for (const auto& secret : secrets) {
-                std::string lowerSecret = secret;
-                for (char& c : lowerSecret) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 EXPECT_EQ(line.find(secret), std::string::npos) << line;
-                EXPECT_EQ(lower.find(lowerSecret), std::string::npos) << line;
+                EXPECT_EQ(lower.find(LowerCase(secret)), std::string::npos) << line;
             }
         }
     }
@@ -86,8 +83,7 @@ TEST_F(PasswordTest, BlockTextsMatchKnownVectors) {
         EXPECT_EQ(s, c.text);
         XQDecryptPassword(s);
         EXPECT_EQ(s, c.plain);
-        std::string lower = c.text;  // hexadecimal digits are read in either case
-        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::string lower = LowerCase(c.text);  // hexadecimal digits are read in either case
         XQDecryptPassword(lower);
         EXPECT_EQ(lower, c.plain);
     }
@@ -100,7 +96,7 @@ TEST_F(PasswordTest, BlockTextsRoundTripForEveryLengthOneToEight) {
         std::string s = source.substr(0, len);
         XQEncryptPassword(s);
         ASSERT_EQ(s.size(), 16u);
-        EXPECT_TRUE(IsUpperHex(s)) << s;
+        EXPECT_TRUE(xqtest::IsUpperHex(s)) << s;
         XQDecryptPassword(s);
         EXPECT_EQ(s, source.substr(0, len));
     }
@@ -208,7 +204,7 @@ TEST_F(PasswordTest, ExFallsBackToBlocksWithoutAnAesKey) {
         std::string s = c.plain;
         XQEncryptPasswordEx(s);
         EXPECT_EQ(s.size(), c.textLen);
-        EXPECT_TRUE(IsUpperHex(s)) << s;
+        EXPECT_TRUE(xqtest::IsUpperHex(s)) << s;
         XQDecryptPasswordEx(s);
         EXPECT_EQ(s, c.plain);
     }
@@ -468,8 +464,7 @@ TEST_F(PasswordTest, KeyFilesNotPlainFilesOfOursAreRefused) {
 TEST_F(PasswordTest, OutcomesSayWhatWasDone) {
     const std::string shipped = ShippedBlockKey();
     ASSERT_EQ(shipped.size(), 16u);
-    std::string lowerShipped = shipped;
-    for (char& c : lowerShipped) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lowerShipped = LowerCase(shipped);
     struct Case {
         const char* name;
         bool aesKey;
