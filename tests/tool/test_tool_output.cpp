@@ -394,4 +394,68 @@ TEST(ToolOutput, TheFileSizeLimitLeavesNoTemporaryFile) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"long.txt", "out.txt"}));
 }
 
+// The file size limit names the file it stopped, once: standard output sent to a file, the
+// script kept for standard output, never a piped input already stored whole.
+TEST(ToolOutput, TheFileSizeLimitNamesWhatItStopped) {
+    ScratchDir dir;
+    std::string small = ":cfg-subnet:{id=1, name=\"net\"};\n";
+    while (small.size() < 100000) small += small;
+    const std::string header = "// SlotFlagVer=1.1 \n// encoding=\"UTF-8\"\n\n";
+    // Below the limit, so that a pipe of it is stored whole; its dump is beyond it.
+    const std::string in = dir.Write("in.txt", header + small);
+    const std::string large = dir.Write("large.txt", header + small + small);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool piped;  // the input comes through a pipe, and is stored whole
+        const char* err;
+    } cases[] = {
+        {"dump_to_a_file",
+         {"dump", "--jsonl", in},
+         false,
+         "xqscript: the file size limit was reached writing standard output\n"},
+        {"stored_pipe_then_dump",
+         {"dump", "--jsonl", "-"},
+         true,
+         "xqscript: the file size limit was reached writing standard output\n"},
+        {"script_for_standard_output",
+         {"convert", large, "-o", "-"},
+         false,
+         "xqscript: the file size limit was reached storing the script for standard output\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir tmp, outDir;
+        const std::string out = outDir.Path() + "/out", err = outDir.Path() + "/err";
+        int feed[2];
+        ASSERT_EQ(::pipe(feed), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(c.piped ? feed[0] : ::open("/dev/null", O_RDONLY), 0);
+            ::close(feed[0]);
+            ::close(feed[1]);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+            struct rlimit limit {
+                150000, 150000
+            };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::vector<std::string> args = {"--no-progress"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            xqtool::ExecTool(args);
+        }
+        ::close(feed[0]);
+        const std::string text = ReadFile(in);
+        if (c.piped) { EXPECT_EQ(::write(feed[1], text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+        ::close(feed[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(ReadFile(err), c.err);
+        EXPECT_TRUE(Listing(tmp.Path()).empty());
+    }
+}
+
 }  // namespace

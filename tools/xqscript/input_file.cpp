@@ -133,6 +133,7 @@ bool InputFile::Spool(int fd, const std::string& base) {
         Refuse("cannot store it in " + m_path + ": " + Reason(errno));
         ok = false;
     }
+    if (ok) m_spool.Stored();
     return ok;
 }
 

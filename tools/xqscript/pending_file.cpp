@@ -22,7 +22,9 @@ size_t g_sizeMessageLen = 0;
 struct sigaction g_previous[kSignals];
 bool g_installed[kSignals] = {};
 
-bool IsOurs(const struct sigaction& sa) { return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == LeaveOnSignal; }
+extern "C" void LeaveOnSignalAlone(int sig) { LeaveOnSignal(sig, false); }
+
+bool IsOurs(const struct sigaction& sa) { return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == LeaveOnSignalAlone; }
 
 // Takes over the signals whose action is the default one; ignored signals stay ignored and
 // handlers of others (the progress bar's Ctrl-C) stay theirs.
@@ -32,7 +34,7 @@ void InstallHandlers() {
         if (::sigaction(kCleanedSignals[i], nullptr, &now) != 0) continue;
         if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
         struct sigaction ours {};
-        ours.sa_handler = LeaveOnSignal;
+        ours.sa_handler = LeaveOnSignalAlone;
         sigemptyset(&ours.sa_mask);
         if (::sigaction(kCleanedSignals[i], &ours, &g_previous[i]) == 0) g_installed[i] = true;
     }
@@ -72,10 +74,15 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-extern "C" void LeaveOnSignal(int sig) {
+void LeaveOnSignal(int sig, bool sizeSaid) {
     NSXQ_script::RemovePendingReplacements();
     if (sig == SIGXFSZ) {
-        ssize_t ignored = ::write(STDERR_FILENO, g_sizeMessage, g_sizeMessageLen);
+        // With no file pending, what the limit stopped is standard output sent to a file.
+        static const char kStandardOutput[] = "xqscript: the file size limit was reached writing standard output\n";
+        const bool pending = g_sizeMessageLen > 0;
+        ssize_t ignored = sizeSaid  ? 0
+                          : pending ? ::write(STDERR_FILENO, g_sizeMessage, g_sizeMessageLen)
+                                    : ::write(STDERR_FILENO, kStandardOutput, sizeof kStandardOutput - 1);
         (void)ignored;
         ::_exit(2);
     }
@@ -94,8 +101,15 @@ PendingFile::PendingFile(const std::string& target) : m_replacement(target, Tool
                    (m_replacement.Direct() ? "\n" : "; it is unchanged\n"));
 }
 
-PendingFile::~PendingFile() { RestoreHandlers(); }
+PendingFile::~PendingFile() {
+    RestoreHandlers();
+    SetSizeMessage("");
+}
 
-bool PendingFile::Commit() { return m_replacement.Commit(); }
+bool PendingFile::Commit() {
+    const bool committed = m_replacement.Commit();
+    if (committed) SetSizeMessage("");  // in place: a later limit is another file's
+    return committed;
+}
 
 }  // namespace xqscript

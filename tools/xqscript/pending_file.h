@@ -53,8 +53,9 @@ private:
 // Writes all `size` bytes to `fd`, again after a signal; false (errno set) on a failure.
 bool WriteAll(int fd, const char* data, size_t size);
 
-// The SIGINT action for handlers of the tool that let go of the signal: removes a pending
-// temporary file and ends the process as SIGINT does.
-extern "C" void LeaveOnSignal(int sig);
+// The end of the tool's signal handlers: removes a pending temporary file and ends the process
+// as `sig` does; for SIGXFSZ says which file the limit stopped (unless `sizeSaid`: another
+// message said it) and exits with 2.
+void LeaveOnSignal(int sig, bool sizeSaid);
 
 }  // namespace xqscript

@@ -34,6 +34,7 @@ bool ScriptTarget::Commit() {
 }
 
 bool ScriptTarget::CopyToStandardOutput() {
+    m_kept.Stored();
     int fd = ::open(m_kept.Path().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         m_strError = "cannot read " + m_kept.Path() + ": " + SystemReason(errno);

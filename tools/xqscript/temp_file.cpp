@@ -18,6 +18,8 @@ TempFile::~TempFile() {
     ::rmdir(m_dir.c_str());
 }
 
+void TempFile::Stored() { m_removed.Quiet(); }
+
 bool TempFile::Create(const std::string& base, const std::string& what, std::string& error) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-XXXXXX";

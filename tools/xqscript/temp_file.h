@@ -19,6 +19,9 @@ public:
     // ("no temporary directory: reason") when that fails. `what` names the content for the
     // message of the file size limit.
     bool Create(const std::string& base, const std::string& what, std::string& error);
+    // The content is complete: the file size limit, when it strikes later, is another file's,
+    // so its message no longer names this one (a signal still removes it).
+    void Stored();
     const std::string& Path() const { return m_path; }
     const std::string& Dir() const { return m_dir; }
     bool Exists() const { return !m_dir.empty(); }

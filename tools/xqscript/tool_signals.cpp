@@ -23,10 +23,11 @@ struct Slot {
     char file[PATH_MAX];
     char dir[PATH_MAX];
     char sizeMessage[PATH_MAX + 128];
-    size_t sizeMessageLen;
+    std::atomic<size_t> sizeMessageLen;
 };
 Slot g_slots[16];
-static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the slots' states");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free,
+              "the handler reads the slots' states");
 
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_cooperative = 0;
@@ -36,17 +37,25 @@ extern "C" void OnToolSignal(int sig) {
         g_interrupted = 1;
         return;
     }
+    // The pending output file first: it may stand in one of the directories removed below
+    // (the script kept for standard output).
+    NSXQ_script::RemovePendingReplacements();
+    bool sizeSaid = false;
     for (Slot& slot : g_slots) {
         int armed = kArmed;
         if (!slot.state.compare_exchange_strong(armed, kFree)) continue;
         ::unlink(slot.file);
         ::rmdir(slot.dir);
-        if (sig == SIGXFSZ) {
-            ssize_t ignored = ::write(STDERR_FILENO, slot.sizeMessage, slot.sizeMessageLen);
+        const size_t len = slot.sizeMessageLen.load();
+        if (sig == SIGXFSZ && len > 0) {
+            ssize_t ignored = ::write(STDERR_FILENO, slot.sizeMessage, len);
             (void)ignored;
+            sizeSaid = true;
         }
     }
-    LeaveOnSignal(sig);  // the pending output file, then the end the signal asks for
+    // The pending output file, then the end the signal asks for; the file size limit is said
+    // once, by the file still being filled.
+    LeaveOnSignal(sig, sizeSaid);
 }
 
 bool CopyInto(char* to, size_t room, const std::string& from) {
@@ -83,13 +92,18 @@ bool RemovedOnSignal::Arm(const std::string& file, const std::string& dir, const
             slot.state.store(kFree);
             return false;
         }
-        slot.sizeMessageLen = std::min(sizeMessage.size(), sizeof slot.sizeMessage);
-        std::memcpy(slot.sizeMessage, sizeMessage.data(), slot.sizeMessageLen);
+        const size_t len = std::min(sizeMessage.size(), sizeof slot.sizeMessage);
+        std::memcpy(slot.sizeMessage, sizeMessage.data(), len);
+        slot.sizeMessageLen.store(len);
         slot.state.store(kArmed);  // the texts are in place before the handler may read them
         m_nSlot = i;
         return true;
     }
     return false;
+}
+
+void RemovedOnSignal::Quiet() {
+    if (m_nSlot >= 0) g_slots[m_nSlot].sizeMessageLen.store(0);
 }
 
 void RemovedOnSignal::Disarm() {

@@ -37,6 +37,9 @@ public:
 
     // `sizeMessage` is said when the file size limit (SIGXFSZ) ends the tool.
     bool Arm(const std::string& file, const std::string& dir, const std::string& sizeMessage);
+    // The file is complete: a signal still removes it, but the file size limit is no longer
+    // said of it.
+    void Quiet();
     // The signals no longer remove them (the caller does, or keeps them).
     void Disarm();
 
