@@ -1,5 +1,6 @@
 """Type checkers find the installed package's stubs: mypy (when it is installed) passes the
 README examples and rejects a call the stubs do not allow."""
+import pathlib
 import re
 import shutil
 import subprocess
@@ -43,3 +44,13 @@ def test_mypy_uses_the_stubs(tmp_path):
     assert run.returncode == 1
     assert 'Argument 1 to "open" has incompatible type "int"' in run.stdout
     assert 'Incompatible types in assignment (expression has type "float", variable has type "str")' in run.stdout
+
+
+def test_the_stubs_pass_mypy_strict(tmp_path):
+    # Checked as sources of their own (not as an installed package, whose faults mypy hides).
+    import xq_scriptutil
+    stubs = str(pathlib.Path(xq_scriptutil.__file__).parent / "__init__.pyi")
+    run = subprocess.run([sys.executable, "-m", "mypy", "--strict", "--no-incremental",
+                          "--cache-dir", str(tmp_path / "cache"), stubs],
+                         capture_output=True, text=True, check=False, cwd=tmp_path)
+    assert run.returncode == 0, run.stdout + run.stderr

@@ -1,7 +1,7 @@
 """Type stubs of xq_scriptutil: reading and writing MML configuration scripts through libxq_scriptutil."""
 import os
 from types import TracebackType
-from typing import Iterable, Iterator, List, Mapping, NamedTuple, Optional, Sequence, Tuple, Type, TypedDict, Union
+from typing import Any, Dict, Iterable, Iterator, List, Mapping, NamedTuple, Optional, Sequence, Tuple, Type, TypedDict, Union
 
 __version__: str
 
@@ -36,7 +36,7 @@ class Command:
     def line(self) -> int: ...
     @property
     def parameters(self) -> List[Parameter]: ...
-    def to_dict(self) -> dict:
+    def to_dict(self) -> Dict[str, Any]:
         """The form of one line of 'xqscript dump --jsonl'."""
     def has(self, name: str) -> bool: ...
     def get_int(self, name: str) -> int:

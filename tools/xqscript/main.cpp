@@ -113,7 +113,9 @@ int RunTool(int argc, char** argv) {
     app.add_flag("-q,--quiet", opts.quiet, "Print errors only");
     app.add_flag("--no-progress", opts.noProgress, "Never draw a progress bar");
     app.add_flag("--trace", opts.trace, "Show the library's trace lines on standard error");
-    app.add_flag("--strict", opts.strict, "Treat commands missing from the catalogue as errors");
+    app.add_flag("--strict", opts.strict,
+                 "Treat unknown commands, enumerated texts the tables lack and bytes not valid in the declared "
+                 "encoding as errors");
     app.add_option("--spool-limit", opts.spoolLimit,
                    "Most bytes stored of an input read from a pipe (K, M, G suffixes; 0: no limit)")
         ->transform(CLI::AsSizeValue(false))
