@@ -136,6 +136,11 @@ TEST(ToolRoot, MissingTablesBlameTheInstallationNotTheCommand) {
     auto byCode = RunToolAt(tool, {"enum", "s2c", "0x10002", "admstate", "lock"});
     EXPECT_EQ(byCode.rc, 0) << byCode.err;
     EXPECT_EQ(byCode.out, "1\n");
+    // A root the user named is refused without its catalogue: the message promises nothing more.
+    auto askedDump = RunToolAt(tool, {"--root", root, "dump", xqtool::Example("NWCfg_nms-east.txt")});
+    EXPECT_EQ(askedDump.rc, 2);
+    EXPECT_EQ(askedDump.err, "xqscript: no command catalogue " + root + kCatalogue +
+                                 ": No such file or directory (--root names " + root + ")\n");
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ bool PrepareInstallation(unsigned needs) {
         if (!HaveCatalogue() &&
             !Missing(std::string("no command catalogue ") + root + kCatalogueFile + Unreadable(root + kCatalogueFile) +
                          (Options().strict ? "; --strict cannot tell unknown commands without it"
+                          : RootAsked()    ? ""  // refused: nothing is accepted
                                            : "; every command name is accepted"),
                      Options().strict))
             return false;
