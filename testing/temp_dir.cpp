@@ -1,7 +1,5 @@
 #include "temp_dir.h"
 
-#include <dirent.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,18 +32,6 @@ std::string TempDir::Read(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::vector<std::string> DirectoryOrder(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (const struct dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-    return names;
 }
 
 }  // namespace xqtest

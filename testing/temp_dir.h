@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace xqtest {
 
@@ -21,9 +20,5 @@ public:
 private:
     std::string m_strPath;
 };
-
-// The names in `dir` other than "." and "..", in the order the directory gives them (as a listing
-// by the library meets them); empty when `dir` cannot be opened.
-std::vector<std::string> DirectoryOrder(const std::string& dir);
 
 }  // namespace xqtest

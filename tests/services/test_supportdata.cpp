@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dir_listing.h"
 #include "fixture_files.h"
 #include "recording_host.h"
 #include "scriptutil/cmdnameconvert.h"

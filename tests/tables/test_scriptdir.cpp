@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dir_listing.h"
 #include "recording_host.h"
 #include "scriptutil/scriptdir.h"
 #include "scriptutil/tfilename.h"
