@@ -4,9 +4,11 @@
 const cp = require('child_process');
 const rpc = require('vscode-languageserver-protocol/node');
 
-// Every server started, ended when the tests end whatever became of them.
+// Every server started, ended when the tests end whatever became of them. SIGTERM, never
+// SIGKILL: the server removes its scratch directory below $TMPDIR on the way out.
 const children = [];
-process.on('exit', () => { for (const c of children) c.kill('SIGKILL'); });
+const running = (c) => c.exitCode === null && c.signalCode === null;
+process.on('exit', () => { for (const c of children) if (running(c)) c.kill('SIGTERM'); });
 
 function spawnServer(tool, stdio) {
   const child = cp.spawn(tool, ['lsp'], { stdio });
@@ -14,8 +16,14 @@ function spawnServer(tool, stdio) {
   return child;
 }
 
-// Ends the servers a failed test left running, so that the test process can end.
-function killAll() { for (const c of children) if (c.exitCode === null) c.kill('SIGKILL'); }
+// Ends the servers a failed test left running, and waits until they are gone, so that the
+// test process can end and leaves nothing behind.
+function killAll() {
+  return Promise.all(children.filter(running).map((c) => new Promise((resolve) => {
+    c.once('exit', resolve);
+    c.kill('SIGTERM');
+  })));
+}
 
 function start(tool, positionEncodings) {
   const child = spawnServer(tool, ['pipe', 'pipe', 'pipe']);

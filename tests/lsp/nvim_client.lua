@@ -36,5 +36,8 @@ local labels = {}
 for _, item in ipairs(items) do table.insert(labels, item.label) end
 if table.concat(labels, ' ') ~= 'alarmreport state' then fail('completion after "{": ' .. vim.inspect(labels)) end
 
+-- Ended the protocol's way (shutdown, exit) and awaited: the server removes its scratch
+-- directory before it exits.
 vim.lsp.stop_client(id)
+if not vim.wait(10000, function() return vim.lsp.client_is_stopped(id) end, 20) then fail('the server did not exit') end
 dofile('nvim_finish.lua')(failures, 'nvim client: diagnostics and hover as check says')

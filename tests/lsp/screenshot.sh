@@ -1,10 +1,11 @@
 #!/bin/sh
 # The README's screenshot, taken in a real terminal editor: Neovim in tmux with the installed
 # syntax and xqscript lsp on a script with faults, its diagnostics and a hover shown; the
-# screen (captured with its colours) is checked and rendered to OUT.png.
-#   screenshot.sh TOOL SITE OUT.png       (77: tmux, nvim or python3-pil missing)
+# screen (captured with its colours) is checked and rendered to OUT.png. With COMMITTED.png,
+# the render must equal it: the picture the README shows stays what the editor shows.
+#   screenshot.sh TOOL SITE OUT.png [COMMITTED.png]    (77: tmux, nvim or python3-pil missing)
 set -u
-tool=$1 site=$2 out=$3
+tool=$1 site=$2 out=$3 committed=${4:-}
 for p in tmux nvim; do command -v $p >/dev/null || { echo "$p is missing: skipped"; exit 77; }; done
 # Debian's Python, which python3-pil extends, whatever else stands first on PATH.
 py=/usr/bin/python3
@@ -33,9 +34,21 @@ sleep 0.3
 tmux -L "$session" capture-pane -e -p -t shot >"$work/screen.ans"
 tmux -L "$session" capture-pane -p -t shot >"$work/screen.txt"
 cat "$work/screen.txt"
+# Out of the editor as a user leaves it; its exit ends the server (screenshot_init.lua) and the
+# session, awaited so that nothing is left running.
+tmux -L "$session" send-keys -t shot Escape ':qa!' Enter
+for _ in $(seq 1 100); do
+  tmux -L "$session" has-session 2>/dev/null || break
+  sleep 0.1
+done
 fail=0
 for want in 'unexpected "loopback", expected' '"unlocked" is not a text' 'is not a text of parameter admstate in the enumeration table' 'allowed: `unlock` (0)'; do
   grep -qF "$want" "$work/screen.txt" || { echo "screenshot: the screen lacks: $want" >&2; fail=1; }
 done
 [ $fail -eq 0 ] || exit 1
-$py "$here/ansi_png.py" "$work/screen.ans" "$out" $cols $rows
+$py "$here/ansi_png.py" "$work/screen.ans" "$out" $cols $rows || exit 1
+[ -z "$committed" ] || cmp -s "$out" "$committed" || {
+  echo "screenshot: $committed differs from the editor's screen, rendered to $out;" >&2
+  echo "  refresh it with: cmake --build --preset default --target lsp-screenshot" >&2
+  exit 1
+}

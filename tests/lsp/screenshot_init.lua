@@ -26,3 +26,11 @@ vim.api.nvim_create_autocmd('DiagnosticChanged', {
     end, 300)
   end,
 })
+-- On the way out, the server is ended the protocol's way (shutdown, exit) and awaited, so that
+-- it has removed its scratch directory before the editor is gone.
+vim.api.nvim_create_autocmd('VimLeavePre', {
+  callback = function()
+    vim.lsp.stop_client(vim.lsp.get_active_clients())
+    vim.wait(10000, function() return #vim.lsp.get_active_clients() == 0 end, 20)
+  end,
+})

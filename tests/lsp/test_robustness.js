@@ -4,6 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
 const { start, spawnServer, killAll } = require('./client');
 
 const tool = process.env.XQSCRIPT;
@@ -82,6 +83,24 @@ test('a client that goes away ends the server without a signal', { timeout: 1200
     s.child.stdin.end();
     assert.deepStrictEqual(await s.exited(), { code: 1, signal: null });  // no shutdown came
   }
+});
+
+// The server's scratch directories: the one it cuts commands in, which a hover makes, and the
+// one a reading takes while it runs.
+const scratch = () => fs.readdirSync(process.env.TMPDIR || '/tmp').filter((n) => n.startsWith('xqscript-'));
+
+test('SIGTERM ends the server and removes its scratch directory', { timeout: 120000 }, async () => {
+  const before = scratch();
+  const c = start(tool);
+  await c.initialize();
+  c.open('file:///NEData_1_a.txt', head + ':cfg-board:{slot=1};\n', 1);
+  await c.diagnosticsOf('file:///NEData_1_a.txt', 1);
+  await c.hover('file:///NEData_1_a.txt', 1, 3);
+  assert.ok(scratch().length > before.length, 'the hover made no scratch directory');
+  const exited = new Promise((r) => c.child.on('exit', (code, signal) => r({ code, signal })));
+  c.child.kill('SIGTERM');
+  assert.deepStrictEqual(await exited, { code: null, signal: 'SIGTERM' });
+  assert.deepStrictEqual(scratch(), before);
 });
 
 test('huge and binary documents', { timeout: 120000 }, async () => {
