@@ -140,6 +140,16 @@ public:
     // The offset in the open file of the next byte the command reader will take (bytes read
     // ahead into its buffer do not count); 0 when nothing was read or no file is open.
     uint64_t GetReadPosition() const;
+    // Stream mode: goes on reading at `position`, a GetReadPosition() that the object (or
+    // another reading the same file) reported right after a command text ended, as the
+    // reading from the start would go on there; `line` is the line that text ended on (its
+    // GetCurrentLineNO). The command read ahead is dropped and the first command whose text
+    // starts at `position` becomes the current one, so that a program that noted where the
+    // commands it wants start reads only those again. Places an observer is told of count
+    // their columns on `line` from `position`; the file's values budget goes on counting.
+    // False, nothing changed, in memory mode, with no file open, after a read error or for
+    // line 0; false when the file cannot be positioned there (the reading then ends).
+    bool ResumeReadAt(uint64_t position, unsigned long line);
     // The NE ID of the file; 0 (after a failed-check report) when it has none.
     unsigned long GetCurrNEID();
     bool GetPerConfigState() const;

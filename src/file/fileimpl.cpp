@@ -140,6 +140,9 @@ std::string TScriptFileImpl::GetScriptFileName() { return m_pImpl->m_strFileName
 unsigned long TScriptFileImpl::GetCurrentLineNO() { return m_pImpl->m_ulCurLineNO; }
 FILE* TScriptFileImpl::GetFileHandle() const { return m_pImpl->m_pFile; }
 uint64_t TScriptFileImpl::GetReadPosition() const { return m_pImpl->GetReadPosition(); }
+bool TScriptFileImpl::ResumeReadAt(uint64_t position, unsigned long line) {
+    return m_pImpl->ResumeReadAt(position, line);
+}
 unsigned long TScriptFileImpl::GetCurrNEID() { return m_pImpl->GetCurrNEID(); }
 bool TScriptFileImpl::GetPerConfigState() const { return m_pImpl->m_bPreConfig; }
 std::vector<TScriptResult> TScriptFileImpl::GetCmdAnalyzedResult() const { return m_pImpl->m_cmdAnalyzedResult; }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <utility>
 
@@ -201,6 +202,24 @@ void TScriptFileImpl::Impl::ResetReadBuffer(uint64_t offset) {
 
 uint64_t TScriptFileImpl::Impl::GetReadPosition() const {
     return m_pFile && m_pReadBuffer && m_pReadBuffer->File() == m_pFile ? m_pReadBuffer->Offset() : 0;
+}
+
+bool TScriptFileImpl::Impl::ResumeReadAt(uint64_t position, unsigned long line) {
+    if (m_bAllInMemory || !m_pFile || m_iReadError != 0 || line == 0) return false;
+    if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+    m_bCurCmdChecked = false;
+    // A command text ends outside strings and comments: the reader's state there is plain.
+    m_self.m_nReadState = kReadPlain;
+    m_self.m_ulLineNum = line;
+    if (m_pPlaceRecorder) m_pPlaceRecorder->Rewind(line);
+    if (::fseeko(m_pFile, static_cast<off_t>(position), SEEK_SET) != 0) {
+        m_bHasAhead = false;
+        ResetReadBuffer(position);
+        return false;
+    }
+    ResetReadBuffer(position);
+    LoadNextCommandFromFile();
+    return m_iReadError == 0;
 }
 
 bool TScriptFileImpl::Impl::GetNextChar(char& c) {

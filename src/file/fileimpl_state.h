@@ -43,6 +43,7 @@ struct __attribute__((visibility("hidden"))) TScriptFileImpl::Impl {
     bool GetCmdCodeOfCurrCmd(unsigned long& cmdCode);
     void SendDescription(const char* text);
     uint64_t GetReadPosition() const;
+    bool ResumeReadAt(uint64_t position, unsigned long line);
     unsigned long GetCurrNEID();
     void SetReadObserver(TScriptReadObserver* observer);
     bool OpenForRead(unsigned int scriptType, const char* dir, const char* fileName);

@@ -17,8 +17,9 @@ namespace NSXQ_script {
 
 class TPlaceRecorder {
 public:
-    // Back to the start of the file (line 1, column 1).
-    void Rewind();
+    // Back to the start of the file (line 1, column 1), or to the start of line `line` for a
+    // reading resumed there.
+    void Rewind(unsigned long line = 1);
     // A new text is cut into `raw` from reader state `*state`, in a file of `encoding`.
     void Begin(const std::string* raw, const int* state, const std::string& encoding);
     // The source delivered one byte.

@@ -61,8 +61,8 @@ TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) 
     return place;
 }
 
-void TPlaceRecorder::Rewind() {
-    m_ulLine = 1;
+void TPlaceRecorder::Rewind(unsigned long line) {
+    m_ulLine = line;
     m_ulNextColumn = 1;
     m_ulCharColumn = 1;
     m_bLeadPending = false;

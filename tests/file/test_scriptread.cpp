@@ -340,6 +340,41 @@ TEST_F(ScriptRead, CommandsAcrossBlockEndsReadAsAnyOther) {
     }
 }
 
+// A reading resumed where a command text ended goes on as the reading from the start does:
+// the same commands on the same lines, past comments, strings holding ";", texts over
+// several lines and refused texts, in any order of resumption.
+TEST_F(ScriptRead, AReadingResumedAtATextsEndGoesOnAsFromTheStart) {
+    m_dir.Write("resume.txt",
+                "// header;\n:cmd-a:{p=1}; // note;\n/* ; */ :cmd-b:{q=\"x;y\"};\n:cmd-a:{p=};\n"
+                ":cmd-c:{r=3,\ns=4};\n\n:cmd-b:{q=5};");
+    TScriptFileImpl file;
+    ASSERT_TRUE(file.OpenForRead(8, m_dir.Path().c_str(), "resume.txt"));
+    ASSERT_TRUE(file.GoToFirstCommand());
+    // ends[k]: where the text of command k ended (read ahead), and its line.
+    std::vector<std::pair<uint64_t, unsigned long>> ends;
+    std::vector<Cmd> expected;
+    TScriptCmd cmd;
+    for (uint64_t end = file.GetReadPosition(); file.GetOneCommand(cmd); end = file.GetReadPosition()) {
+        ends.emplace_back(end, cmd.GetLineNO());
+        expected.push_back(Seen(cmd));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    for (size_t k = ends.size() - 1; k-- > 0;) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(file.ResumeReadAt(ends[k].first, ends[k].second));
+        ASSERT_TRUE(file.GetOneCommand(cmd));
+        EXPECT_EQ(Seen(cmd), expected[k + 1]);
+    }
+    // From the last text's end nothing follows; line 0 is no line.
+    ASSERT_TRUE(file.ResumeReadAt(ends.back().first, ends.back().second));
+    EXPECT_FALSE(file.GetOneCommand(cmd));
+    EXPECT_FALSE(file.ResumeReadAt(0, 0));
+    // Memory mode has no reading to resume.
+    std::vector<TScriptResult> results;
+    file.GetAllCommands(results);
+    EXPECT_FALSE(file.ResumeReadAt(ends[0].first, ends[0].second));
+}
+
 TEST_F(ScriptRead, MatchingAnalysesOnlyTextsWithAKey) {
     m_dir.Write("match.txt", ":cmd-a:{p=1};\n:cmd-b:{P=\"Key\"};\n:cmd-c:{key=3};\n:cmd-a:{p=};\n:cmd-b:{q=4};\n");
     TScriptFileImpl file;

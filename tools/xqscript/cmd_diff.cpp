@@ -7,7 +7,7 @@
 // diff_match.h's: identical commands first, then the leftovers of each key by the smallest edit
 // script; a pair whose contents differ is changed, a command without partner added or removed,
 // and, unless --ignore-order, a pair out of the order both files share moved. Only the commands
-// to be shown are held whole: B's leftovers as B is read, A's in a second reading of A.
+// to be shown are held whole: B's leftovers as B is read, A's read again from where each starts.
 #include <CLI/CLI.hpp>
 
 #include <scriptutil/scriptutil.h>
@@ -20,6 +20,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue.h"
@@ -39,7 +41,8 @@ namespace {
 using nlohmann::ordered_json;
 
 // Parameters whose values say which object a command is about rather than what it sets.
-const char* const kIdentifyingNames[] = {"neid", "id", "slot", "subslot", "port", "index"};
+// Views, so that a name of another length is told apart without comparing its bytes.
+constexpr std::string_view kIdentifyingNames[] = {"neid", "id", "slot", "subslot", "port", "index"};
 
 // A command held whole, with the script version its texts are escaped by.
 struct WholeCommand {
@@ -54,6 +57,7 @@ struct Entry {
     unsigned long line;
     uint64_t keyAt;  // the key's text in Script::keys
     uint32_t keyLength;
+    TextStart start;  // where the reader can read it again
 };
 
 struct Script {
@@ -93,13 +97,21 @@ public:
             else m_names[i] = name.asString().std();
             m_order[i] = i;
         }
-        std::stable_sort(m_order.begin(), m_order.end(),
-                         [this](size_t x, size_t y) { return m_names[x] < m_names[y]; });
+        const auto byName = [this](size_t x, size_t y) { return m_names[x] < m_names[y]; };
+        // Most commands have a few parameters: an insertion sort, stable, and without the
+        // temporary buffer std::stable_sort takes each call.
+        if (m_order.size() > kFewParameters) {
+            std::stable_sort(m_order.begin(), m_order.end(), byName);
+            return;
+        }
+        for (size_t i = 1; i < m_order.size(); ++i)
+            for (size_t j = i; j > 0 && byName(m_order[j], m_order[j - 1]); --j) std::swap(m_order[j], m_order[j - 1]);
     }
     const std::string& Name(size_t i) const { return m_names[i]; }
     const std::vector<size_t>& ByName() const { return m_order; }
 
 private:
+    static constexpr size_t kFewParameters = 16;
     std::vector<std::string> m_names;
     std::vector<size_t> m_order;
 };
@@ -109,22 +121,33 @@ private:
 std::string KeyText(const std::string& name, const NSXQ_script::MMLParaList& list, const ParameterNames& names,
                     unsigned long version) {
     std::string key = name;
-    for (const char* id : kIdentifyingNames)
+    for (std::string_view id : kIdentifyingNames)
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].paraName.type() == RWDBValue::String && names.Name(i) == id)
                 key += " " + ParameterText(list[i], version);
     return key;
 }
 
-// Reads one script: with `compact`, every command's compact form; `keep(index, digest)` says
-// which are held whole. The reader's findings go to standard error as they come; an error among them means
+// The content digest of a command (parameters in the order of their names, so that their order does not
+// count), and the restored names for its key.
+CommandDigest ContentDigest(const std::string& name, const NSXQ_script::MMLParaList& list, unsigned long version,
+                            ParameterNames& names, CanonicalForm& form) {
+    names.Take(list, version);
+    form.Clear();
+    form.AddName(name);
+    for (size_t i : names.ByName()) form.AddParameter(list[i], TextsOf{true, version});
+    return form.Digest();
+}
+
+// Reads one script: every command's compact form; `keep(index, digest)` says which are held
+// whole. The reader's findings go to standard error as they come; an error among them means
 // the script cannot be compared whole.
 class ScriptReading {
 public:
     ScriptReading(InputFile& input, float share) : m_input(input), m_share(share) {}
 
     template <class Keep>
-    bool Read(Script& out, bool compact, const Keep& keep) {
+    bool Read(Script& out, const Keep& keep) {
         ImportReader reader;
         if (!reader.Open(m_input)) return false;
         NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), m_share);
@@ -142,23 +165,52 @@ public:
             std::vector<Finding> findings = reader.TakeFindings();
             NoteUnknownCommand(name, place, findings);
             Report(out, std::move(findings));
-            if (compact) {
-                const NSXQ_script::MMLParaList& list = cmd.GetParaList();
-                names.Take(list, version);
-                form.Clear();
-                form.AddName(name);
-                for (size_t i : names.ByName()) form.AddParameter(list[i], TextsOf{true, version});
-                const std::string key = KeyText(name, list, names, version);
-                digest = form.Digest();
-                out.contents.push_back(digest);
-                out.entries.push_back({XXH3_64bits(key.data(), key.size()), cmd.GetLineNO(), out.keys.size(),
-                                       static_cast<uint32_t>(key.size())});
-                out.keys += key;
-            }
+            const NSXQ_script::MMLParaList& list = cmd.GetParaList();
+            digest = ContentDigest(name, list, version, names, form);
+            const std::string key = KeyText(name, list, names, version);
+            out.contents.push_back(digest);
+            out.entries.push_back({XXH3_64bits(key.data(), key.size()), cmd.GetLineNO(), out.keys.size(),
+                                   static_cast<uint32_t>(key.size()), reader.Start()});
+            out.keys += key;
             if (keep(index, digest)) out.whole[index] = WholeCommand{name, cmd.GetParaList(), version};
         }
         Report(out, reader.TakeFindings());
         return !reader.ReadFailed();
+    }
+
+    // The commands `wanted` (ascending indexes of `out`, read before) held whole, read again from
+    // where each starts; the rest of the file is not read.
+    bool ReadAgain(Script& out, const std::vector<size_t>& wanted) {
+        ImportReader reader;
+        if (!reader.Open(m_input)) return false;
+        NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), m_share);
+        const unsigned long version = reader.Header().version;
+        NSXQ_script::TScriptCmd cmd;
+        NSXQ_script::TSourcePlace place;
+        CanonicalForm form;
+        ParameterNames names;
+        std::string name;
+        bool started = false;
+        size_t previous = 0;
+        for (size_t i : wanted) {
+            if (StopRequested()) return false;
+            // Neighbours follow one another; a reading goes on from where a command starts only over a gap.
+            const bool next = started && i == previous + 1;
+            bool got = (next || reader.ResumeAt(out.entries[i].start)) && reader.Next(cmd, place);
+            reader.TakeFindings();  // said in the first reading
+            if (got) {
+                NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
+                got = ContentDigest(name, cmd.GetParaList(), version, names, form) == out.contents[i];
+            }
+            if (!got) {
+                if (!reader.ReadFailed()) Error(out.file + " changed while it was compared");
+                return false;
+            }
+            out.whole[i] = WholeCommand{name, cmd.GetParaList(), version};
+            started = true;
+            previous = i;
+        }
+        return true;
     }
 
 private:
@@ -263,7 +315,7 @@ void PairLeftovers(const Script& a, const Script& b, const std::vector<size_t>& 
 // Reads both scripts and pairs their commands; false when one cannot be read.
 bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOrder, Comparison& out) {
     const auto none = [](size_t, const CommandDigest&) { return false; };
-    if (!ScriptReading(inA, 45).Read(a, true, none)) return false;
+    if (!ScriptReading(inA, 45).Read(a, none)) return false;
     IdenticalMatcher identical(a.contents);
     std::vector<size_t> partnerOfA(a.contents.size(), kNoPartner);
     std::vector<size_t> leftB;
@@ -273,19 +325,12 @@ bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOr
         else leftB.push_back(j);
         return i == kNoPartner;
     };
-    if (StopRequested() || !ScriptReading(inB, 45).Read(b, true, matchB)) return false;
+    if (StopRequested() || !ScriptReading(inB, 45).Read(b, matchB)) return false;
     std::vector<size_t> leftA;
     for (size_t i = 0; i < partnerOfA.size(); ++i)
         if (partnerOfA[i] == kNoPartner) leftA.push_back(i);
     if (!leftA.empty()) {
-        std::vector<bool> wanted(a.contents.size(), false);
-        for (size_t i : leftA) wanted[i] = true;
-        Script again;
-        if (StopRequested() || !ScriptReading(inA, 10).Read(again, false, [&](size_t i, const CommandDigest&) {
-                return i < wanted.size() && wanted[i];
-            }))
-            return false;
-        a.whole = std::move(again.whole);
+        if (StopRequested() || !ScriptReading(inA, 10).ReadAgain(a, leftA)) return false;
     } else {
         // No second reading: its share of the gauge is done at once.
         NSXQ_script::ResetTotalCount(1, 10);

@@ -63,7 +63,8 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace&
         Error(CannotRead(m_strName, m_file->GetReadError()));
     }
     if (got && !m_built.empty()) {
-        place = m_built.front();
+        place = m_built.front().place;
+        m_start = m_built.front().start;
         m_built.pop_front();
     }
     long at = got ? Position() : m_lSize;
@@ -73,6 +74,13 @@ bool ImportReader::Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace&
         m_lReported = at;
     }
     return got;
+}
+
+bool ImportReader::ResumeAt(const TextStart& start) {
+    m_bStarted = true;
+    m_built.clear();
+    m_textEnd = start;  // the reader tells of the text from there during the call
+    return m_file->ResumeReadAt(start.position, start.line);
 }
 
 long ImportReader::Position() const { return m_file ? static_cast<long>(m_file->GetReadPosition()) : 0; }
@@ -92,6 +100,8 @@ void ImportReader::OnCommandText(const RWCString& text, const NSXQ_script::TComm
 void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                             NSXQ_script::CommandTextOutcome outcome) {
     using NSXQ_script::CommandTextOutcome;
+    const TextStart start = m_textEnd;
+    m_textEnd = {m_file->GetReadPosition(), places.EndLine()};
     const size_t zero = text.std().find('\0');
     if (zero != std::string::npos && m_zeroByte.line == 0) m_zeroByte = places.Locate(text.std(), zero);
     if (places.InvalidBytes())
@@ -99,7 +109,7 @@ void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTe
                               "bytes not valid in the declared encoding " + m_file->GetEncoding() +
                                   " (read in another encoding or as they are)"});
     switch (outcome) {
-    case CommandTextOutcome::kBuilt: m_built.push_back(places.First()); return;
+    case CommandTextOutcome::kBuilt: m_built.push_back({places.First(), start}); return;
     case CommandTextOutcome::kTooLong:
         m_findings.push_back(
             {places.First(), true,

@@ -4,6 +4,7 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@ struct Finding {
 // (warnings only without --quiet); true when one of them is an error.
 bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Finding> findings);
 
+// Where a command's text starts in its file: the reader can go on from there again.
+struct TextStart {
+    uint64_t position = 0;  // of the byte after the text before it
+    unsigned long line = 1;
+};
+
 // A script opened as an import opens it (stream mode of the library's reader), with the
 // reader's source places: one reading pass gives the commands and every finding.
 class ImportReader : private NSXQ_script::TScriptReadObserver {
@@ -43,6 +50,12 @@ public:
     // the end, and at a read of the file that failed (said once: "cannot read NAME: reason";
     // ReadFailed() then tells). Reports progress by bytes read.
     bool Next(NSXQ_script::TScriptCmd& cmd, NSXQ_script::TSourcePlace& place);
+    // Where the text of the command Next() last gave starts.
+    const TextStart& Start() const { return m_start; }
+    // Goes on reading at `start` (a Start() of a reading of the same file): the next Next()
+    // gives the command that starts there. What the reader finds meanwhile is found again (a
+    // caller that said it before drops TakeFindings()). False when the reader cannot go there.
+    bool ResumeAt(const TextStart& start);
     // What the reader refused so far (with the parser's reason), strings that never closed and
     // bytes not valid in the declared encoding (errors with --strict); emptied by the call.
     std::vector<Finding> TakeFindings();
@@ -72,7 +85,13 @@ private:
                   NSXQ_script::CommandTextOutcome outcome);
 
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
-    std::deque<NSXQ_script::TSourcePlace> m_built;  // places of commands read ahead
+    struct Built {
+        NSXQ_script::TSourcePlace place;
+        TextStart start;
+    };
+    std::deque<Built> m_built;  // commands read ahead
+    TextStart m_textEnd;        // where the last text told of ended
+    TextStart m_start;          // of the command Next() last gave
     std::vector<Finding> m_findings;
     TextListener m_listener;
     NSXQ_script::TSourcePlace m_zeroByte;
