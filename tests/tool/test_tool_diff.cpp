@@ -162,6 +162,24 @@ TEST(ToolDiff, PairsOfScripts) {
     }
 }
 
+// The commands of A that are shown are read again from where each starts: past a comment and
+// a string holding ";", over two lines, after a refused text (said once, when A is first read).
+TEST(ToolDiff, ShownCommandsOfAReadAgainAsTheyStand) {
+    ScratchDir dir;
+    const std::string a =
+        dir.Write("a.txt", Header() + kNePara +
+                               "/* ; */ :cfg-board:{neid=1, d=\"x;y\",\n  slot=2, bdtype=sl16}; // ;\n"
+                               ":cfg-board:{neid=1, slot=;\n" +
+                               kBoard3 + ":cfg-port:{neid=1, slot=2, port=1};\n");
+    const std::string b = dir.Write("b.txt", Header() + kNePara + kBoard3);
+    auto run = RunTool({"diff", a, b});
+    EXPECT_EQ(run.rc, 2);
+    EXPECT_EQ(Replace(run.out, a, "A"),
+              "- A:11: :cfg-board:{neid=1, d=\"x;y\", slot=2, bdtype=sl16};\n"
+              "- A:15: :cfg-port:{neid=1, slot=2, port=1};\n");
+    EXPECT_EQ(Replace(run.err, a, "A"), "A:12:26: error: unexpected \";\", expected value or \"{\"\n");
+}
+
 TEST(ToolDiff, JsonNamesEachDifference) {
     ScratchDir dir;
     const std::string a = dir.Write("a.txt", kBase);
