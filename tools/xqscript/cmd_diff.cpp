@@ -135,7 +135,7 @@ CommandDigest ContentDigest(const std::string& name, const NSXQ_script::MMLParaL
     names.Take(list, version);
     form.Clear();
     form.AddName(name);
-    for (size_t i : names.ByName()) form.AddParameter(list[i], TextsOf{true, version});
+    for (size_t i : names.ByName()) form.AddParameter(list[i], TextsOf{true, version}, names.Name(i));
     return form.Digest();
 }
 

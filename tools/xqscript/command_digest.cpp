@@ -94,6 +94,13 @@ void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf
     m_bytes += kEnd;
 }
 
+void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts, const std::string& readName) {
+    m_bytes += kParam;
+    AppendSized(m_bytes, kText, readName.data(), readName.size());
+    AddContent(para, texts);
+    m_bytes += kEnd;
+}
+
 void CanonicalForm::AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
     for (const auto& v : para.paraValues) AddValue(v, texts);
     for (const auto& group : para.objectGroups) {

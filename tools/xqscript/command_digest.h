@@ -33,6 +33,9 @@ public:
     void AddName(const std::string& commandName);
     void AddList(const NSXQ_script::MMLParaList& list, TextsOf texts, bool byName = false);
     void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
+    // The same with the parameter's name as it reads (ReadText of a text name, else its text),
+    // restored by the caller already.
+    void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts, const std::string& readName);
     // A parameter's values and groups, without its name.
     void AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
     const std::string& Bytes() const { return m_bytes; }
