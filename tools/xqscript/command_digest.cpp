@@ -28,14 +28,17 @@ uint64_t ProcessSeed() {
     return s_seed;
 }
 
+// A tag and the bytes of `value`, with one append (the form grows by millions of these).
 template <class T>
-void AppendRaw(std::string& out, const T& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+void AppendTagged(std::string& out, char tag, const T& value) {
+    char bytes[1 + sizeof value];
+    bytes[0] = tag;
+    std::memcpy(bytes + 1, &value, sizeof value);
+    out.append(bytes, sizeof bytes);
 }
 
 void AppendSized(std::string& out, char tag, const char* data, size_t size) {
-    out += tag;
-    AppendRaw(out, static_cast<uint64_t>(size));
+    AppendTagged(out, tag, static_cast<uint64_t>(size));
     out.append(data, size);
 }
 
@@ -68,15 +71,8 @@ void CanonicalForm::AddText(const std::string& text, TextsOf texts) {
 
 void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
     switch (value.type()) {
-    case RWDBValue::Int:
-        m_bytes += kInt;
-        AppendRaw(m_bytes, static_cast<int64_t>(value.asInt()));
-        return;
-    case RWDBValue::Double: {
-        m_bytes += kDouble;
-        AppendRaw(m_bytes, value.asDouble());
-        return;
-    }
+    case RWDBValue::Int: AppendTagged(m_bytes, kInt, static_cast<int64_t>(value.asInt())); return;
+    case RWDBValue::Double: AppendTagged(m_bytes, kDouble, value.asDouble()); return;
     case RWDBValue::String: AddText(value.text(), texts); return;
     default: m_bytes += kOther; return;
     }
