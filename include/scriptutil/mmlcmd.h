@@ -64,6 +64,14 @@ public:
     // required, 0 for any. By-position readers set `name` as soon as the parameter is found
     // and its value count fits, even when the conversion then fails.
     bool GetPara(const char* name, MMLParaStruct& out, bool erase = false);
+    // The parameter the by-name readers find for `name`, in place, or null (null name or list,
+    // no such parameter). Valid until the list next changes.
+    const MMLParaStruct* FindPara(const char* name) const;
+    // The by-name text readers (one value; `count` values, 0: any), with texts restored under
+    // the scheme `scriptVersion` selects instead of the task's.
+    bool GetTextPara(const char* name, RWCString& out, unsigned long scriptVersion) const;
+    bool GetTextPara(const char* name, std::vector<RWCString>& out, unsigned int count,
+                     unsigned long scriptVersion) const;
     bool GetPara(const char* name, RWCString& out, bool erase = false);
     bool GetPara(const char* name, std::vector<RWCString>& out, unsigned int count, bool erase = false);
     bool GetPara(const char* name, int& out, bool erase = false);

@@ -131,10 +131,6 @@ void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, p
 
 }  // namespace
 
-VersionScope::VersionScope(unsigned long version) {
-    m_scope.Context().SetTaskFlag("Script_Version", std::to_string(version & 0xFFFFFFFFul));
-}
-
 void BindParameterType(py::module_& m) {
     g_parameterType = PyStructSequence_NewType(&kParameterDesc);
     if (!g_parameterType) throw py::error_already_set();

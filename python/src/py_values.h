@@ -19,16 +19,6 @@ namespace xqpy {
 
 namespace py = pybind11;
 
-// Runs the calling thread as a task whose "Script_Version" is `version` for the scope, so
-// that the library's typed readers restore texts by that version's scheme.
-class VersionScope {
-public:
-    explicit VersionScope(unsigned long version);
-
-private:
-    NSXQ_util::XQTaskScope m_scope;
-};
-
 // Creates the Parameter type and adds it to the module.
 void BindParameterType(py::module_& m);
 

@@ -149,6 +149,31 @@ def test_typed_accessors(text, accessor, args, expected):
         assert read(*args) == expected
 
 
+@pytest.mark.parametrize("call", [
+    lambda cmd: cmd.get_int("neid"),
+    lambda cmd: cmd.get_int(name="neid"),
+    lambda cmd: cmd.get_int(b"neid"),
+    lambda cmd: cmd.get_int(bytearray(b"neid")),
+], ids=["str", "keyword", "bytes", "bytearray"])
+def test_accessors_take_the_name_as_str_or_bytes(call):
+    assert call(xq_scriptutil.analyse(":cfg-board:{neid=65537};")) == 65537
+
+
+def test_accessors_refuse_a_name_without_utf8_or_with_a_nul():
+    cmd = xq_scriptutil.analyse(":cfg-board:{neid=65537};")
+    with pytest.raises(TypeError):
+        cmd.get_int("\udcff")
+    assert not cmd.has("neid\x00")
+    with pytest.raises(KeyError):
+        cmd.get_int("neid\x00x")
+
+
+@pytest.mark.parametrize("version,restored", [("2.1.3.2", ["a\\b", "c"]), ("3.8.0.0", ["ab", "c"])])
+def test_text_lists_are_restored_by_the_version(version, restored):
+    cmd = xq_scriptutil.analyse(':cfg-board:{name="a\\b"&c};', version=version)
+    assert cmd.get_list("name") == restored
+
+
 # The damaged example's refused commands: the place and reason of each fault (as xqscript check
 # reports them) and the line of the command's end that the reader records.
 DAMAGED = [

@@ -61,22 +61,46 @@ bool TakeByName(MMLParaList* list, const char* name, bool erase, MMLParaStruct& 
 
 bool CountFits(const MMLParaStruct& para, unsigned int count) { return count == 0 || para.paraValues.size() == count; }
 
-RWCString RestoredText(const std::string& stored) {
-    RWCString out;
-    UnConvertSpecialCharInStr(out.std(), stored);
-    return out;
-}
+// Restoring under the scheme of a version given, not the task's.
+struct ForVersion {
+    unsigned long scriptVersion;
+    void operator()(std::string& out, const std::string& in) const {
+        UnConvertSpecialCharInStrForVersion(out, in, scriptVersion);
+    }
+};
 
 // The text a value is restored from: a text value's own, without a copy; else its text form.
-void RestoreInto(RWCString& out, const XQValue& value) {
-    if (value.type() == RWDBValue::String) UnConvertSpecialCharInStr(out.std(), value.text());
-    else UnConvertSpecialCharInStr(out.std(), value.asString().std());
+template <class Restore = decltype(&UnConvertSpecialCharInStr)>
+void RestoreInto(RWCString& out, const XQValue& value, Restore restore = UnConvertSpecialCharInStr) {
+    if (value.type() == RWDBValue::String) restore(out.std(), value.text());
+    else restore(out.std(), value.asString().std());
 }
 
-RWCString RestoredTextOf(const XQValue& value) {
-    RWCString out;
-    RestoreInto(out, value);
-    return out;
+template <class Restore = decltype(&UnConvertSpecialCharInStr)>
+void AppendRestored(std::vector<RWCString>& out, const XQValue& value, Restore restore = UnConvertSpecialCharInStr) {
+    RWCString text;
+    RestoreInto(text, value, restore);
+    out.push_back(std::move(text));
+}
+
+// The by-name text reader: the one value's text form, restored.
+template <class Restore>
+bool TextOf(const MMLParaStruct& para, RWCString& out, Restore restore) {
+    if (para.paraValues.size() != 1) return false;
+    std::string text = para.paraValues[0].asString().std();
+    // A text ending in backslash and dollar keeps the backslash as its last character.
+    if (text.size() >= 2 && text[text.size() - 2] == '\\' && text.back() == '$') text.pop_back();
+    RWCString restored;
+    restore(restored.std(), text);
+    out = std::move(restored);
+    return true;
+}
+
+// The by-name text list reader: every value restored.
+template <class Restore>
+void TextsOf(const MMLParaStruct& para, std::vector<RWCString>& out, Restore restore) {
+    out.clear();
+    for (const auto& value : para.paraValues) AppendRestored(out, value, restore);
 }
 
 // `from` into `to`. A name is a few bytes: copied one at a time into the room a string has in
@@ -173,25 +197,39 @@ void NumbersOf(const MMLParaStruct& para, unsigned long cmdCode, const std::stri
 
 }  // namespace
 
+const MMLParaStruct* TScriptCmdRef::FindPara(const char* name) const {
+    if (!name || !m_pParaList) return nullptr;
+    for (const auto& para : *m_pParaList)
+        if (NameMatches(para.paraName, name)) return &para;
+    return nullptr;
+}
+
 bool TScriptCmdRef::GetPara(const char* name, MMLParaStruct& out, bool erase) {
     return TakeByName(m_pParaList, name, erase, out);
 }
 
 bool TScriptCmdRef::GetPara(const char* name, RWCString& out, bool erase) {
     TParaInHand para;
-    if (!para.ByName(m_pParaList, name, erase) || para->paraValues.size() != 1) return false;
-    std::string text = para->paraValues[0].asString().std();
-    // A text ending in backslash and dollar keeps the backslash as its last character.
-    if (text.size() >= 2 && text[text.size() - 2] == '\\' && text.back() == '$') text.pop_back();
-    out = RestoredText(text);
-    return true;
+    return para.ByName(m_pParaList, name, erase) && TextOf(*para, out, UnConvertSpecialCharInStr);
 }
 
 bool TScriptCmdRef::GetPara(const char* name, std::vector<RWCString>& out, unsigned int count, bool erase) {
     TParaInHand para;
     if (!para.ByName(m_pParaList, name, erase) || !CountFits(*para, count)) return false;
-    out.clear();
-    for (const auto& value : para->paraValues) out.push_back(RestoredTextOf(value));
+    TextsOf(*para, out, UnConvertSpecialCharInStr);
+    return true;
+}
+
+bool TScriptCmdRef::GetTextPara(const char* name, RWCString& out, unsigned long scriptVersion) const {
+    const MMLParaStruct* para = FindPara(name);
+    return para && TextOf(*para, out, ForVersion{scriptVersion});
+}
+
+bool TScriptCmdRef::GetTextPara(const char* name, std::vector<RWCString>& out, unsigned int count,
+                                unsigned long scriptVersion) const {
+    const MMLParaStruct* para = FindPara(name);
+    if (!para || !CountFits(*para, count)) return false;
+    TextsOf(*para, out, ForVersion{scriptVersion});
     return true;
 }
 
@@ -281,7 +319,7 @@ bool TScriptCmdRef::GetPara(unsigned int index, RWCString& name, std::vector<RWC
     out.clear();
     for (const auto& value : para->paraValues) {
         if (!value.canConvert(RWDBValue::String)) return false;
-        out.push_back(RestoredTextOf(value));
+        AppendRestored(out, value);
     }
     return true;
 }

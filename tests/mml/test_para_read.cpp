@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scriptutil/mmlcmd.h"
+#include "scriptutil/scriptescape.h"
 #include "xqplatform/hostapi.h"
 
 using namespace NSXQ_script;
@@ -40,6 +41,19 @@ TEST_F(ParaRead, FirstMatchAndErase) {
     EXPECT_EQ(v, 2);
     EXPECT_FALSE(cmd.GetPara("a", v, true));
     EXPECT_FALSE(cmd.GetPara(static_cast<const char*>(nullptr), v, false));
+}
+
+TEST_F(ParaRead, FindParaFindsWhatTheByNameReadersRead) {
+    TScriptCmd cmd(1);
+    MMLParaStruct numeric;
+    numeric.paraName = XQValue(12L);
+    numeric.paraValues = {XQValue(3L)};
+    cmd.m_paraList = {Para("a", {XQValue(1L)}), numeric, Para("a", {XQValue(2L)})};
+    EXPECT_EQ(cmd.FindPara("a"), &cmd.m_paraList[0]);
+    EXPECT_EQ(cmd.FindPara("12"), &cmd.m_paraList[1]);
+    EXPECT_EQ(cmd.FindPara("A"), nullptr);
+    EXPECT_EQ(cmd.FindPara(nullptr), nullptr);
+    EXPECT_EQ(TScriptCmdRef().FindPara("a"), nullptr);
 }
 
 TEST_F(ParaRead, NamesAreCaseSensitive) {
@@ -138,11 +152,33 @@ TEST_F(ParaRead, TextsAreRestoredAndTheDollarRuleAppliesByNameOnly) {
         RWCString out;
         ASSERT_TRUE(cmd.GetPara("t", out));
         EXPECT_EQ(out.std(), c.byName);
+        RWCString given;
+        ASSERT_TRUE(cmd.GetTextPara("t", given, 50855936));  // the task's version
+        EXPECT_EQ(given.std(), c.byName);
         RWCString name, value;
         ASSERT_TRUE(cmd.GetPara(0u, name, value));
         EXPECT_EQ(name.std(), "t");
         EXPECT_EQ(value.std(), c.byPosition);
     }
+}
+
+TEST_F(ParaRead, GetTextParaRestoresByTheVersionGivenNotTheTasks) {
+    TScriptCmd cmd(1);
+    cmd.m_paraList = {Para("t", {Text("a\\b")}), Para("l", {Text("a\\b"), XQValue(3L)})};
+    RWCString out;
+    std::vector<RWCString> list;
+    ASSERT_TRUE(cmd.GetTextPara("t", out, kDefaultScriptVersion));  // the old scheme keeps it
+    EXPECT_EQ(out.std(), "a\\b");
+    ASSERT_TRUE(cmd.GetTextPara("l", list, 2, kDefaultScriptVersion));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].std(), "a\\b");
+    EXPECT_EQ(list[1].std(), "3");
+    ASSERT_TRUE(cmd.GetTextPara("l", list, 0, 50855936));
+    EXPECT_EQ(list[0].std(), "ab");
+    EXPECT_FALSE(cmd.GetTextPara("l", list, 3, 50855936));
+    EXPECT_FALSE(cmd.GetTextPara("l", out, 50855936));  // two values
+    EXPECT_FALSE(cmd.GetTextPara("x", out, 50855936));
+    EXPECT_FALSE(cmd.GetTextPara(nullptr, out, 50855936));
 }
 
 TEST_F(ParaRead, TextListsByNameAndPosition) {
