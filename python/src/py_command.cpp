@@ -82,14 +82,14 @@ T TypedRead(Command& c, const ParaName& name, const char* what, unsigned int cou
 // are restored by the scheme of the script's version.
 template <typename T>
 T ReadOne(Command& c, const ParaName& name, const char* what) {
-    return TypedRead<T>(c, name, what, 0, [&c](auto& r, const char* n, T& out) {
+    return TypedRead<T>(c, name, what, 0, [&](auto& r, const char* n, T& out) {
         if constexpr (std::is_same_v<T, RWCString>) return r.GetTextPara(n, out, c.version);
         else return r.GetPara(n, out);
     });
 }
 template <typename T>
 std::vector<T> ReadList(Command& c, const ParaName& name, unsigned int count, const char* what) {
-    return TypedRead<std::vector<T>>(c, name, what, count, [&c, count](auto& r, const char* n, std::vector<T>& out) {
+    return TypedRead<std::vector<T>>(c, name, what, count, [&](auto& r, const char* n, std::vector<T>& out) {
         if constexpr (std::is_same_v<T, RWCString>) return r.GetTextPara(n, out, count, c.version);
         else return r.GetPara(n, out, count);
     });
