@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "hex_text.h"
 #include "tool_runner.h"
 
 using xqtool::ReadFile;
@@ -25,13 +26,6 @@ namespace {
 
 const char kShippedKeyWarning[] = "the block key is the one new installations ship";
 const char kPassword[] = "Corr3ct-h0rse";
-
-bool IsUpperHex(const std::string& text) {
-    if (text.empty()) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-    return true;
-}
 
 // A copy of the installed root whose settings a test may change.
 class OwnRoot {
@@ -68,7 +62,7 @@ TEST(ToolPassword, TheShippedBlockKeyIsNamed) {
     // The shipped settings: no AES key file, the block key of every new installation.
     auto enc = RunTool({"password", "encrypt"}, std::string(kPassword) + "\n");
     ASSERT_EQ(enc.rc, 0) << enc.err;
-    EXPECT_TRUE(IsUpperHex(enc.out.substr(0, enc.out.size() - 1))) << enc.out;
+    EXPECT_TRUE(xqtest::IsUpperHex(enc.out.substr(0, enc.out.size() - 1))) << enc.out;
     EXPECT_NE(enc.err.find(kShippedKeyWarning), std::string::npos) << enc.err;
     EXPECT_NE(enc.err.find("aes.key cannot be opened: No such file or directory"), std::string::npos) << enc.err;
     auto dec = RunTool({"password", "decrypt"}, enc.out);
@@ -209,7 +203,7 @@ TEST(ToolPassword, OnATerminalWithoutEcho) {
     ASSERT_NE(begin, std::string::npos) << run.out;
     begin += 9;
     std::string text = run.out.substr(begin, run.out.find('\r', begin) - begin);
-    ASSERT_TRUE(IsUpperHex(text)) << run.out;
+    ASSERT_TRUE(xqtest::IsUpperHex(text)) << run.out;
     EXPECT_EQ(RunTool({"password", "decrypt"}, text).out, "s3cret-Pw\n");
 }
 
