@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,14 @@ inline std::vector<std::string> DirectoryOrder(const std::string& dir) {
         if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(d);
+    return names;
+}
+
+// The names in `dir` sorted, for comparing with a list; throws when `dir` cannot be read.
+inline std::vector<std::string> SortedNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

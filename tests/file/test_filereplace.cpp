@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "dir_listing.h"
 #include "filereplace_system.h"
 #include "scriptutil/scriptreplace.h"
 #include "scriptutil/tscriptfileimpl.h"
@@ -30,19 +31,13 @@
 
 using NSXQ_script::TFileReplacement;
 using NSXQ_script::TReplaceOptions;
+using xqtest::SortedNames;
 using xqtest::TempDir;
 
 namespace {
 
 const char kOld[] = "old content\n";
 const char kNew[] = "the new content\n";
-
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct stat Lstat(const std::string& path) {
     struct stat st {};
@@ -153,14 +148,14 @@ TEST(FileReplace, TheTargetStaysWhatItWas) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string target = c.prepare(dir);
-        const std::vector<std::string> before = Listing(dir.Path());
+        const std::vector<std::string> before = SortedNames(dir.Path());
         TFileReplacement r(target);
         ASSERT_TRUE(r.Ok()) << r.Error();
         EXPECT_FALSE(r.Direct());
         ASSERT_TRUE(Replace(r, kNew)) << r.Error();
         EXPECT_EQ(TempDir::Read(target), kNew);
         c.check(dir, target);
-        std::vector<std::string> after = Listing(dir.Path());
+        std::vector<std::string> after = SortedNames(dir.Path());
         if (before.empty()) EXPECT_EQ(after.size(), 1u);
         else EXPECT_EQ(after, before);
     }
@@ -179,7 +174,7 @@ TEST(FileReplace, DevicesAndFifosAreWrittenDirectly) {
         EXPECT_TRUE(r.Commit());
     }
     EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode));
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"pipe"});
 }
 
 TEST(FileReplace, RefusedTargetsLeaveThemAsTheyWere) {
@@ -204,7 +199,7 @@ TEST(FileReplace, RefusedTargetsLeaveThemAsTheyWere) {
         {"write_protected", own, EACCES, "write-protected (mode 0444)", true},
         {"hard_links_without_in_place", linked, EPERM, "it has 2 hard links", false},
     };
-    const std::vector<std::string> before = Listing(dir.Path());
+    const std::vector<std::string> before = SortedNames(dir.Path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TFileReplacement r(c.target);
@@ -213,7 +208,7 @@ TEST(FileReplace, RefusedTargetsLeaveThemAsTheyWere) {
         EXPECT_EQ(r.Errno(), c.err);
         EXPECT_NE(r.Error().find(c.says), std::string::npos) << r.Error();
     }
-    EXPECT_EQ(Listing(dir.Path()), before);
+    EXPECT_EQ(SortedNames(dir.Path()), before);
     EXPECT_EQ(TempDir::Read(own), kOld);
     EXPECT_EQ(TempDir::Read(linked), kOld);
 }
@@ -227,7 +222,7 @@ TEST(FileReplace, HardLinksAreKeptByTheInPlaceRewrite) {
     ASSERT_TRUE(Replace(r, kNew)) << r.Error();
     EXPECT_EQ(TempDir::Read(b), kNew);
     EXPECT_EQ(Lstat(a).st_ino, Lstat(b).st_ino);
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 TEST(FileReplace, NothingIsLeftWithoutCommit) {
@@ -237,14 +232,14 @@ TEST(FileReplace, NothingIsLeftWithoutCommit) {
         TFileReplacement r(target);
         ASSERT_TRUE(r.Ok());
         TempDir::Read(r.Path());
-        EXPECT_EQ(Listing(dir.Path()).size(), 2u);
+        EXPECT_EQ(SortedNames(dir.Path()).size(), 2u);
     }
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"out.txt"});
     {
         TFileReplacement r(target);
         ASSERT_TRUE(r.Ok());
         NSXQ_script::RemovePendingReplacements();  // as a signal handler does
-        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"out.txt"});
     }
     EXPECT_EQ(TempDir::Read(target), kOld);
 }
@@ -263,7 +258,7 @@ TEST(FileReplace, LeftoversOfAKilledProcessAreFound) {
         ASSERT_EQ(r.Notes().size(), 1u);
         EXPECT_NE(r.Notes()[0].find(dead), std::string::npos) << r.Notes()[0];
     }
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{otherFile, "out.txt", live}));
+    EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{otherFile, "out.txt", live}));
 
     // The kept whole content of a cut-short in-place rewrite stops the next replacement.
     const std::string kept = LeftoverName("out.txt", ".xqnew-", gone);
@@ -301,7 +296,7 @@ TEST(FileReplace, SigkillDuringAnInPlaceRewrite) {
         EXPECT_TRUE(oldFrom == std::string::npos || now.find_first_not_of('o', oldFrom) == std::string::npos);
         const bool cut = oldFrom != std::string::npos && oldFrom > 0;
         std::string keptName;
-        for (const auto& name : Listing(dir.Path()))
+        for (const auto& name : SortedNames(dir.Path()))
             if (name.find(".xqnew-") != std::string::npos) keptName = name;
         if (cut) {
             ASSERT_FALSE(keptName.empty());
@@ -313,7 +308,7 @@ TEST(FileReplace, SigkillDuringAnInPlaceRewrite) {
             EXPECT_NE(next.Error().find(keptName), std::string::npos);
         } else {
             EXPECT_TRUE(Replace(next, kNew)) << next.Error();
-            EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+            EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
         }
     }
 }
@@ -462,7 +457,7 @@ TEST(FileReplace, ScriptWriterWritesThroughAReplacement) {
     EXPECT_NE(written.find("// a comment\n"), std::string::npos);
     EXPECT_NE(written.find("// FileCheckCode = "), std::string::npos);
     EXPECT_EQ(Lstat(target).st_mode & 07777, 0640u);
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"NEData_5_x.txt"});
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"NEData_5_x.txt"});
 }
 
 TEST(FileReplace, AFullDeviceFailsTheWriterNotTheReplacement) {

@@ -19,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "dir_listing.h"
 #include "tool_runner.h"
 
+using xqtest::SortedNames;
 using xqtool::Example;
 using xqtool::ReadFile;
 using xqtool::RunTool;
@@ -30,15 +32,8 @@ namespace {
 
 const char kOld[] = "old content\n";
 
-std::vector<std::string> Listing(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool HasTemporary(const std::string& dir) {
-    for (const auto& name : Listing(dir))
+    for (const auto& name : SortedNames(dir))
         if (name.find(".xqtmp-") != std::string::npos) return true;
     return false;
 }
@@ -103,7 +98,7 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
              EXPECT_EQ(a.st_ino, b.st_ino);
              EXPECT_EQ(a.st_nlink, 2u);
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/b.txt")));
-             EXPECT_EQ(Listing(d.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+             EXPECT_EQ(SortedNames(d.Path()), (std::vector<std::string>{"a.txt", "b.txt"}));
          }},
         {"mode_0600_is_kept",
          [](const ScratchDir& d) {
@@ -131,7 +126,7 @@ TEST(ToolOutput, TheTargetStaysWhatItWas) {
         {"longest_name_the_system_takes", [longName](const ScratchDir& d) { return d.Path() + "/" + longName; },
          [longName](const ScratchDir& d) {
              EXPECT_TRUE(IsConverted(ReadFile(d.Path() + "/" + longName)));
-             EXPECT_EQ(Listing(d.Path()), std::vector<std::string>{longName});
+             EXPECT_EQ(SortedNames(d.Path()), std::vector<std::string>{longName});
          }},
         {"dev_null_is_written_not_replaced", [](const ScratchDir&) { return std::string("/dev/null"); },
          [](const ScratchDir&) { EXPECT_TRUE(S_ISCHR(Lstat("/dev/null").st_mode)); }},
@@ -181,7 +176,7 @@ TEST(ToolOutput, AFifoIsWrittenNotReplaced) {
     ::close(reader);
     ASSERT_GT(n, 0);
     EXPECT_TRUE(IsConverted(std::string(buf, static_cast<size_t>(n))));
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"pipe"});
 }
 
 TEST(ToolOutput, SealKeepsModeAndLinks) {
@@ -217,13 +212,13 @@ TEST(ToolOutput, LeftoversOfAKilledRunAreFound) {
     auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", out});
     EXPECT_EQ(run.rc, 0) << run.err;
     EXPECT_NE(run.err.find("removed " + dir.Path() + "/" + leftover), std::string::npos) << run.err;
-    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"out.txt"});
     const std::string kept = std::string("out.txt.xqnew-") + pid + "-AbC123";
     dir.Write(kept, "the whole new content");
     run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", out});
     EXPECT_EQ(run.rc, 2);
     EXPECT_NE(run.err.find("was cut short"), std::string::npos) << run.err;
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"out.txt", kept}));
+    EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{"out.txt", kept}));
 }
 
 TEST(ToolOutput, RefusedTargetsLeaveNothing) {
@@ -242,8 +237,8 @@ TEST(ToolOutput, RefusedTargetsLeaveNothing) {
         auto run = RunTool({"convert", Example("NWCfg_nms-east.txt"), "-o", c.target});
         EXPECT_EQ(run.rc, 2);
         EXPECT_NE(run.err.find(c.target), std::string::npos) << run.err;
-        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"sub"});
-        EXPECT_TRUE(Listing(dir.Path() + "/sub").empty());
+        EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{"sub"});
+        EXPECT_TRUE(SortedNames(dir.Path() + "/sub").empty());
     }
 }
 
@@ -374,7 +369,7 @@ TEST(ToolOutput, SignalsLeaveNoTemporaryFile) {
             EXPECT_EQ(WEXITSTATUS(status), c.rc);
         }
         EXPECT_EQ(ReadFile(out), kOld);
-        EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"long.txt", "out.txt"}));
+        EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{"long.txt", "out.txt"}));
     }
 }
 
@@ -391,7 +386,7 @@ TEST(ToolOutput, TheFileSizeLimitLeavesNoTemporaryFile) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(ReadFile(err), "xqscript: the file size limit was reached writing " + out + "; it is unchanged\n");
     EXPECT_EQ(ReadFile(out), kOld);
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"long.txt", "out.txt"}));
+    EXPECT_EQ(SortedNames(dir.Path()), (std::vector<std::string>{"long.txt", "out.txt"}));
 }
 
 // The file size limit names the file it stopped, once: standard output sent to a file, the
@@ -454,7 +449,7 @@ TEST(ToolOutput, TheFileSizeLimitNamesWhatItStopped) {
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 2);
         EXPECT_EQ(ReadFile(err), c.err);
-        EXPECT_TRUE(Listing(tmp.Path()).empty());
+        EXPECT_TRUE(SortedNames(tmp.Path()).empty());
     }
 }
 
