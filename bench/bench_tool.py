@@ -22,16 +22,7 @@ import sys
 import tempfile
 import time
 
-
-def cpp_rate(bench, size):
-    name = f"Read/UTF-8/{size}MB"
-    run = subprocess.run([bench, f"--xq_sizes={size}", f"--benchmark_filter=^{name}/"],
-                         check=True, capture_output=True, text=True)
-    plain = re.sub(r"\x1b\[[0-9;]*m", "", run.stdout)
-    found = re.search(rf"^{name}/\S*\s.*?\s([0-9.]+)([kMG]?)/s", plain, re.M)
-    if not found:
-        sys.exit(f"no {name} figure in the output of {bench}:\n{run.stdout}")
-    return float(found.group(1)) * 1024 ** " kMG".index(found.group(2) or " ")
+from read_rate import cpp_rate
 
 
 def run_once(args, stdout):
