@@ -130,8 +130,7 @@ public:
             std::vector<Finding> findings = m_reader.TakeFindings();
             NoteUnknownCommand(name, place, findings);
             Report(std::move(findings));
-            ReescapeAll(cmd.m_paraList, version);
-            ToWrittenForms(cmd.m_paraList);
+            ToWrittenForms(cmd.m_paraList, version);
             errno = 0;
             m_result.ok = m_out.WriteCommand(cmd);
             if (!m_result.ok) m_result.writeError = errno;

@@ -1,5 +1,6 @@
 #include "mml_text.h"
 
+#include <cstring>
 #include <string>
 
 namespace xqscript {
@@ -55,21 +56,54 @@ std::string WrittenValue(const XQValue& value) {
 
 namespace {
 
-// A value in its written form; a bare word already is its own (and is not copied).
-void ToWrittenForm(XQValue& v) {
-    if (v.type() == RWDBValue::String && StaysBare(v.text())) return;
-    v = XQValue(WrittenValue(v), false);
+// Only a text with a backslash or a double quote changes when it is restored and escaped again.
+bool HoldsEscapable(const std::string& t) {
+    return std::memchr(t.data(), '\\', t.size()) || std::memchr(t.data(), '"', t.size());
+}
+
+// The texts one command's values pass through, kept from one value to the next.
+struct WrittenScratch {
+    std::string restored, escaped;
+};
+
+// A text value re-escaped (Reescaped) and in its written form (WrittenValue), through `s`;
+// a text that is its own written form already is not copied.
+void ToWrittenText(XQValue& v, unsigned long fromVersion, WrittenScratch& s) {
+    const std::string* text = &v.text();
+    if (HoldsEscapable(*text)) {
+        NSXQ_script::UnConvertSpecialCharInStrForVersion(s.restored, *text, fromVersion);
+        s.escaped.clear();
+        NSXQ_script::ConvertSpecialCharInStr(s.escaped, s.restored);
+        text = &s.escaped;
+        if (StaysBare(*text)) {
+            v = XQValue(*text, false);
+            return;
+        }
+    } else if (StaysBare(*text)) {
+        return;
+    }
+    s.restored.assign(1, '"');
+    s.restored += *text;
+    s.restored += '"';
+    v = XQValue(s.restored, false);
+}
+
+void ToWrittenFormsFrom(NSXQ_script::MMLParaList& list, unsigned long fromVersion, WrittenScratch& s) {
+    for (auto& para : list) {
+        if (para.paraName.type() == RWDBValue::String) ToWrittenText(para.paraName, fromVersion, s);
+        for (auto& v : para.paraValues) {
+            if (v.type() == RWDBValue::String) ToWrittenText(v, fromVersion, s);
+            else if (v.type() != RWDBValue::Int) v = XQValue(WrittenValue(v), false);
+        }
+        for (auto& group : para.objectGroups) ToWrittenFormsFrom(group, fromVersion, s);
+    }
 }
 
 }  // namespace
 
-void ToWrittenForms(NSXQ_script::MMLParaList& list) {
-    for (auto& para : list) {
-        if (para.paraName.type() == RWDBValue::String) ToWrittenForm(para.paraName);
-        for (auto& v : para.paraValues)
-            if (v.type() != RWDBValue::Int) ToWrittenForm(v);
-        for (auto& group : para.objectGroups) ToWrittenForms(group);
-    }
+void ToWrittenForms(NSXQ_script::MMLParaList& list, unsigned long fromVersion) {
+    thread_local WrittenScratch s_scratch;
+    ToWrittenFormsFrom(list, fromVersion, s_scratch);
 }
 
 std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList& list) {

@@ -14,9 +14,10 @@ namespace xqscript {
 
 // The text of a value as it is written in a command (quoted as needed).
 std::string WrittenValue(const XQValue& value);
-// `cmd`'s values and names replaced by their written forms, ready for the library's writer,
-// which prints the text form of each value as it is.
-void ToWrittenForms(NSXQ_script::MMLParaList& list);
+// The values and names of `list`, read from a script of `fromVersion`, re-escaped (Reescaped)
+// and replaced by their written forms, ready for the library's writer, which prints the text
+// form of each value as it is. Only the values that change are copied.
+void ToWrittenForms(NSXQ_script::MMLParaList& list, unsigned long fromVersion);
 // One command on one line: ":name:{a=1, b=x&y, c={d=2}&{d=3}};".
 std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList& list);
 // The parameter list of a command on one line: "a=1, b=x&y, c={d=2}&{d=3}".
