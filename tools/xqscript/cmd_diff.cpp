@@ -233,7 +233,7 @@ struct ParameterChange {
 std::string ParameterContent(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
     CanonicalForm form;
     form.AddContent(para, TextsOf{true, version});
-    return form.Bytes();
+    return std::string(form.Bytes());
 }
 
 // Parameters matched by name (the n-th of a name with the n-th of that name), whatever their

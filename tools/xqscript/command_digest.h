@@ -6,8 +6,10 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace xqscript {
 
@@ -29,7 +31,7 @@ inline constexpr TextsOf kRestoredTexts{false, 0};
 // parameters of the top level in the order of their names (parameters are matched by name).
 class CanonicalForm {
 public:
-    void Clear() { m_bytes.clear(); }
+    void Clear() { m_size = 0; }
     void AddName(const std::string& commandName);
     void AddList(const NSXQ_script::MMLParaList& list, TextsOf texts, bool byName = false);
     void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
@@ -38,13 +40,27 @@ public:
     void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts, const std::string& readName);
     // A parameter's values and groups, without its name.
     void AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
-    const std::string& Bytes() const { return m_bytes; }
+    std::string_view Bytes() const { return {m_bytes.data(), m_size}; }
     CommandDigest Digest() const;
 
 private:
+    // `n` bytes more at the end of the form, to be written by the caller: the form grows by
+    // millions of small pieces, each a bounds check and a copy.
+    char* Room(size_t n) {
+        if (m_bytes.size() - m_size < n) Grow(n);
+        char* at = &m_bytes[m_size];
+        m_size += n;
+        return at;
+    }
+    void Grow(size_t n);
+    void AddTag(char tag) { *Room(1) = tag; }
+    template <class T>
+    void AddTagged(char tag, const T& value);
+    void AddSized(char tag, const char* data, size_t size);
     void AddText(const std::string& text, TextsOf texts);
     void AddValue(const XQValue& value, TextsOf texts);
-    std::string m_bytes;
+    std::string m_bytes;  // the form is its first m_size bytes
+    size_t m_size = 0;
     std::string m_scratch;
 };
 
