@@ -108,19 +108,20 @@ double ReadNumber(Command& c, const ParaName& name, bool exact) {
 }
 
 py::object Parameters(Command& c) {
-    if (!c.parameters) c.parameters = ParameterObjects(c.record.GetParaList(), c.version);
+    if (!c.parameters) c.parameters = ParameterObjects(c.record.GetParaList(), c.version, c.names.get());
     return c.parameters;
 }
 
 }  // namespace
 
 Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version,
-                         std::shared_ptr<RecordBin> bin) {
+                         std::shared_ptr<RecordBin> bin, std::shared_ptr<NameCache> names) {
     Command c;
     c.record = std::move(record);
     c.name = std::move(name);
     c.version = version;
     c.bin = std::move(bin);
+    c.names = std::move(names);
     return c;
 }
 
@@ -151,7 +152,7 @@ void BindCommand(py::module_& m) {
                 d["name"] = TextObject(c.name);
                 d["code"] = c.record.GetCmdCode();
                 d["line"] = c.record.GetLineNO();
-                d["parameters"] = ParameterDicts(c.record.GetParaList(), c.version);
+                d["parameters"] = ParameterDicts(c.record.GetParaList(), c.version, c.names.get());
                 return d;
             },
             "The command as a dict of name, code, line and parameters (each a dict of name, values when it "

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "py_values.h"
+
 namespace xqpy {
 
 namespace py = pybind11;
@@ -41,8 +43,9 @@ struct Command {
     NSXQ_script::TScriptCmd record;
     std::string name;  // as registered for the code (or as written, for analyse)
     unsigned long version = NSXQ_script::kDefaultScriptVersion;
-    py::object parameters;           // built on first use
-    std::shared_ptr<RecordBin> bin;  // where the record goes when the command dies; may be null
+    py::object parameters;             // built on first use
+    std::shared_ptr<RecordBin> bin;    // where the record goes when the command dies; may be null
+    std::shared_ptr<NameCache> names;  // the parameter names of its reader's commands; may be null
 
     Command() = default;
     Command(Command&&) = default;
@@ -52,10 +55,10 @@ struct Command {
     }
 };
 
-// A Command taking the record over (given back to `bin` when it dies), and the same as a
-// Python object.
+// A Command taking the record over (given back to `bin` when it dies; its parameter names made
+// through `names`), and the same as a Python object.
 Command MakeCommandValue(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version,
-                         std::shared_ptr<RecordBin> bin = nullptr);
+                         std::shared_ptr<RecordBin> bin = nullptr, std::shared_ptr<NameCache> names = nullptr);
 py::object MakeCommand(NSXQ_script::TScriptCmd&& record, std::string name, unsigned long version);
 
 void BindCommand(py::module_& m);

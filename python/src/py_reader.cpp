@@ -79,7 +79,7 @@ public:
         }
         ReadCommand next = std::move(m_pending.front());
         m_pending.pop_front();
-        return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version, m_bin);
+        return MakeCommandValue(std::move(next.record), std::move(next.name), m_header.version, m_bin, m_names);
     }
 
     void Close() {
@@ -129,6 +129,7 @@ private:
     HeaderFacts m_header;
     std::deque<ReadCommand> m_pending;
     std::shared_ptr<RecordBin> m_bin = std::make_shared<RecordBin>();
+    std::shared_ptr<NameCache> m_names = std::make_shared<NameCache>();
     bool m_bEnded = false;
     std::vector<NSXQ_script::TScriptResult> m_memoryResults;
     std::vector<RefusedCommand> m_refused;  // kept when the file is closed

@@ -1,6 +1,9 @@
 #include "py_values.h"
 
+#include <structmember.h>
+
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,39 +11,109 @@ namespace xqpy {
 
 namespace {
 
+// xq_scriptutil.Parameter, a collections.namedtuple made once; lives as long as the module.
 PyTypeObject* g_parameterType = nullptr;
 
-PyStructSequence_Field kParameterFields[] = {
-    {const_cast<char*>("name"), const_cast<char*>("the parameter's name (str)")},
-    {const_cast<char*>("values"), const_cast<char*>("its simple values: int, float or str, ranges expanded")},
-    {const_cast<char*>("groups"), const_cast<char*>("its object groups, each a list of Parameter")},
-    {nullptr, nullptr}};
+const char* const kParameterDoc =
+    "One parameter of a command: name, values (int, float or str) and object groups (each a list of "
+    "Parameter).";
 
-PyStructSequence_Desc kParameterDesc = {
-    const_cast<char*>("xq_scriptutil.Parameter"),
-    const_cast<char*>("One parameter of a command: name, values (int, float or str) and object groups "
-                      "(each a list of Parameter)."),
-    kParameterFields, 3};
+constexpr Py_ssize_t ItemOffset(size_t item) {
+    return static_cast<Py_ssize_t>(offsetof(PyTupleObject, ob_item) + item * sizeof(PyObject*));
+}
+// The fields, in the tuple's order, as members over the tuple's items (as a struct sequence has
+// them): the interpreter reads such a member in place, where namedtuple's own field accessors
+// take a call each.
+PyMemberDef kParameterFields[] = {
+    {"name", T_OBJECT_EX, ItemOffset(0), READONLY, "The parameter's name (str)."},
+    {"values", T_OBJECT_EX, ItemOffset(1), READONLY, "Its simple values: int, float or str, ranges expanded."},
+    {"groups", T_OBJECT_EX, ItemOffset(2), READONLY, "Its object groups, each a list of Parameter."},
+};
 
-py::object ValueObject(const XQValue& v, unsigned long version) {
-    switch (v.type()) {
-    case RWDBValue::Int: return py::int_(v.wholeNumber());
-    case RWDBValue::Double: return py::float_(v.asDouble());
-    case RWDBValue::String: return RestoredTextObject(v.text(), version);
-    default: return py::none();
-    }
+py::object Steal(PyObject* o) {
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
 }
 
-py::object NameObject(const XQValue& name, unsigned long version) {
-    return name.type() == RWDBValue::String ? py::object(RestoredTextObject(name.text(), version))
-                                            : py::object(TextObject(name.asString().std()));
-}
-
-py::list ValueObjects(const std::vector<XQValue>& values, unsigned long version) {
-    py::list out(values.size());
-    for (size_t i = 0; i < values.size(); ++i) out[i] = ValueObject(values[i], version);
+// A list of `count` items, item i made by make(i).
+template <typename Make>
+py::object ListOf(size_t count, Make make) {
+    py::object out = Steal(PyList_New(static_cast<Py_ssize_t>(count)));
+    for (size_t i = 0; i < count; ++i) PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(i), make(i).release().ptr());
     return out;
 }
+
+// Python objects of one script's records. Texts are restored into one scratch text, which
+// keeps its room from one to the next.
+class ObjectMaker {
+public:
+    ObjectMaker(unsigned long version, NameCache* names) : m_version(version), m_names(names) {}
+
+    py::object Parameters(const NSXQ_script::MMLParaList& list) {
+        return ListOf(list.size(), [&](size_t i) { return Parameter(list[i]); });
+    }
+
+    py::list Dicts(const NSXQ_script::MMLParaList& list) {
+        py::list out;
+        for (const auto& para : list) {
+            py::dict p;
+            p["name"] = Name(para.paraName);
+            if (!para.paraValues.empty()) p["values"] = Values(para.paraValues);
+            if (!para.objectGroups.empty()) {
+                py::list groups;
+                for (const auto& group : para.objectGroups) groups.append(Dicts(group));
+                p["groups"] = groups;
+            }
+            out.append(std::move(p));
+        }
+        return out;
+    }
+
+    py::object Name(const XQValue& name) {
+        if (name.type() != RWDBValue::String) return TextObject(name.asString().std());
+        if (m_names) {
+            if (PyObject* kept = m_names->Find(name.text())) return py::reinterpret_borrow<py::object>(kept);
+        }
+        py::object made = Text(name.text());
+        if (m_names) m_names->Keep(name.text(), made);
+        return made;
+    }
+
+    py::object Values(const std::vector<XQValue>& values) {
+        return ListOf(values.size(), [&](size_t i) { return Value(values[i]); });
+    }
+
+private:
+    // A Parameter made as its type's own allocation and filled in place, as tuple.__new__ does
+    // for a subclass; no call through namedtuple's Python __new__.
+    py::object Parameter(const NSXQ_script::MMLParaStruct& para) {
+        py::object p = Steal(g_parameterType->tp_alloc(g_parameterType, 3));
+        PyTuple_SET_ITEM(p.ptr(), 0, Name(para.paraName).release().ptr());
+        PyTuple_SET_ITEM(p.ptr(), 1, Values(para.paraValues).release().ptr());
+        const auto& groups = para.objectGroups;
+        PyTuple_SET_ITEM(p.ptr(), 2,
+                         ListOf(groups.size(), [&](size_t g) { return Parameters(groups[g]); }).release().ptr());
+        return p;
+    }
+
+    py::object Value(const XQValue& v) {
+        switch (v.type()) {
+        case RWDBValue::Int: return Steal(PyLong_FromLong(v.wholeNumber()));
+        case RWDBValue::Double: return Steal(PyFloat_FromDouble(v.asDouble()));
+        case RWDBValue::String: return Text(v.text());
+        default: return py::none();
+        }
+    }
+
+    py::object Text(const std::string& stored) {
+        NSXQ_script::UnConvertSpecialCharInStrForVersion(m_scratch, stored, m_version);
+        return TextObject(m_scratch);
+    }
+
+    unsigned long m_version;
+    NameCache* m_names;
+    std::string m_scratch;
+};
 
 // --- writing -------------------------------------------------------------------------------
 
@@ -132,9 +205,15 @@ void AddParameter(NSXQ_script::TScriptCmdRef& record, const std::string& name, p
 }  // namespace
 
 void BindParameterType(py::module_& m) {
-    g_parameterType = PyStructSequence_NewType(&kParameterDesc);
-    if (!g_parameterType) throw py::error_already_set();
-    m.attr("Parameter") = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(g_parameterType));
+    py::list fields;
+    for (const PyMemberDef& field : kParameterFields) fields.append(field.name);
+    py::object type =
+        py::module_::import("collections").attr("namedtuple")("Parameter", fields, py::arg("module") = "xq_scriptutil");
+    type.attr("__doc__") = kParameterDoc;
+    for (PyMemberDef& field : kParameterFields)
+        type.attr(field.name) = Steal(PyDescr_NewMember(reinterpret_cast<PyTypeObject*>(type.ptr()), &field));
+    g_parameterType = reinterpret_cast<PyTypeObject*>(type.inc_ref().ptr());
+    m.attr("Parameter") = type;
 }
 
 py::str TextObject(const std::string& text) {
@@ -143,44 +222,12 @@ py::str TextObject(const std::string& text) {
     return py::reinterpret_steal<py::str>(s);
 }
 
-py::str RestoredTextObject(const std::string& stored, unsigned long version) {
-    std::string restored;
-    NSXQ_script::UnConvertSpecialCharInStrForVersion(restored, stored, version);
-    return TextObject(restored);
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version, NameCache* names) {
+    return py::reinterpret_steal<py::list>(ObjectMaker(version, names).Parameters(list).release());
 }
 
-py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version) {
-    py::list out(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        const NSXQ_script::MMLParaStruct& para = list[i];
-        PyObject* p = PyStructSequence_New(g_parameterType);
-        if (!p) throw py::error_already_set();
-        py::object item = py::reinterpret_steal<py::object>(p);
-        py::list groups(para.objectGroups.size());
-        for (size_t g = 0; g < para.objectGroups.size(); ++g)
-            groups[g] = ParameterObjects(para.objectGroups[g], version);
-        PyStructSequence_SetItem(p, 0, NameObject(para.paraName, version).release().ptr());
-        PyStructSequence_SetItem(p, 1, ValueObjects(para.paraValues, version).release().ptr());
-        PyStructSequence_SetItem(p, 2, groups.release().ptr());
-        out[i] = std::move(item);
-    }
-    return out;
-}
-
-py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version) {
-    py::list out;
-    for (const auto& para : list) {
-        py::dict p;
-        p["name"] = NameObject(para.paraName, version);
-        if (!para.paraValues.empty()) p["values"] = ValueObjects(para.paraValues, version);
-        if (!para.objectGroups.empty()) {
-            py::list groups;
-            for (const auto& group : para.objectGroups) groups.append(ParameterDicts(group, version));
-            p["groups"] = groups;
-        }
-        out.append(std::move(p));
-    }
-    return out;
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version, NameCache* names) {
+    return ObjectMaker(version, names).Dicts(list);
 }
 
 namespace {

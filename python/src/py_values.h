@@ -1,8 +1,8 @@
 // Parameter lists between the library's records and Python values.
 //
-// Read: a parameter is a `Parameter` (a named tuple of name, values, groups); whole numbers
-// become int, fractions float, texts str restored from their escapes by the scheme of the
-// script's version. Write: plain values, lists of them and dicts (one
+// Read: a parameter is a `Parameter` (a collections.namedtuple of name, values, groups); whole
+// numbers become int, fractions float (the double of the number's text), texts str restored
+// from their escapes by the scheme of the script's version. Write: plain values, lists of them and dicts (one
 // object group each) become parameters through the library's writers (AddPara,
 // AddObjectPara), which escape, quote and convert enumerated codes.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "name_cache.h"
 #include "py_types.h"
 
 namespace xqpy {
@@ -25,14 +26,12 @@ void BindParameterType(py::module_& m);
 // A text of the library (UTF-8, or raw bytes of a text no encoding took) as str; bytes that are
 // no UTF-8 become lone surrogates, so nothing is ever refused.
 py::str TextObject(const std::string& text);
-// The restored text of a stored text of a script of `version`.
-py::str RestoredTextObject(const std::string& stored, unsigned long version);
 
-// The parameters as a list of Parameter.
-py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version);
+// The parameters as a list of Parameter; names through `names` (may be null).
+py::list ParameterObjects(const NSXQ_script::MMLParaList& list, unsigned long version, NameCache* names = nullptr);
 // The parameters as a list of dicts {"name", "values" (when any), "groups" (when any)}, the
 // form of the tool's JSON dump.
-py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version);
+py::list ParameterDicts(const NSXQ_script::MMLParaList& list, unsigned long version, NameCache* names = nullptr);
 
 // The parameters argument of write(): any object, looked at by AddParameters.
 struct ParamsTag {

@@ -1,7 +1,10 @@
 """Reading scripts: the commands match the tool's dump, header facts, typed accessors, refused
 commands with their places."""
+import copy as copy_module
 import errno
+import gc
 import json
+import pickle
 import subprocess
 import sys
 
@@ -39,6 +42,48 @@ def test_parameters_match_the_dicts(name):
     with xq_scriptutil.open(example(name)) as script:
         for cmd in script:
             assert as_dicts(cmd.parameters) == cmd.to_dict()["parameters"]
+
+
+def test_parameters_are_named_tuples():
+    first, text, group = xq_scriptutil.analyse(':cfg-board:{neid=7, name="a", route={slot=1}};').parameters
+    assert type(first) is xq_scriptutil.Parameter and isinstance(first, tuple)
+    assert xq_scriptutil.Parameter._fields == ("name", "values", "groups")
+    assert (first.name, first.values, first.groups) == ("neid", [7], [])
+    assert first == ("neid", [7], []) and first == xq_scriptutil.Parameter("neid", [7], [])
+    assert first._asdict() == {"name": "neid", "values": [7], "groups": []}
+    assert first._replace(values=[8]) == ("neid", [8], [])
+    assert repr(text) == "Parameter(name='name', values=['a'], groups=[])"
+    assert group.groups == [[("slot", [1], [])]]
+    for copy in (pickle.loads(pickle.dumps(group)), copy_module.deepcopy(group)):
+        assert copy == group and type(copy.groups[0][0]) is xq_scriptutil.Parameter
+    with pytest.raises(AttributeError):
+        first.name = "other"
+    made = xq_scriptutil.Parameter(name="x", values=[1.5], groups=[])
+    assert (made.name, made.values, made.groups) == ("x", [1.5], [])
+    assert xq_scriptutil.Parameter.values.__doc__
+
+
+def test_parameter_names_past_the_kept_ones_read_as_the_tool_dumps_them(tmp_path):
+    # More distinct names than a reader keeps made, each in two commands, and a name restored
+    # from its escape.
+    path = tmp_path / "NEData_9_names.txt"
+    path.write_text("".join(f':cfg-board:{{p{i}=1, p{i + 1}=2, "a\\b"=3}};\n' for i in range(0, 5000, 2)) * 2)
+    with xq_scriptutil.open(path) as script:
+        got = [[p.name for p in cmd.parameters] for cmd in script]
+    assert got == [[p["name"] for p in cmd["parameters"]] for cmd in tool_dump(str(path))]
+    assert got[:2] == [["p0", "p1", "a\\b"], ["p2", "p3", "a\\b"]] and len(got) == 5000
+
+
+def test_commands_outlive_their_reader():
+    # What a reader keeps for its commands (their records, their names) lives as long as they do.
+    path = example("NEData_65537_ne-shanghai-01.txt")
+    with xq_scriptutil.open(path) as script:
+        commands = list(script)
+    del script
+    gc.collect()
+    assert [cmd.to_dict() for cmd in commands] == tool_dump(path)
+    assert [[p.name for p in cmd.parameters] for cmd in commands] == \
+        [[p["name"] for p in cmd["parameters"]] for cmd in tool_dump(path)]
 
 
 HEADERS = [
