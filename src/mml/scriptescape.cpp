@@ -78,12 +78,15 @@ namespace {
 
 // Both schemes restore a text byte by byte, front to back, into the bytes they have read: a
 // restore never makes a text longer. So `out` takes a copy of `in` first (when it is not `in`
-// itself), and the restore runs in place over it.
+// itself), and the restore runs in place over it. Both keep every byte before the first
+// backslash as it stands, so the restore starts there (most texts hold none).
 template <class Restore>
 void RestoreInPlace(std::string& out, const std::string& in, Restore restore) {
     if (&out != &in) out.assign(in);
-    if (out.empty()) return;
-    out.resize(restore(&out[0], out.size()));
+    const void* backslash = std::memchr(out.data(), '\\', out.size());
+    if (!backslash) return;
+    const size_t from = static_cast<size_t>(static_cast<const char*>(backslash) - out.data());
+    out.resize(from + restore(&out[from], out.size() - from));
 }
 
 // The current scheme: a backslash takes the character after it, whatever it is; a backslash at
