@@ -93,6 +93,15 @@ const std::vector<Case>& Cases() {
          1,
          "- A:10: :cfg-board:{neid=1, slot=2, bdtype=sl16};\n+ B:12: :cfg-board:{neid=1, slot=4, bdtype=sl16};\n"},
         {"one_more_of_the_same", kBase + kBoard3, {}, 1, "+ B:14: :cfg-board:{neid=1, slot=3, bdtype=pq1};\n"},
+        // Of the same command twice in A and once in B, the first pairs and the second is left.
+        {"one_less_of_the_same", kBase, {}, 1, "- A:14: :cfg-board:{neid=1, slot=2, bdtype=sl16};\n", kBase + kBoard2},
+        // The n-th of A pairs with the n-th of B: A:8 with B:10, A:10 with B:14.
+        {"the_same_twice_in_file_order",
+         Header() + kBoard3 + kBoard2 + kNePara + kBoard2,
+         {},
+         1,
+         "> A:8 B:10: cfg-board neid=1 slot=2 (moved)\n> A:10 B:14: cfg-board neid=1 slot=2 (moved)\n",
+         Header() + kBoard2 + kBoard2 + kBoard3 + kNePara},
         {"moved", Header() + kNePara + kBoard3 + kBoard2, {}, 1, "> A:10 B:12: cfg-board neid=1 slot=2 (moved)\n"},
         {"moved_ignoring_order", Header() + kNePara + kBoard3 + kBoard2, {"--ignore-order"}, 0, ""},
         // One changed identifying value moves that command to another key; its neighbours of

@@ -99,9 +99,13 @@ public:
         }
         const auto byName = [this](size_t x, size_t y) { return m_names[x] < m_names[y]; };
         // Most commands have a few parameters: an insertion sort, stable, and without the
-        // temporary buffer std::stable_sort takes each call.
+        // temporary buffer std::stable_sort takes each call. Past a few, a sort that breaks
+        // ties by position: the order of a stable sort, without its buffer either.
         if (m_order.size() > kFewParameters) {
-            std::stable_sort(m_order.begin(), m_order.end(), byName);
+            std::sort(m_order.begin(), m_order.end(), [this](size_t x, size_t y) {
+                const int c = m_names[x].compare(m_names[y]);
+                return c != 0 ? c < 0 : x < y;
+            });
             return;
         }
         for (size_t i = 1; i < m_order.size(); ++i)
@@ -116,16 +120,15 @@ private:
     std::vector<size_t> m_order;
 };
 
-// Name and identifying parameters, in the order of the table, so that the order of the
-// parameters does not change the key.
-std::string KeyText(const std::string& name, const NSXQ_script::MMLParaList& list, const ParameterNames& names,
-                    unsigned long version) {
-    std::string key = name;
+// Appends the key's text to `keys`: name and identifying parameters, in the order of the
+// table, so that the order of the parameters does not change the key.
+void AppendKeyText(std::string& keys, const std::string& name, const NSXQ_script::MMLParaList& list,
+                   const ParameterNames& names, unsigned long version) {
+    keys += name;
     for (std::string_view id : kIdentifyingNames)
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].paraName.type() == RWDBValue::String && names.Name(i) == id)
-                key += " " + ParameterText(list[i], version);
-    return key;
+                keys += " " + ParameterText(list[i], version);
 }
 
 // The content digest of a command (parameters in the order of their names, so that their order does not
@@ -167,11 +170,12 @@ public:
             Report(out, std::move(findings));
             const NSXQ_script::MMLParaList& list = cmd.GetParaList();
             digest = ContentDigest(name, list, version, names, form);
-            const std::string key = KeyText(name, list, names, version);
+            const size_t keyAt = out.keys.size();
+            AppendKeyText(out.keys, name, list, names, version);
+            const size_t keyLength = out.keys.size() - keyAt;
             out.contents.push_back(digest);
-            out.entries.push_back({XXH3_64bits(key.data(), key.size()), cmd.GetLineNO(), out.keys.size(),
-                                   static_cast<uint32_t>(key.size()), reader.Start()});
-            out.keys += key;
+            out.entries.push_back({XXH3_64bits(out.keys.data() + keyAt, keyLength), cmd.GetLineNO(), keyAt,
+                                   static_cast<uint32_t>(keyLength), reader.Start()});
             if (keep(index, digest)) out.whole[index] = WholeCommand{name, cmd.GetParaList(), version};
         }
         Report(out, reader.TakeFindings());

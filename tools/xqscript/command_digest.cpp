@@ -67,9 +67,11 @@ void CanonicalForm::AddText(const std::string& text, TextsOf texts) {
     AddSized(kText, m_scratch.data(), m_scratch.size());
 }
 
-void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
+// Inline: the form holds millions of values, most of them whole numbers.
+inline void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
     switch (value.type()) {
-    case RWDBValue::Int: AddTagged(kInt, static_cast<int64_t>(value.asInt())); return;
+    // The 32 bits asInt gives, without its call.
+    case RWDBValue::Int: AddTagged(kInt, static_cast<int64_t>(static_cast<int>(value.wholeNumber()))); return;
     case RWDBValue::Double: AddTagged(kDouble, value.asDouble()); return;
     case RWDBValue::String: AddText(value.text(), texts); return;
     default: AddTag(kOther); return;

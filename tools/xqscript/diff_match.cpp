@@ -9,28 +9,40 @@ namespace {
 // Cells of one key's pairing table beyond which the leftovers are paired in order.
 constexpr size_t kMaxPairingCells = size_t(1) << 20;
 
-bool Before(const CommandDigest& x, const CommandDigest& y) {
-    return x.high != y.high ? x.high < y.high : x.low < y.low;
-}
-
 }  // namespace
 
-IdenticalMatcher::IdenticalMatcher(const std::vector<CommandDigest>& a)
-    : m_digests(a), m_order(a.size()), m_taken(a.size(), 0) {
-    for (size_t i = 0; i < a.size(); ++i) m_order[i] = static_cast<uint32_t>(i);
-    std::stable_sort(m_order.begin(), m_order.end(),
-                     [&](uint32_t x, uint32_t y) { return Before(m_digests[x], m_digests[y]); });
+IdenticalMatcher::IdenticalMatcher(const std::vector<CommandDigest>& a) : m_next(a.size(), kUnused) {
+    // At most two thirds of the slots taken: short runs of probing.
+    size_t size = 16;
+    while (size < a.size() + a.size() / 2) size *= 2;
+    m_slots.assign(size, Slot{CommandDigest{}, kUnused, kUnused});
+    m_mask = size - 1;
+    for (size_t i = 0; i < a.size(); ++i) {
+        Slot& slot = Find(a[i]);
+        const uint32_t at = static_cast<uint32_t>(i);
+        if (slot.last == kUnused) {
+            slot = Slot{a[i], at, at};
+        } else {
+            m_next[slot.last] = at;
+            slot.last = at;
+        }
+    }
+}
+
+IdenticalMatcher::Slot& IdenticalMatcher::Find(const CommandDigest& d) {
+    // A digest's bits are evenly spread: its low bits are the slot.
+    for (size_t i = static_cast<size_t>(d.low) & m_mask;; i = (i + 1) & m_mask) {
+        Slot& slot = m_slots[i];
+        if (slot.last == kUnused || slot.digest == d) return slot;
+    }
 }
 
 size_t IdenticalMatcher::Take(const CommandDigest& d) {
-    auto first = std::lower_bound(m_order.begin(), m_order.end(), d,
-                                  [&](uint32_t i, const CommandDigest& v) { return Before(m_digests[i], v); });
-    if (first == m_order.end() || m_digests[*first] != d) return kNoPartner;
-    const size_t run = static_cast<size_t>(first - m_order.begin());
-    const size_t at = run + m_taken[run];
-    if (at >= m_order.size() || m_digests[m_order[at]] != d) return kNoPartner;
-    ++m_taken[run];
-    return m_order[at];
+    Slot& slot = Find(d);
+    if (slot.last == kUnused || slot.first == kUnused) return kNoPartner;
+    const uint32_t first = slot.first;
+    slot.first = m_next[first];
+    return first;
 }
 
 std::vector<DiffPair> PairLeftovers(size_t n, size_t m, const std::function<size_t(size_t, size_t)>& differing) {

@@ -31,9 +31,19 @@ public:
     size_t Take(const CommandDigest& d);
 
 private:
-    const std::vector<CommandDigest>& m_digests;
-    std::vector<uint32_t> m_order;  // A's indexes by digest, then file order
-    std::vector<uint32_t> m_taken;  // at the first index of a run of equal digests: how many are paired
+    // One content of A: the first of its commands not yet paired and its last, the others
+    // between them through m_next in file order. A table of open addressing: one look-up a
+    // command of B, where a search of a sorted list was twenty.
+    struct Slot {
+        CommandDigest digest;
+        uint32_t first, last;  // last is kUnused in a slot no content took
+    };
+    static constexpr uint32_t kUnused = UINT32_MAX;  // also: none left, the end of a chain
+    Slot& Find(const CommandDigest& d);              // d's slot, or the unused one where it would go
+
+    std::vector<Slot> m_slots;
+    std::vector<uint32_t> m_next;  // the next A command of the same content
+    size_t m_mask = 0;
 };
 
 // Pairs of the leftovers of one key: `n` of A and `m` of B, each side in file order;
