@@ -21,9 +21,9 @@ const char* const kParameterDoc =
 constexpr Py_ssize_t ItemOffset(size_t item) {
     return static_cast<Py_ssize_t>(offsetof(PyTupleObject, ob_item) + item * sizeof(PyObject*));
 }
-// The fields, in the tuple's order, as members over the tuple's items (as a struct sequence has
-// them): the interpreter reads such a member in place, where namedtuple's own field accessors
-// take a call each.
+// The fields, in the tuple's order, as members over the tuple's items: the interpreter's
+// specialised attribute load reads a T_OBJECT_EX member in place, where namedtuple's own field
+// accessors take a call each.
 PyMemberDef kParameterFields[] = {
     {"name", T_OBJECT_EX, ItemOffset(0), READONLY, "The parameter's name (str)."},
     {"values", T_OBJECT_EX, ItemOffset(1), READONLY, "Its simple values: int, float or str, ranges expanded."},
