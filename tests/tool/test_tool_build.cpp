@@ -318,6 +318,121 @@ TEST(ToolBuild, HostileInputIsRefusedWithItsPlace) {
     }
 }
 
+// Each JSON Lines line gives the same outcome whichever reader takes it: the line parser that
+// reads the common command, or the full reader that reads every line the other leaves (and a
+// line of more than a MiB). The same exit code, the same message, and the same commands
+// written: a hostile line the line parser took would show here.
+TEST(ToolBuild, JsonLinesReadersAgree) {
+    const std::string good = Board("{\"name\":\"v\",\"values\":[1]}");
+    std::string manyValues = "{\"name\":\"v\",\"values\":[0";
+    for (int i = 0; i < 70000; ++i) manyValues += ",1";
+    manyValues += "]}";
+    struct Case {
+        const char* name;
+        std::string line;  // a line feed at its end is not part of it
+    } cases[] = {
+        {"plain", Board("{\"name\":\"v\",\"values\":[1,-2,\"t\",2.5]},{\"name\":\"g\",\"groups\":[[{\"name\":\"x\","
+                        "\"values\":[3]}],[]]}")},
+        {"numbers", Board("{\"name\":\"v\",\"values\":[-0,-0.0,1e-400,2.2250738585072011e-308,0.1e1,1E2,-2147483648,"
+                          "1.00000000000000011102230246251565404236316680908203125]}")},
+        {"escapes", Board("{\"name\":\"t\",\"values\":[\"\\u00e9\\n\\t\\\"\\\\\\/\\uD83D\\uDE00 \xe5\x8c\x97\"]}")},
+        {"escaped_keys", "{\"n\\u0061me\":\"cfg-board\",\"parameters\":[{\"name\":\"v\",\"valu\\u0065s\":[1]}]}"},
+        {"unused_members",
+         "{\"code\":7,\"line\":3.5,\"x\":null,\"y\":true,\"z\":\"s\",\"name\":\"cfg-board\","
+         "\"parameters\":[{\"extra\":false,\"name\":\"v\",\"values\":[1],\"w\":-1e300}]}"},
+        {"unused_containers",
+         "{\"name\":\"cfg-board\",\"x\":{\"a\":[1,{}]},\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1],\"w\":[]}]}"},
+        {"check_code_failed",
+         "{\"check_code_failed\":true,\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1]}]}"},
+        {"check_code_failed_not_boolean",
+         "{\"check_code_failed\":\"yes\",\"name\":\"cfg-board\",\"parameters\":[{"
+         "\"name\":\"v\",\"values\":[1]}]}"},
+        {"blanks", " \t{ \"name\" : \"cfg-board\" ,\r\"parameters\":[ {\"name\":\"v\",\"values\":[ 1 ] } ] }\t \r"},
+        {"groups_400_deep", NestedGroups(400)},
+        {"groups_1001_deep", NestedGroups(1001)},
+        {"too_many_values", Board(manyValues)},
+        {"duplicate_command_key",
+         "{\"name\":\"cfg-board\",\"parameters\":[],\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1]}]}"},
+        {"duplicate_escaped_key",
+         "{\"name\":\"cfg-board\",\"n\\u0061me\":\"x\",\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1]}]}"},
+        {"duplicate_parameter_key", Board("{\"name\":\"v\",\"values\":[1],\"values\":[2]}")},
+        {"duplicate_unused_key",
+         "{\"name\":\"cfg-board\",\"x\":{\"a\":1,\"a\":2},\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1]}]}"},
+        {"name_not_text", "{\"name\":7,\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}"},
+        {"name_empty", "{\"name\":\"\",\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}"},
+        {"no_name", "{\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}"},
+        {"parameters_not_array", "{\"name\":\"cfg-board\",\"parameters\":{}}"},
+        {"parameter_not_object", Board("[1]")},
+        {"parameter_name_empty", Board("{\"name\":\"\",\"values\":[1]}")},
+        {"parameter_without_name", Board("{\"values\":[1]}")},
+        {"parameter_without_values", Board("{\"name\":\"v\",\"values\":[]}")},
+        {"values_not_array", Board("{\"name\":\"v\",\"values\":1}")},
+        {"values_object",
+         Board("{\"name\":\"v\",\"values\":{\"a\":1},\"groups\":[[{\"name\":\"x\",\"values\":[1]}]]}")},
+        {"group_not_array", Board("{\"name\":\"g\",\"groups\":[{\"name\":\"x\",\"values\":[1]}]}")},
+        {"value_boolean", Board("{\"name\":\"v\",\"values\":[true]}")},
+        {"value_null", Board("{\"name\":\"v\",\"values\":[null]}")},
+        {"value_array", Board("{\"name\":\"v\",\"values\":[[1]]}")},
+        {"lone_high_surrogate", Board("{\"name\":\"v\",\"values\":[\"\\ud800\"]}")},
+        {"lone_low_surrogate", Board("{\"name\":\"v\",\"values\":[\"\\udc00\"]}")},
+        {"surrogate_then_letter", Board("{\"name\":\"v\",\"values\":[\"\\ud800\\u0041\"]}")},
+        {"bad_escape", Board("{\"name\":\"v\",\"values\":[\"\\x\"]}")},
+        {"raw_tab_in_text", Board("{\"name\":\"v\",\"values\":[\"a\tb\"]}")},
+        {"zero_byte_escaped", Board("{\"name\":\"v\",\"values\":[\"a\\u0000b\"]}")},
+        {"invalid_utf8", Board("{\"name\":\"v\",\"values\":[\"a\xff\"]}")},
+        {"overlong_utf8", Board("{\"name\":\"v\",\"values\":[\"\xc0\xaf\"]}")},
+        {"surrogate_in_utf8", Board("{\"name\":\"v\",\"values\":[\"\xed\xa0\x80\"]}")},
+        {"leading_zero", Board("{\"name\":\"v\",\"values\":[01]}")},
+        {"point_without_digits", Board("{\"name\":\"v\",\"values\":[1.]}")},
+        {"plus_sign", Board("{\"name\":\"v\",\"values\":[+1]}")},
+        {"beyond_a_double", Board("{\"name\":\"v\",\"values\":[1e400]}")},
+        {"beyond_64_bits", Board("{\"name\":\"v\",\"values\":[123456789012345678901234567890]}")},
+        {"beyond_63_bits", Board("{\"name\":\"v\",\"values\":[9223372036854775808]}")},
+        {"below_64_bits", Board("{\"name\":\"v\",\"values\":[-9223372036854775809]}")},
+        {"whole_double_beyond_64_bits", Board("{\"name\":\"v\",\"values\":[1e19]}")},
+        {"unused_beyond_a_double",
+         "{\"name\":\"cfg-board\",\"line\":1e400,\"parameters\":[{\"name\":\"v\","
+         "\"values\":[1]}]}"},
+        {"trailing_comma", Board("{\"name\":\"v\",\"values\":[1,]}")},
+        {"missing_comma", Board("{\"name\":\"v\" \"values\":[1]}")},
+        {"two_values", good.substr(0, good.size() - 1) + " {}"},
+        {"trailing_text", good.substr(0, good.size() - 1) + "x"},
+        {"byte_order_mark", "\xef\xbb\xbf" + good},
+        {"not_an_object", "[1]"},
+        {"bare_word", "nulx"},
+    };
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = c.line.back() == '\n' ? c.line.substr(0, c.line.size() - 1) : c.line;
+        // Blanks after the line make it too long for the line parser.
+        auto full = RunTool({"build", "-", "-o", out}, good + line + std::string(1 << 21, ' ') + "\n");
+        const std::string fullCommands = full.rc == 0 ? RunTool({"dump", "--jsonl", out}).out : "";
+        auto fast = RunTool({"build", "-", "-o", out}, good + line + "\n");
+        EXPECT_EQ(fast.rc, full.rc) << fast.err;
+        EXPECT_EQ(fast.err, full.err);
+        if (full.rc == 0) { EXPECT_EQ(RunTool({"dump", "--jsonl", out}).out, fullCommands); }
+    }
+}
+
+// Blanks between commands are no command's bytes: a run longer than one command may take
+// neither ends the input nor drops the commands after it.
+TEST(ToolBuild, LongBlanksBetweenCommands) {
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    const std::string input = Board("{\"name\":\"v\",\"values\":[1]}") + std::string(65 << 20, ' ') + "\n\n" +
+                              Board("{\"name\":\"v\",\"values\":[2]}");
+    auto run = RunTool({"build", "-", "-o", out}, input);
+    ASSERT_EQ(run.rc, 0) << run.err;
+    EXPECT_NE(ReadFile(out).find(":cfg-board:{v=1};\n\n:cfg-board:{v=2};\n"), std::string::npos) << ReadFile(out);
+}
+
 // The deepest nesting a script holds is built and reads back.
 TEST(ToolBuild, GroupsAsDeepAsAScriptHolds) {
     ScratchDir dir;

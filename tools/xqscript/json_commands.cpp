@@ -9,20 +9,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "json_line.h"
+
 namespace xqscript {
 namespace {
 
 using nlohmann::json;
 
-// The deepest JSON a command of the deepest nesting takes: per object group a "groups" array,
-// the group's array and its parameter objects, and the document's own levels.
-constexpr size_t kMaxJsonDepth = 3 * NSXQ_script::kMaxNestingDepth + 8;
-
 // The input's bytes with their place: line and column (in characters) of the last byte taken.
-// Past the byte bound of one command the input seems to end, and Cut() says why.
+// Past the byte bound of one command the input seems to end, and Cut() says why. A whole line
+// can be had in memory at once, followed by the padding the line parser reads.
 class Source {
 public:
-    explicit Source(FILE* file) : m_file(file) {}
+    explicit Source(FILE* file) : m_file(file), m_buffer(kBlock + JsonLine::kPadding) { Reset(); }
 
     int Peek() {
         if (m_at == m_end && !Fill()) return -1;
@@ -44,12 +43,41 @@ public:
             m_lastColumn = ++m_column;
         }
     }
+    // The bytes from here to the next line feed (or the input's end), at most `most` of them;
+    // false when the line is longer or the input cannot be read.
+    bool Line(size_t most, const char*& data, size_t& size) {
+        size_t searched = 0;
+        for (;;) {
+            const size_t held = static_cast<size_t>(m_end - m_at);
+            const void* feed = std::memchr(m_at + searched, '\n', held - searched);
+            if (feed || m_bEnded) {
+                data = m_at;
+                size = feed ? static_cast<size_t>(static_cast<const char*>(feed) - m_at) : held;
+                return size <= most;
+            }
+            if (held > most || !More(most)) return false;
+            searched = held;
+        }
+    }
+    // Takes `size` bytes of the line Line() gave.
+    void Skip(size_t size) {
+        unsigned long characters = 0;
+        for (size_t i = 0; i < size; ++i) characters += (static_cast<unsigned char>(m_at[i]) & 0xC0) != 0x80;
+        m_at += size;
+        m_offset += size;
+        m_lastLine = m_line;
+        m_column += characters;
+        m_lastColumn = m_column;
+    }
     // The bytes one command may take from here.
-    void BoundFromHere() { m_bound = m_offset + NSXQ_script::kMaxCommandTextBytes; }
+    void BoundFromHere() {
+        m_bound = m_offset + NSXQ_script::kMaxCommandTextBytes;
+        m_bCut = false;
+    }
     // Starts again at `offset`, the first byte of line `line`'s column `column`.
     bool Seek(uint64_t offset, unsigned long line, unsigned long column) {
         if (::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-        m_at = m_end = m_buffer;
+        Reset();
         m_offset = offset;
         m_line = m_lastLine = line;
         m_column = column > 0 ? column - 1 : 0;
@@ -60,23 +88,48 @@ public:
     }
 
     uint64_t Offset() const { return m_offset; }
+    unsigned long CurrentLine() const { return m_line; }
     unsigned long LastLine() const { return m_lastLine; }
     unsigned long LastColumn() const { return m_lastColumn; }
     bool Cut() const { return m_bCut; }
     bool ReadFailed() const { return std::ferror(m_file) != 0; }
 
 private:
+    static constexpr size_t kBlock = 256 * 1024;
+
+    size_t Room() const { return m_buffer.size() - JsonLine::kPadding; }
+    void Reset() {
+        m_at = m_end = m_buffer.data();
+        m_bEnded = false;
+    }
     bool Fill() {
-        const size_t n = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
-        m_at = m_buffer;
-        m_end = m_buffer + n;
+        Reset();
+        return Read();
+    }
+    // Keeps what is held, with room for more (the line's length bounds the room); false at the
+    // input's end.
+    bool More(size_t most) {
+        const size_t held = static_cast<size_t>(m_end - m_at);
+        if (m_at != m_buffer.data()) std::memmove(m_buffer.data(), m_at, held);
+        if (held == Room()) m_buffer.resize(std::min(2 * Room(), most + kBlock) + JsonLine::kPadding);
+        m_at = m_buffer.data();
+        m_end = m_at + held;
+        return Read();
+    }
+    bool Read() {
+        char* room = const_cast<char*>(m_end);
+        const size_t n = std::fread(room, 1, Room() - static_cast<size_t>(m_end - m_buffer.data()), m_file);
+        m_end += n;
+        m_bEnded = n == 0;
+        std::memset(room + n, ' ', JsonLine::kPadding);  // no stale byte after the line
         return n > 0;
     }
 
     FILE* m_file;
-    char m_buffer[65536];
-    const char* m_at = m_buffer;
-    const char* m_end = m_buffer;
+    std::vector<char> m_buffer;
+    const char* m_at = nullptr;
+    const char* m_end = nullptr;
+    bool m_bEnded = false;  // the last read gave nothing
     uint64_t m_offset = 0;
     uint64_t m_bound = NSXQ_script::kMaxCommandTextBytes;
     unsigned long m_line = 1, m_column = 0;
@@ -148,9 +201,14 @@ public:
     void ReadAll(const std::function<void(JsonCommand&)>& each) {
         m_each = each;
         for (;;) {
+            m_source.BoundFromHere();  // blanks between values are no command's bytes
             SkipBlanks(true);
-            if (m_source.Peek() < 0) break;
+            if (m_source.Peek() < 0) {
+                if (m_source.Cut()) continue;
+                break;
+            }
             if (m_mode == Mode::kDocument) Refuse(HerePlace(), "unexpected text after the document");
+            if (m_mode == Mode::kLines && FastLine()) continue;
             m_source.BoundFromHere();
             ParseOneValue();
             if (m_mode == Mode::kLines) EndOfLine();
@@ -315,6 +373,21 @@ private:
     void ParseOneValue() {
         m_depth = 0;
         json::sax_parse(SourceIterator(&m_source), SourceIterator(), this, json::input_format_t::json, false);
+    }
+
+    // The command of the line from here, when the line parser takes it.
+    bool FastLine() {
+        const char* data = nullptr;
+        size_t size = 0;
+        if (!m_source.Line(JsonLine::kMaxBytes, data, size) || !m_line.Read(data, size, m_cmd)) return false;
+        m_cmd.offset = m_source.Offset();
+        m_cmd.place = Place{m_source.CurrentLine(), m_prefix};
+        m_cmd.fromFailedSeal = m_cmd.fromFailedSeal || m_bDocFailedSeal;
+        ++m_nCommands;
+        m_source.Skip(size);
+        m_source.BoundFromHere();
+        m_each(m_cmd);
+        return true;
     }
 
     void SkipBlanks(bool lineFeeds) {
@@ -507,6 +580,7 @@ private:
     }
 
     Source m_source;
+    JsonLine m_line{NSXQ_script::ReadScriptLimits().maxCommandValues};
     bool m_bEncodingGiven;
     Mode m_mode = Mode::kUndecided;
     std::vector<Frame> m_frames;

@@ -1,6 +1,7 @@
 // build's input as a stream: JSON Lines of commands, or one document {"commands": [...]}, as
 // dump prints them, parsed by nlohmann's SAX parser so that one command is held at a time
-// whatever the input's size.
+// whatever the input's size. A line of JSON Lines goes first through simdjson (json_line.h),
+// which takes the common command and leaves every other line to the SAX parser.
 //
 // Everything is checked as it is read, and refused before more is built of it: malformed JSON
 // (with its line and column), a member of the wrong kind, a duplicate key, a number a script
@@ -23,6 +24,10 @@
 #include "input_fault.h"
 
 namespace xqscript {
+
+// The deepest JSON a command of the deepest nesting takes: per object group a "groups" array,
+// the group's array and its parameter objects, and the document's own levels.
+inline constexpr size_t kMaxJsonDepth = 3 * NSXQ_script::kMaxNestingDepth + 8;
 
 // One command of the input.
 struct JsonCommand {
