@@ -15,6 +15,8 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -82,27 +84,48 @@ std::string NameText(const NSXQ_script::MMLParaStruct& para, unsigned long versi
     return ReadText(para.paraName, TextsOf{true, version});
 }
 
-// The restored names of a command's parameters and their order by name, made once a command
-// for its key and its content digest.
+// The first eight bytes of `s` as a number that orders as the bytes do (zeros after a shorter
+// text): most names differ within them, so most comparisons of names are one of numbers.
+uint64_t OrderPrefix(std::string_view s) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, s.data(), std::min<size_t>(s.size(), sizeof bytes));
+    uint64_t prefix = 0;
+    for (unsigned char b : bytes) prefix = prefix << 8 | b;
+    return prefix;
+}
+
+// The restored names of a command's parameters, their order by name and which of them are
+// identifying, made once a command for its key and its content digest.
 class ParameterNames {
 public:
+    static constexpr size_t kNotIdentifying = SIZE_MAX;
+
     void Take(const NSXQ_script::MMLParaList& list, unsigned long version) {
         if (m_names.size() < list.size()) m_names.resize(list.size());
+        m_prefixes.resize(list.size());
+        m_identifying.resize(list.size());
         m_order.resize(list.size());
+        m_anyIdentifying = false;
         for (size_t i = 0; i < list.size(); ++i) {
             const XQValue& name = list[i].paraName;
             m_names[i].clear();
             if (name.type() == RWDBValue::String)
                 NSXQ_script::UnConvertSpecialCharInStrForVersion(m_names[i], name.text(), version);
             else m_names[i] = name.asString().std();
+            m_prefixes[i] = OrderPrefix(m_names[i]);
+            m_identifying[i] = name.type() == RWDBValue::String ? IdentifyingIndex(i) : kNotIdentifying;
+            m_anyIdentifying = m_anyIdentifying || m_identifying[i] != kNotIdentifying;
             m_order[i] = i;
         }
-        const auto byName = [this](size_t x, size_t y) { return m_names[x] < m_names[y]; };
+        const auto byName = [this](size_t x, size_t y) {
+            return m_prefixes[x] != m_prefixes[y] ? m_prefixes[x] < m_prefixes[y] : m_names[x] < m_names[y];
+        };
         // Most commands have a few parameters: an insertion sort, stable, and without the
         // temporary buffer std::stable_sort takes each call. Past a few, a sort that breaks
         // ties by position: the order of a stable sort, without its buffer either.
         if (m_order.size() > kFewParameters) {
-            std::sort(m_order.begin(), m_order.end(), [this](size_t x, size_t y) {
+            std::sort(m_order.begin(), m_order.end(), [&](size_t x, size_t y) {
+                if (m_prefixes[x] != m_prefixes[y]) return m_prefixes[x] < m_prefixes[y];
                 const int c = m_names[x].compare(m_names[y]);
                 return c != 0 ? c < 0 : x < y;
             });
@@ -113,11 +136,29 @@ public:
     }
     const std::string& Name(size_t i) const { return m_names[i]; }
     const std::vector<size_t>& ByName() const { return m_order; }
+    // The place in kIdentifyingNames of parameter i's name (a text name), or kNotIdentifying.
+    size_t Identifying(size_t i) const { return m_identifying[i]; }
+    bool AnyIdentifying() const { return m_anyIdentifying; }
 
 private:
     static constexpr size_t kFewParameters = 16;
+
+    size_t IdentifyingIndex(size_t i) const {
+        static const std::vector<uint64_t> s_prefixes = [] {
+            std::vector<uint64_t> prefixes;
+            for (std::string_view id : kIdentifyingNames) prefixes.push_back(OrderPrefix(id));
+            return prefixes;
+        }();
+        for (size_t k = 0; k < s_prefixes.size(); ++k)
+            if (m_prefixes[i] == s_prefixes[k] && m_names[i] == kIdentifyingNames[k]) return k;
+        return kNotIdentifying;
+    }
+
     std::vector<std::string> m_names;
+    std::vector<uint64_t> m_prefixes;
+    std::vector<size_t> m_identifying;
     std::vector<size_t> m_order;
+    bool m_anyIdentifying = false;
 };
 
 // Appends the key's text to `keys`: name and identifying parameters, in the order of the
@@ -125,10 +166,10 @@ private:
 void AppendKeyText(std::string& keys, const std::string& name, const NSXQ_script::MMLParaList& list,
                    const ParameterNames& names, unsigned long version) {
     keys += name;
-    for (std::string_view id : kIdentifyingNames)
+    if (!names.AnyIdentifying()) return;
+    for (size_t k = 0; k < std::size(kIdentifyingNames); ++k)
         for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].paraName.type() == RWDBValue::String && names.Name(i) == id)
-                keys += " " + ParameterText(list[i], version);
+            if (names.Identifying(i) == k) keys += " " + ParameterText(list[i], version);
 }
 
 // The content digest of a command (parameters in the order of their names, so that their order does not
