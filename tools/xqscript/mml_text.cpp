@@ -66,20 +66,20 @@ struct WrittenScratch {
     std::string restored, escaped;
 };
 
-// A text value re-escaped (Reescaped) and in its written form (WrittenValue), through `s`;
-// a text that is its own written form already is not copied.
-void ToWrittenText(XQValue& v, unsigned long fromVersion, WrittenScratch& s) {
+// A text value re-escaped (Reescaped) and ready to be written in its written form
+// (WrittenValue), through `s`. A text the library's writer would write bare though the form
+// quotes it (a number, a list) is quoted here; any other text that is not bare the writer
+// quotes itself, as the form does, so that it is copied only when its escapes change.
+void ToWrittenText(XQValue& v, bool name, unsigned long fromVersion, WrittenScratch& s) {
     const std::string* text = &v.text();
     if (HoldsEscapable(*text)) {
         NSXQ_script::UnConvertSpecialCharInStrForVersion(s.restored, *text, fromVersion);
         s.escaped.clear();
         NSXQ_script::ConvertSpecialCharInStr(s.escaped, s.restored);
-        text = &s.escaped;
-        if (StaysBare(*text)) {
-            v = XQValue(*text, false);
-            return;
-        }
-    } else if (StaysBare(*text)) {
+        if (s.escaped != *text) text = &s.escaped;
+    }
+    if (StaysBare(*text) || !NSXQ_script::IsBareScriptText(*text, !name)) {
+        if (text != &v.text()) v = XQValue(*text, false);
         return;
     }
     s.restored.assign(1, '"');
@@ -90,9 +90,9 @@ void ToWrittenText(XQValue& v, unsigned long fromVersion, WrittenScratch& s) {
 
 void ToWrittenFormsFrom(NSXQ_script::MMLParaList& list, unsigned long fromVersion, WrittenScratch& s) {
     for (auto& para : list) {
-        if (para.paraName.type() == RWDBValue::String) ToWrittenText(para.paraName, fromVersion, s);
+        if (para.paraName.type() == RWDBValue::String) ToWrittenText(para.paraName, true, fromVersion, s);
         for (auto& v : para.paraValues) {
-            if (v.type() == RWDBValue::String) ToWrittenText(v, fromVersion, s);
+            if (v.type() == RWDBValue::String) ToWrittenText(v, false, fromVersion, s);
             else if (v.type() != RWDBValue::Int) v = XQValue(WrittenValue(v), false);
         }
         for (auto& group : para.objectGroups) ToWrittenFormsFrom(group, fromVersion, s);

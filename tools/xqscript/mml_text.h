@@ -15,8 +15,10 @@ namespace xqscript {
 // The text of a value as it is written in a command (quoted as needed).
 std::string WrittenValue(const XQValue& value);
 // The values and names of `list`, read from a script of `fromVersion`, re-escaped (Reescaped)
-// and replaced by their written forms, ready for the library's writer, which prints the text
-// form of each value as it is. Only the values that change are copied.
+// and made ready for the library's writer to write each in its written form (WrittenValue):
+// the writer prints a bare text as it is and quotes any other, so a text is quoted here only
+// when the writer would print it bare and the written form does not (a number, a list).
+// Only the values that change are copied.
 void ToWrittenForms(NSXQ_script::MMLParaList& list, unsigned long fromVersion);
 // One command on one line: ":name:{a=1, b=x&y, c={d=2}&{d=3}};".
 std::string CommandText(const std::string& name, const NSXQ_script::MMLParaList& list);
