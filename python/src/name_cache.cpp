@@ -28,7 +28,7 @@ PyObject* NameCache::Find(const std::string& stored) const {
 }
 
 void NameCache::Keep(const std::string& stored, py::handle name) {
-    if (m_kept >= kKept) return;
+    if (m_kept >= kKept || stored.size() > kKeptBytes) return;
     // At most half the slots in use, so that runs of taken slots stay short.
     if (2 * (m_kept + 1) > m_slots.size()) Grow();
     const size_t hash = HashOf(stored);

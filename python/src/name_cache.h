@@ -14,15 +14,18 @@ namespace py = pybind11;
 // The same few hundred names recur command after command, so each is restored and made once
 // per reader (the restoring depends on the script's version: one cache serves one script).
 // An open-addressed table of a power-of-two size, searched by the full hash first: a lookup
-// costs a hash and one comparison of texts. Bounded: past kKept names (a hostile file's) a
-// name is made afresh each time. Used with the GIL held only.
+// costs a hash and one comparison of texts. Bounded: names longer than kKeptBytes, and all
+// names past kKept of them (a hostile file's), are made afresh each time, so that a table
+// never holds more than about a megabyte. Used with the GIL held only.
 class NameCache {
 public:
     static constexpr size_t kKept = 4096;
+    static constexpr size_t kKeptBytes = 64;
 
     // The kept str of `stored` (borrowed), or null.
     PyObject* Find(const std::string& stored) const;
-    // Keeps `name` as the str of `stored`, unless kKept names are kept already.
+    // Keeps `name` as the str of `stored`, unless it is longer than kKeptBytes or kKept names
+    // are kept already.
     void Keep(const std::string& stored, py::handle name);
 
 private:

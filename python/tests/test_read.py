@@ -64,14 +64,16 @@ def test_parameters_are_named_tuples():
 
 
 def test_parameter_names_past_the_kept_ones_read_as_the_tool_dumps_them(tmp_path):
-    # More distinct names than a reader keeps made, each in two commands, and a name restored
-    # from its escape.
+    # More distinct names than a reader keeps made, each in two commands, a name restored from
+    # its escape and names longer than the kept ones.
+    long = "x" * 70
     path = tmp_path / "NEData_9_names.txt"
-    path.write_text("".join(f':cfg-board:{{p{i}=1, p{i + 1}=2, "a\\b"=3}};\n' for i in range(0, 5000, 2)) * 2)
+    path.write_text("".join(f':cfg-board:{{p{i}=1, p{i + 1}=2, "a\\b"=3, {long}{i % 3}=4}};\n'
+                            for i in range(0, 5000, 2)) * 2)
     with xq_scriptutil.open(path) as script:
         got = [[p.name for p in cmd.parameters] for cmd in script]
     assert got == [[p["name"] for p in cmd["parameters"]] for cmd in tool_dump(str(path))]
-    assert got[:2] == [["p0", "p1", "a\\b"], ["p2", "p3", "a\\b"]] and len(got) == 5000
+    assert got[:2] == [["p0", "p1", "a\\b", long + "0"], ["p2", "p3", "a\\b", long + "2"]] and len(got) == 5000
 
 
 def test_commands_outlive_their_reader():
