@@ -16,23 +16,80 @@
 // Threads: one adapter object is used by one thread at a time; different objects are
 // independent. The adapter owns its expat handle; copying is not allowed. It throws nothing
 // itself; exceptions of the derived class's handlers pass through to the caller of ParseFile.
+//
+// What does not depend on the parser class (the handle's life, the parses, the queries, the
+// error line) is CExpatCore, in the library; CExpatImpl<T> adds Create and the handler
+// switches, which need T's hooks.
 #pragma once
 
-#include <cstdio>
-#include <cstring>
 #include <expat.h>
+#include <memory>
 #include <string>
 
-#include "xqplatform/orbos.h"
-#include "xqplatform/xqtrace.h"
+#include "xqplatform/export.h"
 
 namespace NSXQ_util {
 
+class XQ_API CExpatCore {
+public:
+    CExpatCore(const CExpatCore&) = delete;
+    CExpatCore& operator=(const CExpatCore&) = delete;
+
+    // Frees the handle, if any.
+    void Destroy();
+
+    // Passes one piece of text to expat (length < 0: up to the terminating zero). True when
+    // expat accepted it; false on a parse error or without a handle.
+    bool Parse(const char* text, int length = -1, bool isFinal = true);
+    // Parses `length` bytes placed in the buffer of GetBuffer.
+    bool ParseBuffer(int length, bool isFinal = true);
+    // A buffer of at least `length` bytes owned by expat, or null (also without a handle).
+    void* GetBuffer(int length);
+
+    // Parses the whole file. False when the file cannot be opened (nothing printed), when
+    // there is no handle, or when the document is not well-formed or was aborted by a
+    // handler (one error line printed). The handlers have seen every event before an error.
+    bool ParseFile(const char* path);
+    // Hands the error message for `message` to the host's message sink (forms at the top).
+    void PrintParseError(const char* message) const;
+
+    // Queries of expat's state; each gives expat's answer, or 0 / null without a handle.
+    enum XML_Error GetErrorCode() const;
+    long GetCurrentByteIndex() const;
+    unsigned long GetCurrentLineNumber() const;
+    unsigned long GetCurrentColumnNumber() const;
+    int GetCurrentByteCount() const;
+    const char* GetInputContext(int* offset, int* size) const;
+    const XML_LChar* GetErrorString() const;
+
+    static const XML_LChar* GetExpatVersion();
+    static void GetExpatVersion(int* major, int* minor, int* micro);
+    static const XML_LChar* GetErrorString(enum XML_Error code);
+
+protected:
+    CExpatCore();
+    virtual ~CExpatCore();
+
+    // Frees any existing handle and makes a new one; an empty text counts as null for both
+    // arguments. False when expat could not make the handle (no handle then).
+    bool CreateHandle(const XML_Char* encoding, const XML_Char* nsSeparator);
+    // Stops the running parse from inside a handler; ParseFile then fails and prints
+    // `message` instead of expat's text.
+    void Abort(const std::string& message);
+
+    XML_Parser m_pParser = nullptr;
+    const char* m_pszFileName = nullptr;  // the caller's path, only while ParseFile runs
+
+private:
+    struct Impl;                    // the abort message (expatimpl.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // null until a handler first aborts a parse
+};
+
 template <class T>
-class CExpatImpl {
+class CExpatImpl : public CExpatCore {
 public:
     CExpatImpl() = default;
-    virtual ~CExpatImpl() { Destroy(); }
+    ~CExpatImpl() override = default;
     CExpatImpl(const CExpatImpl&) = delete;
     CExpatImpl& operator=(const CExpatImpl&) = delete;
 
@@ -40,108 +97,11 @@ public:
     // arguments. True on success (after OnPostCreate ran); false when expat could not make
     // the handle (no handle then).
     bool Create(const XML_Char* encoding = nullptr, const XML_Char* nsSeparator = nullptr) {
-        Destroy();
-        if (encoding && encoding[0] == 0) encoding = nullptr;
-        if (nsSeparator && nsSeparator[0] == 0) nsSeparator = nullptr;
-        m_pParser = XML_ParserCreate_MM(encoding, nullptr, nsSeparator);
-        if (!m_pParser) return false;
+        if (!CreateHandle(encoding, nsSeparator)) return false;
         static_cast<T*>(this)->OnPostCreate();
         XML_SetUserData(m_pParser, static_cast<T*>(this));
         return true;
     }
-
-    // Frees the handle, if any.
-    void Destroy() {
-        if (m_pParser) XML_ParserFree(m_pParser);
-        m_pParser = nullptr;
-    }
-
-    // Passes one piece of text to expat (length < 0: up to the terminating zero). True when
-    // expat accepted it; false on a parse error or without a handle.
-    bool Parse(const char* text, int length = -1, bool isFinal = true) {
-        if (!m_pParser) return false;
-        if (length < 0) length = text ? static_cast<int>(std::strlen(text)) : 0;
-        return XML_Parse(m_pParser, text, length, isFinal) == XML_STATUS_OK;
-    }
-
-    // Parses `length` bytes placed in the buffer of GetBuffer.
-    bool ParseBuffer(int length, bool isFinal = true) {
-        if (!m_pParser) return false;
-        return XML_ParseBuffer(m_pParser, length, isFinal) == XML_STATUS_OK;
-    }
-
-    // A buffer of at least `length` bytes owned by expat, or null (also without a handle).
-    void* GetBuffer(int length) { return m_pParser ? XML_GetBuffer(m_pParser, length) : nullptr; }
-
-    // Parses the whole file. False when the file cannot be opened (nothing printed), when
-    // there is no handle, or when the document is not well-formed or was aborted by a
-    // handler (one error line printed). The handlers have seen every event before an error.
-    bool ParseFile(const char* path) {
-        if (!m_pParser || !path) return false;
-        FILE* file = ORB_OS::fopen(path, "r", "UTF-8");
-        if (!file) return false;
-        m_pszFileName = path;
-        m_strAbort.clear();
-        bool ok = true;
-        for (;;) {
-            void* buffer = GetBuffer(kChunkSize);
-            if (!buffer) {
-                ok = false;
-                break;
-            }
-            size_t got = std::fread(buffer, 1, kChunkSize, file);
-            if (got < static_cast<size_t>(kChunkSize) && std::ferror(file)) {
-                PrintParseError("read error");
-                ok = false;
-                break;
-            }
-            // A short read is the end of the input: saying so lets expat report a document
-            // that stops inside an element.
-            bool isFinal = got < static_cast<size_t>(kChunkSize);
-            if (!ParseBuffer(static_cast<int>(got), isFinal)) {
-                PrintParseError(m_strAbort.empty() ? GetErrorString() : m_strAbort.c_str());
-                ok = false;
-                break;
-            }
-            if (isFinal) break;
-        }
-        std::fclose(file);
-        m_pszFileName = nullptr;
-        return ok;
-    }
-
-    // Hands the error message for `message` to the host's message sink (forms at the top).
-    void PrintParseError(const char* message) const {
-        if (!message) message = "";
-        if (m_pszFileName)
-            XQMessage("Parse error in file %s, at line %d:\n%s\n", m_pszFileName,
-                      static_cast<int>(GetCurrentLineNumber()), message);
-        else XQMessage("Parse error:\n%s\n", message);
-    }
-
-    // Queries of expat's state; each gives expat's answer, or 0 / null without a handle.
-    enum XML_Error GetErrorCode() const { return m_pParser ? XML_GetErrorCode(m_pParser) : XML_ERROR_NONE; }
-    long GetCurrentByteIndex() const { return m_pParser ? static_cast<long>(XML_GetCurrentByteIndex(m_pParser)) : -1; }
-    unsigned long GetCurrentLineNumber() const {
-        return m_pParser ? static_cast<unsigned long>(XML_GetCurrentLineNumber(m_pParser)) : 0;
-    }
-    unsigned long GetCurrentColumnNumber() const {
-        return m_pParser ? static_cast<unsigned long>(XML_GetCurrentColumnNumber(m_pParser)) : 0;
-    }
-    int GetCurrentByteCount() const { return m_pParser ? XML_GetCurrentByteCount(m_pParser) : 0; }
-    const char* GetInputContext(int* offset, int* size) const {
-        return m_pParser ? XML_GetInputContext(m_pParser, offset, size) : nullptr;
-    }
-    const XML_LChar* GetErrorString() const { return XML_ErrorString(GetErrorCode()); }
-
-    static const XML_LChar* GetExpatVersion() { return XML_ExpatVersion(); }
-    static void GetExpatVersion(int* major, int* minor, int* micro) {
-        XML_Expat_Version v = XML_ExpatVersionInfo();
-        if (major) *major = v.major;
-        if (minor) *minor = v.minor;
-        if (micro) *micro = v.micro;
-    }
-    static const XML_LChar* GetErrorString(enum XML_Error code) { return XML_ErrorString(code); }
 
     // Handler switches: true registers the adapter's callback for the events, false removes
     // it. Without a handle they do nothing.
@@ -227,21 +187,7 @@ public:
     void OnStartDoctypeDecl(const XML_Char*, const XML_Char*, const XML_Char*, bool) {}
     void OnEndDoctypeDecl() {}
 
-protected:
-    // Stops the running parse from inside a handler; ParseFile then fails and prints
-    // `message` instead of expat's text.
-    void Abort(const std::string& message) {
-        if (!m_pParser) return;
-        m_strAbort = message;
-        XML_StopParser(m_pParser, XML_FALSE);
-    }
-
-    XML_Parser m_pParser = nullptr;
-    const char* m_pszFileName = nullptr;  // the caller's path, only while ParseFile runs
-
 private:
-    static const int kChunkSize = 256;
-
     static T* Self(void* userData) { return static_cast<T*>(userData); }
 
     static void XMLCALL StartElementHandler(void* u, const XML_Char* name, const XML_Char** attrs) {
@@ -281,8 +227,6 @@ private:
         Self(u)->OnStartDoctypeDecl(name, systemId, publicId, hasInternalSubset != 0);
     }
     static void XMLCALL EndDoctypeDeclHandler(void* u) { Self(u)->OnEndDoctypeDecl(); }
-
-    std::string m_strAbort;
 };
 
 }  // namespace NSXQ_util
