@@ -21,15 +21,10 @@
 // have always spelt it; the trace texts keep it too, for the log readers that match them.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-#include <ctime>
-#include <string>
+#include <memory>
 
 #include "xqplatform/export.h"
 #include "xqplatform/xqprogress.h"
-
-class ACE_Thread_Mutex;
 
 namespace NSXQ_script {
 
@@ -71,8 +66,8 @@ public:
     // Prepares the weighted share of `percent` of one file of the kind (network data: net share
     // x percent x 0.7); unchanged for a kind whose file count is 0 or an unknown flag.
     void SetStepPercent(StepFlag flag, double percent);
-    double GetStepPercent() const { return m_dStepPercent; }
-    double GetNetIncGuage() const { return m_dNetShare; }
+    double GetStepPercent() const;
+    double GetNetIncGuage() const;
     // Asks the progress manager, on every call, whether the calling task is canceled.
     bool IsCanceled() const;
 
@@ -88,21 +83,12 @@ public:
     void SendGuageToC(const char* detail);
 
 private:
+    struct Impl;  // the shares, counts and last report (sendgauge.cpp)
+
     XQSCGuageMgr();
-    ~XQSCGuageMgr() = default;
+    ~XQSCGuageMgr();
 
-    unsigned long m_ulNeFileCount = 0;
-    unsigned long m_ulPortFileCount = 0;
-    double m_dNeShare = 0.6;
-    double m_dPortShare = 0.1;
-    double m_dNetShare = 0.3;
-    double m_TotalGuage = 0;
-    struct tm m_lastReportTime {};
-    double m_dStepPercent = 0;
-    std::string m_strLastDetail;
-    ACE_Thread_Mutex* m_pLock;  // the library's gauge lock: last report time and last detail
-
-    static std::atomic<XQSCGuageMgr*> m_pInstance;
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // Import wrappers for callers that do not hold the gauge; without a gauge they do nothing
@@ -125,7 +111,8 @@ public:
     XQGuageRegister(const XQGuageRegister&) = delete;
 
 private:
-    NSXQ_util::ProgressMgr* m_pMgr;  // the manager registered with, so the same one unregisters
+    struct Impl;                    // the manager registered with (sendgauge.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 }  // namespace NSXQ_script

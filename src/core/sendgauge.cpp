@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <ctime>
+#include <string>
 
 #include "singleton.h"
 #include "libstatics_gauge.h"
@@ -145,90 +147,109 @@ bool SendGuageAndGetCancelOperation(float percent, const char* detail) {
 
 void SendDetail(const char* detail) { Report(g_gauge.cLastSent.load(kOrder), detail); }
 
-std::atomic<XQSCGuageMgr*> XQSCGuageMgr::m_pInstance{nullptr};
+namespace {
+std::atomic<XQSCGuageMgr*> g_pGaugeMgr{nullptr};
+}  // namespace
 
-XQSCGuageMgr::XQSCGuageMgr() : m_pLock(&GaugeLock()) {}
+struct __attribute__((visibility("hidden"))) XQSCGuageMgr::Impl {
+    // Counts and total to 0, default shares, no detail; the report time is the caller's.
+    void Reset() { *this = Impl(); }
+    // Adds `percent` to the total and reports it.
+    void Send(double percent, const char* detail);
+
+    unsigned long m_ulNeFileCount = 0;
+    unsigned long m_ulPortFileCount = 0;
+    double m_dNeShare = 0.6;
+    double m_dPortShare = 0.1;
+    double m_dNetShare = 0.3;
+    double m_TotalGuage = 0;
+    double m_dStepPercent = 0;
+    // Guarded by the library's gauge lock: the last report's time and detail text.
+    struct tm m_lastReportTime {};
+    std::string m_strLastDetail;
+};
+
+XQSCGuageMgr::XQSCGuageMgr() : m_pImpl(new Impl) {}
+XQSCGuageMgr::~XQSCGuageMgr() = default;
 
 XQSCGuageMgr* XQSCGuageMgr::Instance() {
-    return CreateSingleton(m_pInstance, [] { return new XQSCGuageMgr; });
+    return CreateSingleton(g_pGaugeMgr, [] { return new XQSCGuageMgr; });
 }
 
 void XQSCGuageMgr::Destroy() {
-    DeleteSingleton(m_pInstance, [](XQSCGuageMgr* object) { delete object; });
+    DeleteSingleton(g_pGaugeMgr, [](XQSCGuageMgr* object) { delete object; });
 }
 
 void XQSCGuageMgr::Init() {
-    m_ulNeFileCount = 0;
-    m_ulPortFileCount = 0;
-    m_dNeShare = 0.6;
-    m_dPortShare = 0.1;
-    m_dNetShare = 0.3;
-    m_TotalGuage = 0;
-    m_dStepPercent = 0;
     struct tm now {};
     NSXQ_util::GetSysTime(now);
-    ACE_Guard<ACE_Thread_Mutex> guard(*m_pLock);
-    m_lastReportTime = now;
-    m_strLastDetail.clear();
+    ACE_Guard<ACE_Thread_Mutex> guard(GaugeLock());
+    m_pImpl->Reset();
+    m_pImpl->m_lastReportTime = now;
 }
 
 void XQSCGuageMgr::SetFileCount(unsigned long neCount, unsigned long portCount) {
-    m_ulNeFileCount = neCount & 0xFFFFFFFFul;
-    m_ulPortFileCount = portCount & 0xFFFFFFFFul;
+    m_pImpl->m_ulNeFileCount = neCount & 0xFFFFFFFFul;
+    m_pImpl->m_ulPortFileCount = portCount & 0xFFFFFFFFul;
 }
 
 void XQSCGuageMgr::SetPercent(double neShare, double portShare, double netShare) {
-    m_dNeShare = neShare;
-    m_dPortShare = portShare;
-    m_dNetShare = netShare;
+    m_pImpl->m_dNeShare = neShare;
+    m_pImpl->m_dPortShare = portShare;
+    m_pImpl->m_dNetShare = netShare;
 }
 
 void XQSCGuageMgr::SetStepPercent(StepFlag flag, double percent) {
+    Impl& g = *m_pImpl;
     switch (flag) {
     case STEP_NE:
-        if (m_ulNeFileCount) m_dStepPercent = percent / static_cast<double>(m_ulNeFileCount) * m_dNeShare;
+        if (g.m_ulNeFileCount) g.m_dStepPercent = percent / static_cast<double>(g.m_ulNeFileCount) * g.m_dNeShare;
         break;
     case STEP_PORT:
-        if (m_ulPortFileCount) m_dStepPercent = percent / static_cast<double>(m_ulPortFileCount) * m_dPortShare;
+        if (g.m_ulPortFileCount) g.m_dStepPercent = percent / static_cast<double>(g.m_ulPortFileCount) * g.m_dPortShare;
         break;
-    case STEP_NET: m_dStepPercent = m_dNetShare * percent * 0.7; break;
+    case STEP_NET: g.m_dStepPercent = g.m_dNetShare * percent * 0.7; break;
     default: break;
     }
 }
 
+double XQSCGuageMgr::GetStepPercent() const { return m_pImpl->m_dStepPercent; }
+double XQSCGuageMgr::GetNetIncGuage() const { return m_pImpl->m_dNetShare; }
+
 bool XQSCGuageMgr::IsCanceled() const { return AskCanceled(); }
 
 void XQSCGuageMgr::SendNeIncGuage(double percent, const char* detail) {
-    if (!m_ulNeFileCount) return;
-    m_TotalGuage += percent / static_cast<double>(m_ulNeFileCount) * m_dNeShare;
-    SendGuageToC(detail);
+    const Impl& g = *m_pImpl;
+    if (!g.m_ulNeFileCount) return;
+    m_pImpl->Send(percent / static_cast<double>(g.m_ulNeFileCount) * g.m_dNeShare, detail);
 }
 
 void XQSCGuageMgr::SendPortIncGuage(double percent, const char* detail) {
-    if (!m_ulPortFileCount) return;
-    m_TotalGuage += percent / static_cast<double>(m_ulPortFileCount) * m_dPortShare;
-    SendGuageToC(detail);
+    const Impl& g = *m_pImpl;
+    if (!g.m_ulPortFileCount) return;
+    m_pImpl->Send(percent / static_cast<double>(g.m_ulPortFileCount) * g.m_dPortShare, detail);
 }
 
 void XQSCGuageMgr::SendNetIncGuage(double percent, const char* detail) {
-    m_TotalGuage += m_dNetShare * percent;
-    SendGuageToC(detail);
+    m_pImpl->Send(m_pImpl->m_dNetShare * percent, detail);
 }
 
 void XQSCGuageMgr::SendStepPercent(double percent, const char* detail) {
-    XQTRACE(">>Script m_TotalGuage: %d \n", TruncToInt(m_TotalGuage));
-    m_TotalGuage += percent;
-    SendGuageToC(detail);
+    XQTRACE(">>Script m_TotalGuage: %d \n", TruncToInt(m_pImpl->m_TotalGuage));
+    m_pImpl->Send(percent, detail);
 }
 
-void XQSCGuageMgr::SendGuageToC(const char* detail) {
+void XQSCGuageMgr::SendGuageToC(const char* detail) { m_pImpl->Send(0, detail); }
+
+void XQSCGuageMgr::Impl::Send(double percent, const char* detail) {
+    m_TotalGuage += percent;
     int64_t seconds = 0;
     NSXQ_util::GetSysTime(seconds);
     struct tm now {};
     NSXQ_util::XQUTC2LOCAL(seconds, now);
     std::string text = detail ? detail : "";
     {
-        ACE_Guard<ACE_Thread_Mutex> guard(*m_pLock);  // when it cannot be taken the test runs without it
+        ACE_Guard<ACE_Thread_Mutex> guard(GaugeLock());  // when it cannot be taken the test runs without it
         const struct tm& last = m_lastReportTime;
         // The whole time is compared, so the same text an hour later is not taken for a repeat.
         bool sameSecond = now.tm_sec == last.tm_sec && now.tm_min == last.tm_min && now.tm_hour == last.tm_hour &&
@@ -238,15 +259,15 @@ void XQSCGuageMgr::SendGuageToC(const char* detail) {
         m_lastReportTime = now;
     }
     // Compared before narrowing, so that a total of 256 or more is not wrapped into a small one.
-    uint8_t percent = 0;
+    uint8_t whole = 0;
     if (m_TotalGuage < 100) {
-        percent = m_TotalGuage > 0 ? static_cast<uint8_t>(m_TotalGuage) : 0;
-        XQTRACE(">>Script Guage: %d \n", percent);
+        whole = m_TotalGuage > 0 ? static_cast<uint8_t>(m_TotalGuage) : 0;
+        XQTRACE(">>Script Guage: %d \n", whole);
     } else {
-        percent = 99;
+        whole = 99;
         XQTRACE(">>Script Guage is 100 but report 99\n");
     }
-    ReportToHost(percent, detail);
+    ReportToHost(whole, detail);
 }
 
 void ImportScriptSendProgress(double percent, const char* detail) {
@@ -267,7 +288,11 @@ void GetImportPercent(double& stepPercent, double& netPercent) {
     netPercent = mgr->GetNetIncGuage() * 30;
 }
 
-XQGuageRegister::XQGuageRegister(OrbGnlTask* task, long value) : m_pMgr(NSXQ_util::ProgressMgr::Instance()) {
+struct __attribute__((visibility("hidden"))) XQGuageRegister::Impl {
+    NSXQ_util::ProgressMgr* m_pMgr;  // the manager registered with, so the same one unregisters
+};
+
+XQGuageRegister::XQGuageRegister(OrbGnlTask* task, long value) : m_pImpl(new Impl{NSXQ_util::ProgressMgr::Instance()}) {
     lValue = static_cast<int32_t>(value);
     NSXQ_util::XQCmdMsg msg;
     if (task && task->GetCurReqMsg(msg)) {
@@ -276,11 +301,11 @@ XQGuageRegister::XQGuageRegister(OrbGnlTask* task, long value) : m_pMgr(NSXQ_uti
         usCommandId = msg.usCommandId;
         usSequence = msg.usSequence;
     }
-    if (m_pMgr) m_pMgr->RegisterGuage(this, task);
+    if (m_pImpl->m_pMgr) m_pImpl->m_pMgr->RegisterGuage(this, task);
 }
 
 XQGuageRegister::~XQGuageRegister() {
-    if (m_pMgr) m_pMgr->UnregisterGuage(this);
+    if (m_pImpl->m_pMgr) m_pImpl->m_pMgr->UnregisterGuage(this);
 }
 
 XQGuageRegister& XQGuageRegister::operator=(const XQGuageRegister& other) {
