@@ -11,6 +11,7 @@
 // Threads: a ScriptFileName is a value used by one thread at a time; it holds no shared state.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "xqplatform/export.h"
@@ -19,16 +20,19 @@ namespace NSXQ_script {
 
 class XQ_API ScriptFileName {
 public:
-    ScriptFileName() = default;
-    ScriptFileName(const ScriptFileName&) = default;
-    ScriptFileName& operator=(const ScriptFileName&) = default;
-    ~ScriptFileName() = default;
+    ScriptFileName();
+    // Copies every part. There is no move: a moved name is copied, and the source keeps its
+    // parts.
+    ScriptFileName(const ScriptFileName& other);
+    ScriptFileName& operator=(const ScriptFileName& other);
+    ~ScriptFileName();
 
-    const std::string& GetFileName() const { return m_strFileName; }
-    const std::string& GetIPAddr() const { return m_strIPAddr; }
-    const std::string& GetPrefix() const { return m_strPrefix; }
-    const std::string& GetEncoding() const { return m_strEncoding; }
-    unsigned long GetPhyNEID() const { return m_ulPhyNEID; }
+    // Valid until the next change of the object.
+    const std::string& GetFileName() const;
+    const std::string& GetIPAddr() const;
+    const std::string& GetPrefix() const;
+    const std::string& GetEncoding() const;
+    unsigned long GetPhyNEID() const;
 
     // P + "_" + N + "_(" + E + ").txt", or P + "_(" + E + ").txt" without a name. Any argument
     // may be null; E is "UTF-8" when none is given (GetEncoding gives E as it stands in the
@@ -51,18 +55,8 @@ public:
     bool AnalyseFileName(const char* fileName);
 
 private:
-    // Finishes a built name: special characters replaced, bounded, encoding suffix appended.
-    void FinishName(const char* encoding);
-    void AddEncodingType(const char* encoding);
-    bool GetPureFileName(std::string& out) const;
-    void ReplaceSpecialChar();
-    void Clear();
-
-    std::string m_strFileName;
-    unsigned long m_ulPhyNEID = 0;
-    std::string m_strIPAddr;
-    std::string m_strPrefix;
-    std::string m_strEncoding;
+    struct Impl;                    // the parts and the steps (scriptfilename.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // The NE ID written between the first and the second "_" of the part after the last "/" of

@@ -21,8 +21,7 @@
 // start-up, before other threads read it.
 #pragma once
 
-#include <atomic>
-#include <map>
+#include <memory>
 #include <string>
 
 #include "xqplatform/export.h"
@@ -37,10 +36,12 @@ public:
     // Produces the name of an export file of a script type.
     using GetExportFileNameFunc = std::string (*)(unsigned int scriptType);
 
-    TFileName() = default;
-    TFileName(const TFileName&) = default;
-    TFileName& operator=(const TFileName&) = default;
-    ~TFileName() = default;
+    TFileName();
+    // Copies every part and the export-file-name registry. There is no move: a moved object
+    // is copied, and the source keeps its parts.
+    TFileName(const TFileName& other);
+    TFileName& operator=(const TFileName& other);
+    ~TFileName();
 
     // The shared instance, created on first use; null only when the creation lock could not
     // be taken or memory ran out. It belongs to the library until destroy().
@@ -71,11 +72,11 @@ public:
     // style unchanged. Parts a name does not carry keep their previous values.
     bool SetFileName(const char* fileName);
 
-    std::string GetFileName() const { return m_strFileName; }
-    std::string GetNEName() const { return m_strNEName; }
-    std::string GetNMName() const { return m_strNMName; }
-    unsigned long GetNEId() const { return m_ulNEId; }
-    unsigned int GetScriptType() const { return m_uiScriptType; }
+    std::string GetFileName() const;
+    std::string GetNEName() const;
+    std::string GetNMName() const;
+    unsigned long GetNEId() const;
+    unsigned int GetScriptType() const;
 
     // Stores the function under the type, replacing an earlier one; a null function is traced
     // and changes nothing.
@@ -84,19 +85,8 @@ public:
     GetExportFileNameFunc getGetExportFileNameFunc(unsigned int type) const;
 
 private:
-    std::string ModifyToSupportName(unsigned int type, const char* name) const;
-    bool GenerateFileName();
-    bool AnalyseFileName();
-
-    unsigned long m_ulNEId = 0;
-    std::string m_strNEName;
-    std::string m_strNMName;
-    unsigned int m_uiScriptType = 0;
-    std::string m_strFileName;
-    std::map<unsigned int, GetExportFileNameFunc> m_exportFuncMap;
-
-    static std::atomic<TFileName*> m_pInstance;
-    static std::atomic<ScriptFileNameSytle> m_eFileNameStyle;
+    struct Impl;                    // the parts and the registry, and the steps (tfilename.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 namespace NSXQ_script {

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "safename.h"
 #include "xqplatform/hostapi.h"
@@ -75,14 +76,61 @@ bool IsIPv4(const std::string& mid) {
 
 }  // namespace
 
-void ScriptFileName::Clear() {
+struct __attribute__((visibility("hidden"))) ScriptFileName::Impl {
+    void GenerateFileName(const char* prefix, const char* name, const char* encoding);
+    void GenerateNEFileName(const char* prefix, unsigned long phyNEID, const char* name, const char* encoding);
+    void GenerateNEFileName(const char* prefix, const char* ipAddr, const char* name, const char* encoding);
+    bool AnalyseFileName(const char* fileName);
+
+    // Finishes a built name: special characters replaced, bounded, encoding suffix appended.
+    void FinishName(const char* encoding);
+    void AddEncodingType(const char* encoding);
+    bool GetPureFileName(std::string& out) const;
+    void ReplaceSpecialChar();
+    void Clear();
+
+    std::string m_strFileName;
+    unsigned long m_ulPhyNEID = 0;
+    std::string m_strIPAddr;
+    std::string m_strPrefix;
+    std::string m_strEncoding;
+};
+
+ScriptFileName::ScriptFileName() : m_pImpl(new Impl) {}
+ScriptFileName::ScriptFileName(const ScriptFileName& other) : m_pImpl(new Impl(*other.m_pImpl)) {}
+ScriptFileName& ScriptFileName::operator=(const ScriptFileName& other) {
+    *m_pImpl = *other.m_pImpl;
+    return *this;
+}
+ScriptFileName::~ScriptFileName() = default;
+
+const std::string& ScriptFileName::GetFileName() const { return m_pImpl->m_strFileName; }
+const std::string& ScriptFileName::GetIPAddr() const { return m_pImpl->m_strIPAddr; }
+const std::string& ScriptFileName::GetPrefix() const { return m_pImpl->m_strPrefix; }
+const std::string& ScriptFileName::GetEncoding() const { return m_pImpl->m_strEncoding; }
+unsigned long ScriptFileName::GetPhyNEID() const { return m_pImpl->m_ulPhyNEID; }
+
+void ScriptFileName::GenerateFileName(const char* prefix, const char* name, const char* encoding) {
+    m_pImpl->GenerateFileName(prefix, name, encoding);
+}
+void ScriptFileName::GenerateNEFileName(const char* prefix, unsigned long phyNEID, const char* name,
+                                        const char* encoding) {
+    m_pImpl->GenerateNEFileName(prefix, phyNEID, name, encoding);
+}
+void ScriptFileName::GenerateNEFileName(const char* prefix, const char* ipAddr, const char* name,
+                                        const char* encoding) {
+    m_pImpl->GenerateNEFileName(prefix, ipAddr, name, encoding);
+}
+bool ScriptFileName::AnalyseFileName(const char* fileName) { return m_pImpl->AnalyseFileName(fileName); }
+
+void ScriptFileName::Impl::Clear() {
     m_strFileName.clear();
     m_ulPhyNEID = 0;
     m_strIPAddr.clear();
     m_strPrefix.clear();
 }
 
-void ScriptFileName::GenerateFileName(const char* prefix, const char* name, const char* encoding) {
+void ScriptFileName::Impl::GenerateFileName(const char* prefix, const char* name, const char* encoding) {
     m_ulPhyNEID = 0;
     m_strIPAddr.clear();
     m_strPrefix = Text(prefix);
@@ -91,8 +139,8 @@ void ScriptFileName::GenerateFileName(const char* prefix, const char* name, cons
     FinishName(encoding);
 }
 
-void ScriptFileName::GenerateNEFileName(const char* prefix, unsigned long phyNEID, const char* name,
-                                        const char* encoding) {
+void ScriptFileName::Impl::GenerateNEFileName(const char* prefix, unsigned long phyNEID, const char* name,
+                                              const char* encoding) {
     m_ulPhyNEID = phyNEID & 0xFFFFFFFFul;
     m_strIPAddr.clear();
     m_strPrefix = Text(prefix);
@@ -101,8 +149,8 @@ void ScriptFileName::GenerateNEFileName(const char* prefix, unsigned long phyNEI
     FinishName(encoding);
 }
 
-void ScriptFileName::GenerateNEFileName(const char* prefix, const char* ipAddr, const char* name,
-                                        const char* encoding) {
+void ScriptFileName::Impl::GenerateNEFileName(const char* prefix, const char* ipAddr, const char* name,
+                                              const char* encoding) {
     m_ulPhyNEID = 0;
     m_strIPAddr.clear();
     m_strPrefix = Text(prefix);
@@ -115,7 +163,7 @@ void ScriptFileName::GenerateNEFileName(const char* prefix, const char* ipAddr, 
     FinishName(encoding);
 }
 
-void ScriptFileName::FinishName(const char* encoding) {
+void ScriptFileName::Impl::FinishName(const char* encoding) {
     ReplaceSpecialChar();
     m_strEncoding = encoding ? encoding : kDefaultEncoding;
     ReplaceSpecial(m_strEncoding);
@@ -126,20 +174,20 @@ void ScriptFileName::FinishName(const char* encoding) {
     AddEncodingType(m_strEncoding.c_str());
 }
 
-void ScriptFileName::ReplaceSpecialChar() { ReplaceSpecial(m_strFileName); }
+void ScriptFileName::Impl::ReplaceSpecialChar() { ReplaceSpecial(m_strFileName); }
 
-void ScriptFileName::AddEncodingType(const char* encoding) {
+void ScriptFileName::Impl::AddEncodingType(const char* encoding) {
     m_strEncoding = encoding ? encoding : kDefaultEncoding;
     m_strFileName += "_(" + m_strEncoding + ").txt";
 }
 
-bool ScriptFileName::GetPureFileName(std::string& out) const {
+bool ScriptFileName::Impl::GetPureFileName(std::string& out) const {
     size_t sep = m_strFileName.find_last_of("/\\");
     out = sep == std::string::npos ? m_strFileName : m_strFileName.substr(sep + 1);
     return !out.empty();
 }
 
-bool ScriptFileName::AnalyseFileName(const char* fileName) {
+bool ScriptFileName::Impl::AnalyseFileName(const char* fileName) {
     if (!fileName) return false;
     if (std::strlen(fileName) > kMaxPathLength) {
         Clear();

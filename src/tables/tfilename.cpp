@@ -6,7 +6,9 @@
 #include <ace/Static_Object_Lock.h>
 
 #include <cctype>
+#include <atomic>
 #include <cstdio>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -14,12 +16,13 @@
 #include "cfgswitch.h"
 #include "xqplatform/hostapi.h"
 
-std::atomic<TFileName*> TFileName::m_pInstance{nullptr};
-std::atomic<ScriptFileNameSytle> TFileName::m_eFileNameStyle{SCRIPT_FILENAME_STYLE_CURRENT};
-
 namespace {
 
 using namespace NSXQ_script;
+
+std::atomic<TFileName*> g_pFileName{nullptr};
+// The style callers set and every name made follows: one setting of the process.
+std::atomic<ScriptFileNameSytle> g_eFileNameStyle{SCRIPT_FILENAME_STYLE_CURRENT};
 
 // How a type's name is built from the object's parts.
 enum class NameKind { NeSpecific, NetworkWide, General, None };
@@ -155,17 +158,50 @@ bool ParseNEIdText(const std::string& text, unsigned long& neId, ScriptFileNameS
 
 }  // namespace
 
+struct __attribute__((visibility("hidden"))) TFileName::Impl {
+    std::string ModifyToSupportName(unsigned int type, const char* name) const;
+    bool GenerateFileName();
+    bool AnalyseFileName();
+
+    unsigned long m_ulNEId = 0;
+    std::string m_strNEName;
+    std::string m_strNMName;
+    unsigned int m_uiScriptType = 0;
+    std::string m_strFileName;
+    std::map<unsigned int, GetExportFileNameFunc> m_exportFuncMap;
+};
+
+TFileName::TFileName() : m_pImpl(new Impl) {}
+TFileName::TFileName(const TFileName& other) : m_pImpl(new Impl(*other.m_pImpl)) {}
+TFileName& TFileName::operator=(const TFileName& other) {
+    *m_pImpl = *other.m_pImpl;
+    return *this;
+}
+TFileName::~TFileName() = default;
+
+std::string TFileName::GetFileName() const { return m_pImpl->m_strFileName; }
+std::string TFileName::GetNEName() const { return m_pImpl->m_strNEName; }
+std::string TFileName::GetNMName() const { return m_pImpl->m_strNMName; }
+unsigned long TFileName::GetNEId() const { return m_pImpl->m_ulNEId; }
+unsigned int TFileName::GetScriptType() const { return m_pImpl->m_uiScriptType; }
+
 TFileName* TFileName::Instance() {
-    return NSXQ_script::CreateSingleton(m_pInstance, [] { return new (std::nothrow) TFileName(); });
+    return NSXQ_script::CreateSingleton(g_pFileName, []() -> TFileName* {
+        try {
+            return new TFileName();
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // the object or its parts: null, as the interface says
+        }
+    });
 }
 
 void TFileName::destroy() {
-    NSXQ_script::DeleteSingleton(m_pInstance, [](TFileName* object) { delete object; });
+    NSXQ_script::DeleteSingleton(g_pFileName, [](TFileName* object) { delete object; });
 }
 
-void TFileName::ResetScriptFileNameStyle() { m_eFileNameStyle = SCRIPT_FILENAME_STYLE_CURRENT; }
+void TFileName::ResetScriptFileNameStyle() { g_eFileNameStyle = SCRIPT_FILENAME_STYLE_CURRENT; }
 
-ScriptFileNameSytle TFileName::GetScriptFileNameStyle() { return m_eFileNameStyle; }
+ScriptFileNameSytle TFileName::GetScriptFileNameStyle() { return g_eFileNameStyle; }
 
 std::string TFileName::GetTypeName(unsigned int type) {
     const TypeName* t = FindTypeName(type);
@@ -173,10 +209,10 @@ std::string TFileName::GetTypeName(unsigned int type) {
         if (!t) XQ_ASSERT(false);
         return std::string();
     }
-    return m_eFileNameStyle == SCRIPT_FILENAME_STYLE_OLD ? t->old : t->current;
+    return g_eFileNameStyle == SCRIPT_FILENAME_STYLE_OLD ? t->old : t->current;
 }
 
-std::string TFileName::ModifyToSupportName(unsigned int type, const char* name) const {
+std::string TFileName::Impl::ModifyToSupportName(unsigned int type, const char* name) const {
     std::string r = name ? name : "";
     const std::string dropped = type == SCRIPT_TYPE_NM_INFO ? "Local NM" : "";
 
@@ -208,31 +244,34 @@ std::string TFileName::ModifyToSupportName(unsigned int type, const char* name) 
 
 bool TFileName::SetFileName(unsigned int scType, unsigned long neId, const char* neName) {
     XQ_ASSERT(1 == scType || 2 == scType);
-    m_uiScriptType = scType;
-    m_strNEName = ModifyToSupportName(scType, neName);
-    m_ulNEId = neId;
-    return GenerateFileName();
+    Impl& n = *m_pImpl;
+    n.m_uiScriptType = scType;
+    n.m_strNEName = n.ModifyToSupportName(scType, neName);
+    n.m_ulNEId = neId;
+    return n.GenerateFileName();
 }
 
 bool TFileName::SetFileName(unsigned int type, const char* nmName) {
-    m_uiScriptType = type;
-    m_strNMName = ModifyToSupportName(type, nmName);
-    return GenerateFileName();
+    Impl& n = *m_pImpl;
+    n.m_uiScriptType = type;
+    n.m_strNMName = n.ModifyToSupportName(type, nmName);
+    return n.GenerateFileName();
 }
 
 bool TFileName::SetFileName(const char* fileName) {
+    Impl& n = *m_pImpl;
     if (!fileName || !IsSafeFileName(fileName)) {
         XQTRACE("Refuse script file name %.64s", fileName ? fileName : "(null)");
-        m_strFileName.clear();
-        m_uiScriptType = SCRIPT_TYPE_GENERAL;
-        m_ulNEId = 0;
+        n.m_strFileName.clear();
+        n.m_uiScriptType = SCRIPT_TYPE_GENERAL;
+        n.m_ulNEId = 0;
         return false;
     }
-    m_strFileName = fileName;
-    return AnalyseFileName();
+    n.m_strFileName = fileName;
+    return n.AnalyseFileName();
 }
 
-bool TFileName::GenerateFileName() {
+bool TFileName::Impl::GenerateFileName() {
     const std::string pattern = GetTypeName(m_uiScriptType);
     const TypeName* t = FindTypeName(m_uiScriptType);
     if (!t || pattern.empty()) return false;  // no name to build: the old one stays
@@ -240,11 +279,11 @@ bool TFileName::GenerateFileName() {
         m_strFileName = FillPattern(pattern, {m_strNMName});
         return true;
     }
-    m_strFileName = FillPattern(pattern, {NEIdText(m_ulNEId, m_eFileNameStyle), m_strNEName});
+    m_strFileName = FillPattern(pattern, {NEIdText(m_ulNEId, g_eFileNameStyle), m_strNEName});
     return true;
 }
 
-bool TFileName::AnalyseFileName() {
+bool TFileName::Impl::AnalyseFileName() {
     const std::string& s = m_strFileName;
     const size_t p1 = s.find('_');
     const size_t p2 = p1 == std::string::npos ? std::string::npos : s.find('_', p1 + 1);
@@ -255,7 +294,7 @@ bool TFileName::AnalyseFileName() {
     if (p1 == std::string::npos) {
         if (s.size() > 3 && Lower(s.substr(0, 3)) == "err") m_uiScriptType = SCRIPT_TYPE_ERROR_LIST;
         else if (Lower(s) == kMdsCfgName) m_uiScriptType = SCRIPT_TYPE_MDS_CFG;
-        m_eFileNameStyle = style;
+        g_eFileNameStyle = style;
         return true;
     }
 
@@ -265,13 +304,13 @@ bool TFileName::AnalyseFileName() {
         m_uiScriptType = p.type;
         if (p.kind == PrefixKind::NetworkWide) {
             m_strNMName = WithoutExtension(s.substr(p1 + 1));
-            m_eFileNameStyle = p.style;
+            g_eFileNameStyle = p.style;
             return true;
         }
         if (p.kind == PrefixKind::ErrorList) {
             unsigned long neId = 0;
             if (ParseNEIdText(WithoutExtension(s.substr(p1 + 1)), neId, style)) m_ulNEId = neId;
-            m_eFileNameStyle = style;
+            g_eFileNameStyle = style;
             return true;
         }
         break;  // NE-specific: the NE ID and name follow
@@ -286,7 +325,7 @@ bool TFileName::AnalyseFileName() {
             m_strNEName = WithoutExtension(s.substr(p2 + 1));
         }
     }
-    m_eFileNameStyle = style;
+    g_eFileNameStyle = style;
     return true;
 }
 
@@ -295,12 +334,12 @@ void TFileName::registerGetExportFileNameFunc(unsigned int type, GetExportFileNa
         XQTRACE(">> Error:Regeister a NULL transact function!!\nScriptType=%u", type);
         return;
     }
-    m_exportFuncMap[type] = func;
+    m_pImpl->m_exportFuncMap[type] = func;
 }
 
 TFileName::GetExportFileNameFunc TFileName::getGetExportFileNameFunc(unsigned int type) const {
-    auto it = m_exportFuncMap.find(type);
-    if (it == m_exportFuncMap.end()) {
+    auto it = m_pImpl->m_exportFuncMap.find(type);
+    if (it == m_pImpl->m_exportFuncMap.end()) {
         XQTRACE(">> Error:get transact function fail!! ScriptType = %u", type);
         return nullptr;
     }
