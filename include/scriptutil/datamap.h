@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,11 +40,14 @@ using XQDataMap = std::multimap<XQDataMapKey, std::vector<XQBDNAME>>;
 
 class XQ_API DataMapXMLParser : public NSXQ_util::CExpatImpl<DataMapXMLParser> {
 public:
-    DataMapXMLParser() = default;
+    DataMapXMLParser();
     ~DataMapXMLParser() override;
+    // The adapter owns its handle: neither copied nor moved.
+    DataMapXMLParser(const DataMapXMLParser&) = delete;
+    DataMapXMLParser& operator=(const DataMapXMLParser&) = delete;
 
     // Entries go into `map` (not owned; it must outlive the parse).
-    void Connect(XQDataMap* map) { m_pMap = map; }
+    void Connect(XQDataMap* map);
 
     void OnPostCreate();
     void OnStartElement(const XML_Char* name, const XML_Char** attrs);
@@ -51,13 +55,8 @@ public:
     void OnXmlDecl(const XML_Char*, const XML_Char*, bool) {}
 
 private:
-    std::string m_strCmdName;
-    std::string m_strDevType;
-    int m_iDevType = 0;
-    XQBDNAME m_board;
-    std::vector<XQBDNAME> m_boards;
-    XQDataMapKey m_key;
-    XQDataMap* m_pMap = nullptr;
+    struct Impl;                    // the element being read and the target map (datamap.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // Reads the data map file into `map`, adding to what it holds (calling twice adds every entry

@@ -12,8 +12,9 @@
 // of the current pointer is guarded by a short lock, so a reader never sees it half-replaced.
 #pragma once
 
+#include <memory>
+
 #include <ace/Refcounted_Auto_Ptr.h>
-#include <atomic>
 #include <ace/Thread_Mutex.h>
 
 #include "scriptutil/xqenummap.h"
@@ -25,13 +26,22 @@ namespace NSXQ_script {
 // One loaded enumeration table.
 class XQ_API ScriptEnumCfgImpl : public SDMgrImpl {
 public:
+    ScriptEnumCfgImpl();
+    // Copies hold their own table; a moved-from table is empty.
+    ScriptEnumCfgImpl(const ScriptEnumCfgImpl& other);
+    ScriptEnumCfgImpl(ScriptEnumCfgImpl&& other);
+    ScriptEnumCfgImpl& operator=(const ScriptEnumCfgImpl& other);
+    ScriptEnumCfgImpl& operator=(ScriptEnumCfgImpl&& other);
+    ~ScriptEnumCfgImpl() override;
+
     // Inserts one entry; a further entry with an existing key goes after the existing ones.
-    void AddEnumMap(const XQEnumMapKey& key, const XQEnumPairList& pairs) { m_enumMap.emplace(key, pairs); }
+    void AddEnumMap(const XQEnumMapKey& key, const XQEnumPairList& pairs);
     // The table; belongs to this object.
-    const XQEnumMap* GetEnumMap() const { return &m_enumMap; }
+    const XQEnumMap* GetEnumMap() const;
 
 private:
-    XQEnumMap m_enumMap;
+    struct Impl;                    // the table (scriptenumcfg.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 class XQ_API ScriptEnumCfg : public SDMgr {
@@ -68,14 +78,12 @@ public:
     ScriptEnumCfg& operator=(const ScriptEnumCfg&) = delete;
 
 private:
-    ScriptEnumCfg() = default;
+    struct Impl;  // the current and the temporary data (scriptenumcfg.cpp)
+
+    ScriptEnumCfg();
     ~ScriptEnumCfg() override;
 
-    DataRef m_current;
-    ScriptEnumCfgImpl* m_pTmpImpl = nullptr;
-    ACE_Thread_Mutex m_currentLock;  // guards copying and replacing m_current
-
-    static std::atomic<ScriptEnumCfg*> m_pInstance;
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // Reads one document for the store: root > Cmd ("cmdid") > Para ("name", "extendid") >

@@ -23,16 +23,13 @@
 // Configuration switches are entries of command code 0 (see XQEnumSwitch below).
 #pragma once
 
-#include <atomic>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scriptutil/xqenummap.h"
 #include "xqplatform/export.h"
 #include "xqplatform/rwcstring.h"
-
-class ACE_RW_Thread_Mutex;
 
 namespace NSXQ_script {
 
@@ -53,7 +50,6 @@ XQ_API bool GetEnumPairs(XQEnumPairList& pairs, unsigned long cmdCode, const std
 XQ_API std::vector<std::string> GetEnumParaNames(unsigned long cmdCode);
 
 class XQScriptStaticDataMgr;
-struct XQEnumReaderIndex;
 
 class XQ_API XQScriptEnumMgr {
 public:
@@ -86,11 +82,11 @@ public:
         Loader(const Loader&) = delete;
         Loader& operator=(const Loader&) = delete;
         // What Init returned: 0 the table is loaded, -1 it is not readable.
-        int Result() const { return m_iResult; }
+        int Result() const;
 
     private:
-        int m_iResult;
-        bool m_bCounted;  // Init ran, so the destructor owes a Release
+        struct Impl;                    // the result, and whether a Release is owed
+        std::unique_ptr<Impl> m_pImpl;  // never null
     };
 
     XQScriptEnumMgr(const XQScriptEnumMgr&) = delete;
@@ -98,12 +94,9 @@ public:
 
 private:
     friend class XQScriptStaticDataMgr;  // the support-data start-up
-    friend bool ValueS2C(int&, const std::string&, unsigned long, const std::string&, int);
-    friend bool ValueS2C(int&, const RWCString&, unsigned long, const RWCString&, int);
-    friend bool ValueC2S(std::string&, int, unsigned long, const std::string&, int);
-    friend bool ValueC2S(RWCString&, int, unsigned long, const RWCString&, int);
-    friend bool GetEnumPairs(XQEnumPairList&, unsigned long, const std::string&, int);
-    friend std::vector<std::string> GetEnumParaNames(unsigned long);
+    // The table, its flags and the steps on them, class-wide so that conversions through a
+    // retired instance pointer stay safe (not installed).
+    friend struct XQEnumTable;
 
     XQScriptEnumMgr() = default;
     ~XQScriptEnumMgr() = default;
@@ -115,41 +108,6 @@ private:
     int Init(const char* path = nullptr);
     // Gives back one reference; the last one frees the table and the singleton.
     void Release();
-
-    // The work of Init and Release and of the conversions. Static: they read and change only
-    // class-wide state, so a caller holding a retired instance pointer stays safe.
-    static int DoInit(const char* path);
-    static void DoRelease();
-    static bool TextToCode(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
-                           int extendId);
-    static bool CodeToText(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
-                           int extendId);
-
-    static ACE_RW_Thread_Mutex& RWMutex();
-    static void ResetLocked();
-    static void DestroyIfUnused();
-    static bool FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& pairs);
-    // The pairs FindFirst would find for {cmdCode, paraName, 0}, without building a key; null
-    // when there are none. REQUIRES: the read or write side of RWMutex().
-    static const XQEnumPairList* FindReaderPairs(unsigned long cmdCode, const char* paraName, size_t length);
-    // Makes the index and m_bHasEntries agree with the table. REQUIRES: the write side.
-    static void RebuildIndexLocked() noexcept;
-
-    // Guarded by RWMutex(), except m_pInstance (the static-object lock for changes).
-    static std::atomic<XQScriptEnumMgr*> m_pInstance;
-    static bool m_bLoaded;
-    static unsigned char m_refCnt;  // outstanding Init references, at most 255
-    static XQEnumMap* m_pEnumMap;
-    // {command code, parameter name} of the extend-id-0 entries, sorted, each with the pairs
-    // of its first entry; rebuilt by every change of the table (null: search the table).
-    static XQEnumReaderIndex* m_pReaderIndex;
-    // True while the table is loaded and holds an entry. Stored only under the write side, so
-    // a reader that loads false sees the state some write section left behind: the answer the
-    // lock would have given at that moment. The typed readers skip the lock on false.
-    static std::atomic<bool> m_bHasEntries;
-    friend class TEnumScope;
-    // Full paths loaded since the table was last freed, in load order (kept with the lock).
-    static std::vector<std::string>& LoadedFiles();
 };
 
 // Adds the entries of `source` (null: nothing) whose command code is `cmdFilter` (0: every

@@ -12,10 +12,24 @@ namespace {
 const char* const kDataMapFile = "cbb/trans/core/conf/xml/script/datamap.xml";
 }  // namespace
 
+struct __attribute__((visibility("hidden"))) DataMapXMLParser::Impl {
+    std::string m_strCmdName;
+    std::string m_strDevType;
+    int m_iDevType = 0;
+    XQBDNAME m_board;
+    std::vector<XQBDNAME> m_boards;
+    XQDataMapKey m_key;
+    XQDataMap* m_pMap = nullptr;
+};
+
+DataMapXMLParser::DataMapXMLParser() : m_pImpl(new Impl) {}
+
 DataMapXMLParser::~DataMapXMLParser() {
-    m_pMap = nullptr;
+    m_pImpl->m_pMap = nullptr;
     Destroy();
 }
+
+void DataMapXMLParser::Connect(XQDataMap* map) { m_pImpl->m_pMap = map; }
 
 void DataMapXMLParser::OnPostCreate() {
     EnableStartElementHandler(true);
@@ -24,34 +38,36 @@ void DataMapXMLParser::OnPostCreate() {
 }
 
 void DataMapXMLParser::OnStartElement(const XML_Char* name, const XML_Char** attrs) {
+    Impl& d = *m_pImpl;
     if (const char* big = OversizedXmlAttr(attrs)) {
         Abort(OversizedXmlAttrMessage(name, big));
         return;
     }
     if (std::strcmp(name, "Cmd") == 0) {
-        m_strCmdName = XmlAttrText(attrs, "name");
+        d.m_strCmdName = XmlAttrText(attrs, "name");
     } else if (std::strcmp(name, "Devicetype") == 0) {
-        m_iDevType = XmlAttrInt(attrs, "num");
-        m_strDevType = XmlAttrText(attrs, "type");
+        d.m_iDevType = XmlAttrInt(attrs, "num");
+        d.m_strDevType = XmlAttrText(attrs, "type");
     } else if (std::strcmp(name, "Board") == 0) {
-        m_board.v1name = XmlAttrText(attrs, "v1name");
-        m_board.v2name = XmlAttrText(attrs, "v2name");
+        d.m_board.v1name = XmlAttrText(attrs, "v1name");
+        d.m_board.v2name = XmlAttrText(attrs, "v2name");
     }
 }
 
 void DataMapXMLParser::OnEndElement(const XML_Char* name) {
+    Impl& d = *m_pImpl;
     if (std::strcmp(name, "Board") == 0) {
-        m_boards.push_back(m_board);
-        m_board = XQBDNAME();
+        d.m_boards.push_back(d.m_board);
+        d.m_board = XQBDNAME();
     } else if (std::strcmp(name, "Devicetype") == 0) {
-        m_key.name = m_strCmdName;
-        m_key.num = m_iDevType;
-        if (m_pMap) m_pMap->emplace(m_key, m_boards);
-        m_iDevType = 0;
-        m_strDevType.clear();
-        m_boards.clear();
+        d.m_key.name = d.m_strCmdName;
+        d.m_key.num = d.m_iDevType;
+        if (d.m_pMap) d.m_pMap->emplace(d.m_key, d.m_boards);
+        d.m_iDevType = 0;
+        d.m_strDevType.clear();
+        d.m_boards.clear();
     } else if (std::strcmp(name, "Cmd") == 0) {
-        m_strCmdName.clear();
+        d.m_strCmdName.clear();
     }
 }
 

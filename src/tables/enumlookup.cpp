@@ -1,5 +1,7 @@
 #include "enumlookup.h"
 
+#include "enumtable.h"
+
 namespace NSXQ_script {
 
 bool LookupEnumCode(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName) {
@@ -16,14 +18,14 @@ bool LookupEnumText(std::string& text, int code, unsigned long cmdCode, const st
     return mgr->ValueC2S(text, code, cmdCode, paraName, 0);
 }
 
-bool TEnumScope::AnyEntries() { return XQScriptEnumMgr::m_bHasEntries.load(std::memory_order_acquire); }
+bool TEnumScope::AnyEntries() { return XQEnumTable::m_bHasEntries.load(std::memory_order_acquire); }
 
 TEnumScope::TEnumScope(unsigned long cmdCode, const std::string& paraName) {
     // The flag changes only under the write side: false is what the lock would show now.
     if (!AnyEntries()) return;
-    if (XQScriptEnumMgr::RWMutex().acquire_read() != 0) return;
+    if (XQEnumTable::RWMutex().acquire_read() != 0) return;
     m_bLocked = true;
-    m_pPairs = XQScriptEnumMgr::FindReaderPairs(cmdCode, paraName.data(), paraName.size());
+    m_pPairs = XQEnumTable::FindReaderPairs(cmdCode, paraName.data(), paraName.size());
 }
 
 bool TEnumScope::Code(int& code, const char* text, size_t length) const {

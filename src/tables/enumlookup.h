@@ -7,6 +7,7 @@
 #include <ace/Guard_T.h>
 #include <ace/RW_Thread_Mutex.h>
 
+#include "libstatics_enum.h"
 #include "scriptutil/xqscriptenummgr.h"
 
 namespace NSXQ_script {
@@ -24,7 +25,7 @@ class TEnumScope {
 public:
     TEnumScope(unsigned long cmdCode, const std::string& paraName);
     ~TEnumScope() {
-        if (m_bLocked) XQScriptEnumMgr::RWMutex().release();
+        if (m_bLocked) EnumTableLock().release();
     }
     TEnumScope(const TEnumScope&) = delete;
     TEnumScope& operator=(const TEnumScope&) = delete;

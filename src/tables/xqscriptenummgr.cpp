@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "enumtable.h"
 #include "singleton.h"
 #include "libstatics_enum.h"
 #include "scriptutil/scriptenumcfg.h"
@@ -67,23 +68,23 @@ int CompareReaderKey(unsigned long cmdid, const std::string& name, unsigned long
 
 const char* const XQScriptEnumMgr::kDefaultEnumFile = "cbb/trans/core/conf/xml/script/script_enum.xml";
 
-std::atomic<XQScriptEnumMgr*> XQScriptEnumMgr::m_pInstance{nullptr};
-bool XQScriptEnumMgr::m_bLoaded = false;
-unsigned char XQScriptEnumMgr::m_refCnt = 0;
-XQEnumMap* XQScriptEnumMgr::m_pEnumMap = nullptr;
-XQEnumReaderIndex* XQScriptEnumMgr::m_pReaderIndex = nullptr;
-std::atomic<bool> XQScriptEnumMgr::m_bHasEntries{false};
+std::atomic<XQScriptEnumMgr*> XQEnumTable::m_pInstance{nullptr};
+bool XQEnumTable::m_bLoaded = false;
+unsigned char XQEnumTable::m_refCnt = 0;
+XQEnumMap* XQEnumTable::m_pEnumMap = nullptr;
+XQEnumReaderIndex* XQEnumTable::m_pReaderIndex = nullptr;
+std::atomic<bool> XQEnumTable::m_bHasEntries{false};
 
-ACE_RW_Thread_Mutex& XQScriptEnumMgr::RWMutex() { return EnumTableLock(); }
+ACE_RW_Thread_Mutex& XQEnumTable::RWMutex() { return EnumTableLock(); }
 
-std::vector<std::string>& XQScriptEnumMgr::LoadedFiles() { return EnumTableFiles(); }
+std::vector<std::string>& XQEnumTable::LoadedFiles() { return EnumTableFiles(); }
 
 XQScriptEnumMgr* XQScriptEnumMgr::Instance() {
     // The class-wide state needs no reset here: it is reset whenever the instance goes.
-    return CreateSingleton(m_pInstance, [] { return new XQScriptEnumMgr; });
+    return CreateSingleton(XQEnumTable::m_pInstance, [] { return new XQScriptEnumMgr; });
 }
 
-void XQScriptEnumMgr::ResetLocked() {
+void XQEnumTable::ResetLocked() {
     delete m_pEnumMap;
     m_pEnumMap = nullptr;
     m_bLoaded = false;
@@ -92,7 +93,7 @@ void XQScriptEnumMgr::ResetLocked() {
     RebuildIndexLocked();
 }
 
-void XQScriptEnumMgr::RebuildIndexLocked() noexcept {
+void XQEnumTable::RebuildIndexLocked() noexcept {
     delete m_pReaderIndex;
     m_pReaderIndex = nullptr;
     const bool any = m_bLoaded && m_pEnumMap && !m_pEnumMap->empty();
@@ -116,7 +117,7 @@ void XQScriptEnumMgr::RebuildIndexLocked() noexcept {
     m_bHasEntries.store(any, std::memory_order_release);
 }
 
-const XQEnumPairList* XQScriptEnumMgr::FindReaderPairs(unsigned long cmdCode, const char* paraName, size_t length) {
+const XQEnumPairList* XQEnumTable::FindReaderPairs(unsigned long cmdCode, const char* paraName, size_t length) {
     if (!m_bLoaded || !m_pEnumMap) return nullptr;
     cmdCode &= 0xFFFFFFFFUL;
     if (!m_pReaderIndex) {
@@ -136,17 +137,17 @@ const XQEnumPairList* XQScriptEnumMgr::FindReaderPairs(unsigned long cmdCode, co
 }
 
 void XQScriptEnumMgr::Destroy() {
-    if (!m_pInstance.load(std::memory_order_acquire)) return;
+    if (!XQEnumTable::m_pInstance.load(std::memory_order_acquire)) return;
     // Enumeration lock first, then the static-object lock: the order Init takes them in.
-    ACE_Write_Guard<ACE_RW_Thread_Mutex> table(RWMutex());
+    ACE_Write_Guard<ACE_RW_Thread_Mutex> table(XQEnumTable::RWMutex());
     ACE_Recursive_Thread_Mutex* lock = ACE_Static_Object_Lock::instance();
     if (!lock) return;
     ACE_Guard<ACE_Recursive_Thread_Mutex> guard(*lock);
-    ResetLocked();
-    delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
+    XQEnumTable::ResetLocked();
+    delete XQEnumTable::m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-void XQScriptEnumMgr::DestroyIfUnused() {
+void XQEnumTable::DestroyIfUnused() {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> table(RWMutex());
     // Another thread may have loaded again since Release gave the lock back.
     if (m_refCnt != 0) return;
@@ -157,11 +158,11 @@ void XQScriptEnumMgr::DestroyIfUnused() {
     delete m_pInstance.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-int XQScriptEnumMgr::Init(const char* path) { return DoInit(path); }
+int XQScriptEnumMgr::Init(const char* path) { return XQEnumTable::DoInit(path); }
 
-void XQScriptEnumMgr::Release() { DoRelease(); }
+void XQScriptEnumMgr::Release() { XQEnumTable::DoRelease(); }
 
-int XQScriptEnumMgr::DoInit(const char* path) {
+int XQEnumTable::DoInit(const char* path) {
     ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
     // Whatever the outcome, the readers' index follows the table before the lock goes.
     struct IndexFollows {
@@ -171,7 +172,7 @@ int XQScriptEnumMgr::DoInit(const char* path) {
     if (m_refCnt < 0xFF) ++m_refCnt;
     else XQTRACE("XQScriptEnumMgr::Init more than 255 outstanding references");
     try {
-        std::string fullPath = NSXQ_util::GetORBRootPath() + (path && *path ? path : kDefaultEnumFile);
+        std::string fullPath = NSXQ_util::GetORBRootPath() + (path && *path ? path : XQScriptEnumMgr::kDefaultEnumFile);
         std::vector<std::string>& files = LoadedFiles();
         bool known = std::find(files.begin(), files.end(), fullPath) != files.end();
         if (known && m_bLoaded && m_pEnumMap) return 0;
@@ -217,7 +218,7 @@ int XQScriptEnumMgr::DoInit(const char* path) {
     }
 }
 
-void XQScriptEnumMgr::DoRelease() {
+void XQEnumTable::DoRelease() {
     bool unused;
     {
         ACE_Write_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
@@ -234,7 +235,7 @@ void XQScriptEnumMgr::DoRelease() {
     if (unused) DestroyIfUnused();
 }
 
-bool XQScriptEnumMgr::FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& pairs) {
+bool XQEnumTable::FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& pairs) {
     if (!m_bLoaded || !m_pEnumMap) return false;
     // lower_bound, not find: find may land on any entry of a repeated key, the first counts.
     auto it = m_pEnumMap->lower_bound(key);
@@ -245,11 +246,11 @@ bool XQScriptEnumMgr::FindFirst(const XQEnumMapKey& key, const XQEnumPairList*& 
 
 bool XQScriptEnumMgr::ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
                                int extendId) {
-    return TextToCode(code, text, cmdCode, paraName, extendId);
+    return XQEnumTable::TextToCode(code, text, cmdCode, paraName, extendId);
 }
 
-bool XQScriptEnumMgr::TextToCode(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
-                                 int extendId) {
+bool XQEnumTable::TextToCode(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName,
+                             int extendId) {
     ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
     const XQEnumPairList* pairs = nullptr;
     if (!FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), pairs)) return false;
@@ -263,16 +264,16 @@ bool XQScriptEnumMgr::TextToCode(int& code, const std::string& text, unsigned lo
 
 bool XQScriptEnumMgr::ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName,
                                int extendId) {
-    return TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
+    return XQEnumTable::TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
 }
 
 bool XQScriptEnumMgr::ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
                                int extendId) {
-    return CodeToText(text, code, cmdCode, paraName, extendId);
+    return XQEnumTable::CodeToText(text, code, cmdCode, paraName, extendId);
 }
 
-bool XQScriptEnumMgr::CodeToText(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
-                                 int extendId) {
+bool XQEnumTable::CodeToText(std::string& text, int code, unsigned long cmdCode, const std::string& paraName,
+                             int extendId) {
     ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(RWMutex());
     const XQEnumPairList* pairs = nullptr;
     if (!FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), pairs)) return false;
@@ -287,40 +288,45 @@ bool XQScriptEnumMgr::CodeToText(std::string& text, int code, unsigned long cmdC
 bool XQScriptEnumMgr::ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName,
                                int extendId) {
     std::string found;
-    bool ok = CodeToText(found, code, cmdCode, paraName.std(), extendId);
+    bool ok = XQEnumTable::CodeToText(found, code, cmdCode, paraName.std(), extendId);
     text = found;
     return ok;
 }
 
 // The static forms: another thread's last Release may retire the instance at any moment.
-XQScriptEnumMgr::Loader::Loader(const char* path) : m_iResult(-1), m_bCounted(false) {
+struct __attribute__((visibility("hidden"))) XQScriptEnumMgr::Loader::Impl {
+    int m_iResult = -1;
+    bool m_bCounted = false;  // Init ran, so the destructor owes a Release
+};
+
+XQScriptEnumMgr::Loader::Loader(const char* path) : m_pImpl(new Impl) {
     if (!XQScriptEnumMgr::Instance()) return;
-    m_iResult = DoInit(path);
-    m_bCounted = true;
+    m_pImpl->m_iResult = XQEnumTable::DoInit(path);
+    m_pImpl->m_bCounted = true;
 }
 
 XQScriptEnumMgr::Loader::~Loader() {
-    if (m_bCounted) DoRelease();
+    if (m_pImpl->m_bCounted) XQEnumTable::DoRelease();
 }
+
+int XQScriptEnumMgr::Loader::Result() const { return m_pImpl->m_iResult; }
 
 // The conversions read class-wide state only; the instance just has to be obtainable.
 bool ValueS2C(int& code, const std::string& text, unsigned long cmdCode, const std::string& paraName, int extendId) {
-    return XQScriptEnumMgr::Instance() && XQScriptEnumMgr::TextToCode(code, text, cmdCode, paraName, extendId);
+    return XQScriptEnumMgr::Instance() && XQEnumTable::TextToCode(code, text, cmdCode, paraName, extendId);
 }
 
 bool ValueS2C(int& code, const RWCString& text, unsigned long cmdCode, const RWCString& paraName, int extendId) {
-    return XQScriptEnumMgr::Instance() &&
-           XQScriptEnumMgr::TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
+    return XQScriptEnumMgr::Instance() && XQEnumTable::TextToCode(code, text.std(), cmdCode, paraName.std(), extendId);
 }
 
 bool ValueC2S(std::string& text, int code, unsigned long cmdCode, const std::string& paraName, int extendId) {
-    return XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(text, code, cmdCode, paraName, extendId);
+    return XQScriptEnumMgr::Instance() && XQEnumTable::CodeToText(text, code, cmdCode, paraName, extendId);
 }
 
 bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString& paraName, int extendId) {
     std::string found;
-    bool ok =
-        XQScriptEnumMgr::Instance() && XQScriptEnumMgr::CodeToText(found, code, cmdCode, paraName.std(), extendId);
+    bool ok = XQScriptEnumMgr::Instance() && XQEnumTable::CodeToText(found, code, cmdCode, paraName.std(), extendId);
     text = found;
     return ok;
 }
@@ -328,9 +334,9 @@ bool ValueC2S(RWCString& text, int code, unsigned long cmdCode, const RWCString&
 bool GetEnumPairs(XQEnumPairList& pairs, unsigned long cmdCode, const std::string& paraName, int extendId) {
     pairs.clear();
     if (!XQScriptEnumMgr::Instance()) return false;
-    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQScriptEnumMgr::RWMutex());
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQEnumTable::RWMutex());
     const XQEnumPairList* found = nullptr;
-    if (!XQScriptEnumMgr::FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), found)) return false;
+    if (!XQEnumTable::FindFirst(XQEnumMapKey(cmdCode, paraName, extendId), found)) return false;
     pairs = *found;
     return true;
 }
@@ -338,10 +344,10 @@ bool GetEnumPairs(XQEnumPairList& pairs, unsigned long cmdCode, const std::strin
 std::vector<std::string> GetEnumParaNames(unsigned long cmdCode) {
     std::vector<std::string> names;
     if (!XQScriptEnumMgr::Instance()) return names;
-    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQScriptEnumMgr::RWMutex());
-    if (!XQScriptEnumMgr::m_bLoaded || !XQScriptEnumMgr::m_pEnumMap) return names;
+    ACE_Read_Guard<ACE_RW_Thread_Mutex> guard(XQEnumTable::RWMutex());
+    if (!XQEnumTable::m_bLoaded || !XQEnumTable::m_pEnumMap) return names;
     // The table is ordered by code, then name: the names of one code stand together, sorted.
-    const XQEnumMap& table = *XQScriptEnumMgr::m_pEnumMap;
+    const XQEnumMap& table = *XQEnumTable::m_pEnumMap;
     for (auto it = table.lower_bound(XQEnumMapKey(cmdCode, std::string(), INT_MIN));
          it != table.end() && it->first.cmdid == (cmdCode & 0xFFFFFFFFUL); ++it) {
         if (names.empty() || names.back() != it->first.name) names.push_back(it->first.name);
