@@ -11,9 +11,9 @@
 // (GetSlotCmdInfo).
 #pragma once
 
-#include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,6 @@
 #include <ace/Thread_Mutex.h>
 
 #include "xqplatform/export.h"
-
-class XMLInterpreter;
 
 namespace NSXQ_script {
 
@@ -83,10 +81,10 @@ public:
     void PrepareScriptOper(bool bSlotFlag11, bool bHasSlotFlag);
     // The conversion type is one process-wide setting: every file opened sets it, and threads
     // reading scripts at the same time see the last one set (atomic, never torn).
-    int GetCvtType() const { return m_cvtType.load(std::memory_order_relaxed); }
-    void SetOperType(int operType) { m_operType.store(operType, std::memory_order_relaxed); }
-    void SetScriptONELanEn(bool bEnglish) { m_bOneLanEn.store(bEnglish, std::memory_order_relaxed); }
-    bool ScriptONELanIsEn() const { return m_bOneLanEn.load(std::memory_order_relaxed); }
+    int GetCvtType() const;
+    void SetOperType(int operType);
+    void SetScriptONELanEn(bool bEnglish);
+    bool ScriptONELanIsEn() const;
 
     // NE IDs and device types are 32-bit values; higher bits are ignored.
     bool IsNEINDEVMap(unsigned long neId) const;
@@ -104,19 +102,12 @@ public:
     static bool m_bLoaded;
 
 private:
+    struct Impl;  // the descriptions, the NEs and NE types, the settings (convertdatastore.cpp)
+
     XQConvertDataStorage();
     ~XQConvertDataStorage();
 
-    std::list<XQScriptCfgCmdInfo> m_slotCmdInfos;
-    std::map<unsigned long, unsigned long> m_devMap;
-    std::vector<unsigned long> m_supportNeTypes;
-    std::atomic<int> m_cvtType{0};
-    std::atomic<int> m_operType{0};
-    std::atomic<bool> m_bOneLanEn{false};
-    std::atomic<bool> m_bInitDone{false};
-
-    static std::atomic<XQConvertDataStorage*> m_pInstance;
-    static XMLInterpreter* m_pSlotcovertInter;  // registered with (and owned by) the host
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 }  // namespace NSXQ_script
