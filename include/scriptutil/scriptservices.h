@@ -10,13 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "xqplatform/export.h"
-
-namespace DBBACKUP_FRAME {
-class DBBackupGuard;
-}
 
 namespace NSXQ_script {
 
@@ -66,7 +63,8 @@ public:
     void RunFirst(bool sendGauge);
 
 private:
-    DBBACKUP_FRAME::DBBackupGuard* m_pGuard;  // owned; null when it could not be created
+    struct Impl;                    // the host's backup guard (scriptservices.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // null when the guard could not be created
 };
 
 // The configured script encoding: "GBK" (value 0), "ISO8859-1" (2) or "UTF-8" (1, any other

@@ -19,8 +19,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "xqplatform/export.h"
@@ -34,7 +34,13 @@ constexpr unsigned long kCmdCodeConvertNEType = 0x1000bUL;  // "cfg-convertnetyp
 class XQ_API ScriptDataMgr {
 public:
     // Keeps `dir`, the directory of "ConvertNEType.txt" (made absolute on first use).
-    explicit ScriptDataMgr(std::string dir) : m_strDir(std::move(dir)) {}
+    explicit ScriptDataMgr(std::string dir);
+    // Copies keep their own directory; a moved-from object has none (the empty text).
+    ScriptDataMgr(const ScriptDataMgr& other);
+    ScriptDataMgr(ScriptDataMgr&& other);
+    ScriptDataMgr& operator=(const ScriptDataMgr& other);
+    ScriptDataMgr& operator=(ScriptDataMgr&& other);
+    ~ScriptDataMgr();
 
     // Empties `devMap`, then fills it from "ConvertNEType.txt": NE ID to device type, a later
     // line for the same NE replacing an earlier one. A command without "neid" or "device", or
@@ -51,7 +57,8 @@ public:
     bool GetSupportNEType(std::vector<unsigned long>& types);
 
 private:
-    std::string m_strDir;
+    struct Impl;                    // the directory (scriptsupportdata.cpp)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // The start-up of the conversion data: constructing one does all the work.

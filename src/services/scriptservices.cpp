@@ -32,26 +32,28 @@ const int kBackupBudgetSeconds = 7200;
 const int kBackupStepSeconds = 40;
 }  // namespace
 
-XQDBBackUpChecker::XQDBBackUpChecker(const std::string& name)
-    : m_pGuard(new (std::nothrow) DBBACKUP_FRAME::DBBackupGuard(name)) {}
+struct __attribute__((visibility("hidden"))) XQDBBackUpChecker::Impl {
+    explicit Impl(const std::string& name) : m_guard(name) {}
+    DBBACKUP_FRAME::DBBackupGuard m_guard;
+};
 
-XQDBBackUpChecker::~XQDBBackUpChecker() {
-    delete m_pGuard;
-    m_pGuard = nullptr;
-}
+XQDBBackUpChecker::XQDBBackUpChecker(const std::string& name) : m_pImpl(new (std::nothrow) Impl(name)) {}
+
+XQDBBackUpChecker::~XQDBBackUpChecker() = default;
 
 void XQDBBackUpChecker::RunFirst(bool sendGauge) {
-    if (!m_pGuard) {
+    if (!m_pImpl) {
         XQ_ASSERT(false);
         return;
     }
-    if (!m_pGuard->IsBlocked()) return;
+    DBBACKUP_FRAME::DBBackupGuard& guard = m_pImpl->m_guard;
+    if (!guard.IsBlocked()) return;
     for (int budget = kBackupBudgetSeconds; budget > 0;) {
         XQTRACE("Import wait:Waiting database backup finished");
         budget -= kBackupStepSeconds;
         NSXQ_util::XQSleepMs(kBackupStepSeconds * 1000);
         if (sendGauge) (void)SendIncreaseGauge(1, nullptr);
-        if (!m_pGuard->IsBlocked()) break;
+        if (!guard.IsBlocked()) break;
     }
 }
 

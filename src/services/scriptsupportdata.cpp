@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "safename.h"
 #include "scriptutil/cmdnameconvert.h"
@@ -55,14 +57,33 @@ void TraceSkipped(const std::string& file, unsigned long skipped) {
 
 }  // namespace
 
+struct __attribute__((visibility("hidden"))) ScriptDataMgr::Impl {
+    std::string m_strDir;
+};
+
+ScriptDataMgr::ScriptDataMgr(std::string dir) : m_pImpl(new Impl{std::move(dir)}) {}
+ScriptDataMgr::ScriptDataMgr(const ScriptDataMgr& other) : m_pImpl(new Impl(*other.m_pImpl)) {}
+ScriptDataMgr::ScriptDataMgr(ScriptDataMgr&& other) : m_pImpl(new Impl{std::move(other.m_pImpl->m_strDir)}) {
+    other.m_pImpl->m_strDir.clear();
+}
+ScriptDataMgr& ScriptDataMgr::operator=(const ScriptDataMgr& other) {
+    *m_pImpl = *other.m_pImpl;
+    return *this;
+}
+ScriptDataMgr& ScriptDataMgr::operator=(ScriptDataMgr&& other) {
+    if (this != &other) m_pImpl->m_strDir = std::exchange(other.m_pImpl->m_strDir, std::string());
+    return *this;
+}
+ScriptDataMgr::~ScriptDataMgr() = default;
+
 bool ScriptDataMgr::GetScriptSupportDevMapFromFiles(std::map<unsigned long, unsigned long>& devMap) {
     devMap.clear();
     // Enumerated parameter texts read below need the table; released on every way out.
     XQScriptEnumMgr::Loader enums;
-    NSXQ_util::ConvertAbsolutePath(m_strDir);
-    std::string path = m_strDir + "/" + kDevMapFile;
+    NSXQ_util::ConvertAbsolutePath(m_pImpl->m_strDir);
+    std::string path = m_pImpl->m_strDir + "/" + kDevMapFile;
     TScriptFileImpl file(SCRIPT_TYPE_GENERAL, nullptr);
-    if (!file.OpenForRead(kDevMapOpenType, m_strDir.c_str(), kDevMapFile)) {
+    if (!file.OpenForRead(kDevMapOpenType, m_pImpl->m_strDir.c_str(), kDevMapFile)) {
         XQTRACE("Can not open %s: no NE takes part in the slot conversion.\n", path.c_str());
         return false;
     }
