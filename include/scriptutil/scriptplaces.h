@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "xqplatform/export.h"
 #include "xqplatform/rwcstring.h"
@@ -35,47 +35,38 @@ class TPlaceRecorder;  // the reader's side (private)
 // places, one entry per run of characters that stand side by side on one line of the file.
 class XQ_API TCommandTextPlaces {
 public:
+    // An empty map: every place unknown, the end line 0.
+    TCommandTextPlaces();
+    // Copies hold their own map; a moved-from map is empty again.
+    TCommandTextPlaces(const TCommandTextPlaces& other);
+    TCommandTextPlaces(TCommandTextPlaces&& other);
+    TCommandTextPlaces& operator=(const TCommandTextPlaces& other);
+    TCommandTextPlaces& operator=(TCommandTextPlaces&& other);
+    ~TCommandTextPlaces();
+
     // The place of the character at byte `offset` of `text` (the text this map was made for);
     // an offset at or beyond its end gives the place just after its last character. A text that
     // was given empty (over-long) has its first kept character's place for every offset.
     TSourcePlace Locate(const std::string& text, size_t offset) const;
     // The place of the text's first character.
-    TSourcePlace First() const { return m_first; }
+    TSourcePlace First() const;
     // The line on which the text ended (its ";" or the end of the input).
-    unsigned long EndLine() const { return m_ulEndLine; }
+    unsigned long EndLine() const;
 
     // The text ran to the end of the input inside a double-quoted string: the place of the
     // quote that opened it.
-    bool EndedInString() const { return m_bEndedInString; }
-    TSourcePlace StringOpened() const { return m_stringOpened; }
+    bool EndedInString() const;
+    TSourcePlace StringOpened() const;
 
     // The text held bytes not valid in the file's declared encoding (the reader then read it
     // in another encoding or as raw bytes): the place of the first.
-    bool InvalidBytes() const { return m_bInvalidBytes; }
-    TSourcePlace FirstInvalid() const { return m_firstInvalid; }
+    bool InvalidBytes() const;
+    TSourcePlace FirstInvalid() const;
 
 private:
     friend class TPlaceRecorder;
-
-    struct Anchor {
-        size_t charIndex;  // characters of the cut text (before the blanks were stripped) before it
-        TSourcePlace place;
-    };
-    // The character of the cut text that character `index` of the given text stands for: the
-    // same one, unless the text was read in another encoding than the file's (see m_remap).
-    size_t CutIndex(size_t index) const;
-
-    std::vector<Anchor> m_anchors;
-    // Only for a text read in another encoding than the file's, whose characters are not those
-    // the cut counted: for each character of the text, the cut's character it came from.
-    std::vector<size_t> m_remap;
-    size_t m_nLeadingBlanks = 0;
-    TSourcePlace m_first;
-    unsigned long m_ulEndLine = 0;
-    bool m_bEndedInString = false;
-    TSourcePlace m_stringOpened;
-    bool m_bInvalidBytes = false;
-    TSourcePlace m_firstInvalid;
+    struct Impl;                    // the map and the text's facts (placerecorder.h, not installed)
+    std::unique_ptr<Impl> m_pImpl;  // never null
 };
 
 // What became of a command text.

@@ -10,10 +10,33 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "scriptutil/scriptplaces.h"
 
 namespace NSXQ_script {
+
+struct __attribute__((visibility("hidden"))) TCommandTextPlaces::Impl {
+    struct Anchor {
+        size_t charIndex;  // characters of the cut text (before the blanks were stripped) before it
+        TSourcePlace place;
+    };
+    // The character of the cut text that character `index` of the given text stands for: the
+    // same one, unless the text was read in another encoding than the file's (see m_remap).
+    size_t CutIndex(size_t index) const;
+
+    std::vector<Anchor> m_anchors;
+    // Only for a text read in another encoding than the file's, whose characters are not those
+    // the cut counted: for each character of the text, the cut's character it came from.
+    std::vector<size_t> m_remap;
+    size_t m_nLeadingBlanks = 0;
+    TSourcePlace m_first;
+    unsigned long m_ulEndLine = 0;
+    bool m_bEndedInString = false;
+    TSourcePlace m_stringOpened;
+    bool m_bInvalidBytes = false;
+    TSourcePlace m_firstInvalid;
+};
 
 class TPlaceRecorder {
 public:
@@ -61,6 +84,10 @@ private:
     TSourcePlace PlaceOfChar(size_t charIndex) const;
     // The map from the characters of a GBK text read otherwise (`text`) to the cut's.
     void Remap(const std::string& text);
+
+    // The map being made.
+    TCommandTextPlaces::Impl& Map() { return *m_places.m_pImpl; }
+    const TCommandTextPlaces::Impl& Map() const { return *m_places.m_pImpl; }
 
     static constexpr size_t kRing = 4;
     unsigned long m_ulLine = 1, m_ulNextColumn = 1, m_ulCharColumn = 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fileimpl_encoding.h"
 #include "placerecorder.h"
@@ -43,19 +44,40 @@ size_t GbkValidLength(const unsigned char* s, size_t n) {
 
 TScriptReadObserver::~TScriptReadObserver() = default;
 
-size_t TCommandTextPlaces::CutIndex(size_t index) const {
+TCommandTextPlaces::TCommandTextPlaces() : m_pImpl(new Impl) {}
+TCommandTextPlaces::TCommandTextPlaces(const TCommandTextPlaces& other) : m_pImpl(new Impl(*other.m_pImpl)) {}
+TCommandTextPlaces::TCommandTextPlaces(TCommandTextPlaces&& other) : m_pImpl(new Impl) { *this = std::move(other); }
+TCommandTextPlaces& TCommandTextPlaces::operator=(const TCommandTextPlaces& other) {
+    *m_pImpl = *other.m_pImpl;
+    return *this;
+}
+TCommandTextPlaces& TCommandTextPlaces::operator=(TCommandTextPlaces&& other) {
+    if (this != &other) *m_pImpl = std::exchange(*other.m_pImpl, Impl());
+    return *this;
+}
+TCommandTextPlaces::~TCommandTextPlaces() = default;
+
+TSourcePlace TCommandTextPlaces::First() const { return m_pImpl->m_first; }
+unsigned long TCommandTextPlaces::EndLine() const { return m_pImpl->m_ulEndLine; }
+bool TCommandTextPlaces::EndedInString() const { return m_pImpl->m_bEndedInString; }
+TSourcePlace TCommandTextPlaces::StringOpened() const { return m_pImpl->m_stringOpened; }
+bool TCommandTextPlaces::InvalidBytes() const { return m_pImpl->m_bInvalidBytes; }
+TSourcePlace TCommandTextPlaces::FirstInvalid() const { return m_pImpl->m_firstInvalid; }
+
+size_t TCommandTextPlaces::Impl::CutIndex(size_t index) const {
     if (m_remap.empty()) return index;
     if (index < m_remap.size()) return m_remap[index];
     return m_remap.back() + 1 + (index - m_remap.size());  // just after the last one
 }
 
 TSourcePlace TCommandTextPlaces::Locate(const std::string& text, size_t offset) const {
-    if (m_anchors.empty()) return m_first;
-    const size_t index = CutIndex(m_nLeadingBlanks + Utf8CharsBefore(text, offset));
-    auto after = std::upper_bound(m_anchors.begin(), m_anchors.end(), index,
-                                  [](size_t i, const Anchor& a) { return i < a.charIndex; });
-    if (after == m_anchors.begin()) return m_first;
-    const Anchor& a = *(after - 1);
+    const Impl& m = *m_pImpl;
+    if (m.m_anchors.empty()) return m.m_first;
+    const size_t index = m.CutIndex(m.m_nLeadingBlanks + Utf8CharsBefore(text, offset));
+    auto after = std::upper_bound(m.m_anchors.begin(), m.m_anchors.end(), index,
+                                  [](size_t i, const Impl::Anchor& a) { return i < a.charIndex; });
+    if (after == m.m_anchors.begin()) return m.m_first;
+    const Impl::Anchor& a = *(after - 1);
     TSourcePlace place = a.place;
     place.column += static_cast<unsigned long>(index - a.charIndex);
     return place;
@@ -77,7 +99,7 @@ void TPlaceRecorder::Begin(const std::string* raw, const int* state, const std::
     m_nSynced = 0;
     m_nDelivered = 0;
     m_nChars = 0;
-    m_places = TCommandTextPlaces();
+    Map() = TCommandTextPlaces::Impl();
 }
 
 bool TPlaceRecorder::ContinuesChar(unsigned char b, bool& leadPending) const {
@@ -108,13 +130,13 @@ void TPlaceRecorder::Keep(const Delivered& d) {
     }
     const size_t index = m_nChars++;
     const bool follows =
-        !m_places.m_anchors.empty() && d.place.line == m_lastKept.line && d.place.column == m_lastKept.column + 1;
-    if (!follows) m_places.m_anchors.push_back({index, d.place});
+        !Map().m_anchors.empty() && d.place.line == m_lastKept.line && d.place.column == m_lastKept.column + 1;
+    if (!follows) Map().m_anchors.push_back({index, d.place});
     m_lastKept = d.place;
 }
 
 void TPlaceRecorder::KeepStray(const Delivered& d) {
-    auto& anchors = m_places.m_anchors;
+    auto& anchors = Map().m_anchors;
     // Part of the last kept character, or an entry already waits for the next one.
     if (!anchors.empty() && (d.place == m_lastKept || anchors.back().charIndex == m_nChars)) return;
     const TSourcePlace next{d.place.line, d.nextColumn};
@@ -200,7 +222,7 @@ void TPlaceRecorder::Sync() {
     const int state = *m_pState;
     const bool quoted = state == kReadQuoted || state == kReadEscaped;
     const bool wasQuoted = m_nLastState == kReadQuoted || m_nLastState == kReadEscaped;
-    if (quoted && !wasQuoted) m_places.m_stringOpened = m_lastKept;  // the quote just kept
+    if (quoted && !wasQuoted) Map().m_stringOpened = m_lastKept;  // the quote just kept
     m_nLastState = state;
 }
 
@@ -226,9 +248,9 @@ void TPlaceRecorder::NoteRawText(const std::string& raw) {
 }
 
 TSourcePlace TPlaceRecorder::PlaceOfChar(size_t charIndex) const {
-    const auto& anchors = m_places.m_anchors;
+    const auto& anchors = Map().m_anchors;
     auto after = std::upper_bound(anchors.begin(), anchors.end(), charIndex,
-                                  [](size_t i, const TCommandTextPlaces::Anchor& a) { return i < a.charIndex; });
+                                  [](size_t i, const TCommandTextPlaces::Impl::Anchor& a) { return i < a.charIndex; });
     if (after == anchors.begin()) return TSourcePlace();
     TSourcePlace place = (after - 1)->place;
     place.column += static_cast<unsigned long>(charIndex - (after - 1)->charIndex);
@@ -248,21 +270,22 @@ void TPlaceRecorder::Remap(const std::string& text) {
     // characters start where UTF-8 would start them.
     const bool kept = text == m_raw;
     for (size_t i = 0; i < m_raw.size(); ++i)
-        if (!kept || !IsUtf8Continuation(static_cast<unsigned char>(m_raw[i]))) m_places.m_remap.push_back(cutChar[i]);
+        if (!kept || !IsUtf8Continuation(static_cast<unsigned char>(m_raw[i]))) Map().m_remap.push_back(cutChar[i]);
 }
 
 void TPlaceRecorder::End(const std::string& text, unsigned long line, bool inString, bool invalid) {
     if (invalid && !m_raw.empty()) Remap(text);
     m_raw.clear();
     const size_t lead = text.find_first_not_of(' ');
-    m_places.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
-    m_places.m_first = PlaceOfChar(m_places.CutIndex(m_places.m_nLeadingBlanks));
-    if (m_places.m_first.line == 0 && !m_places.m_anchors.empty()) m_places.m_first = m_places.m_anchors.front().place;
-    m_places.m_ulEndLine = line;
-    m_places.m_bEndedInString = inString;
-    if (!inString) m_places.m_stringOpened = TSourcePlace();
-    m_places.m_bInvalidBytes = invalid;
-    if (invalid) m_places.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
+    TCommandTextPlaces::Impl& map = Map();
+    map.m_nLeadingBlanks = lead == std::string::npos ? 0 : lead;
+    map.m_first = PlaceOfChar(map.CutIndex(map.m_nLeadingBlanks));
+    if (map.m_first.line == 0 && !map.m_anchors.empty()) map.m_first = map.m_anchors.front().place;
+    map.m_ulEndLine = line;
+    map.m_bEndedInString = inString;
+    if (!inString) map.m_stringOpened = TSourcePlace();
+    map.m_bInvalidBytes = invalid;
+    if (invalid) map.m_firstInvalid = PlaceOfChar(m_nInvalidChar);
     m_pRaw = nullptr;
     m_pState = nullptr;
 }

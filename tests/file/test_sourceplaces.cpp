@@ -105,6 +105,35 @@ TEST_F(SourcePlaces, RefusalsAndTheirOutcome) {
     EXPECT_EQ(told[2].places.EndLine(), 6u);
 }
 
+// A copy of a map holds the same places on its own; a moved-from map is empty again.
+TEST_F(SourcePlaces, CopiesAndMovesKeepTheMap) {
+    const std::vector<Told> told = Read(kUtf8Head + ":cfg-a:{p=1,\n  q=\"open};\n");
+    ASSERT_EQ(told.size(), 1u);
+    const Told& t = told[0];
+    const size_t at = t.text.find('q');
+    ASSERT_NE(at, std::string::npos);
+    TCommandTextPlaces source = t.places;
+    TCommandTextPlaces copied(source);
+    TCommandTextPlaces assigned;
+    assigned = source;
+    TCommandTextPlaces moved(std::move(source));
+    TCommandTextPlaces moveAssigned;
+    moveAssigned = std::move(copied);
+    const TCommandTextPlaces* const holders[] = {&assigned, &moved, &moveAssigned, &t.places};
+    for (const TCommandTextPlaces* p : holders) {
+        EXPECT_EQ(PlaceText(p->Locate(t.text, at)), "3:3");
+        EXPECT_EQ(PlaceText(p->First()), "2:1");
+        EXPECT_TRUE(p->EndedInString());
+        EXPECT_EQ(PlaceText(p->StringOpened()), "3:5");
+        EXPECT_EQ(p->EndLine(), 4u);
+    }
+    for (const TCommandTextPlaces* p : {&source, &copied}) {  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(PlaceText(p->Locate(t.text, at)), "0:0");
+        EXPECT_EQ(p->EndLine(), 0u);
+        EXPECT_FALSE(p->EndedInString());
+    }
+}
+
 TEST_F(SourcePlaces, StringThatNeverCloses) {
     const std::vector<Told> told =
         Read(kUtf8Head + ":cfg-a:{p=1};\n:cfg-b:{name=\"open, q=1};\n:cfg-c:{p=2};\n:cfg-d:{p=3};\n");
