@@ -50,15 +50,31 @@ struct FileClose {
     void operator()(FILE* fp) const { std::fclose(fp); }
 };
 
-// The bytes of the stream, digested and searched as they pass: the digest state at the last
-// marker, the lines before it and the first zero byte.
+// Digests the next `limit` bytes of `fp` (or up to its end) into `hex`; false when a read or
+// the digest fails.
+bool DigestUpTo(FILE* fp, uint64_t limit, std::string& hex) {
+    DigestContext ctx = NewDigest();
+    if (!ctx) return false;
+    std::vector<unsigned char> block(kDigestBlock);
+    for (uint64_t left = limit; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
+        const size_t got = std::fread(block.data(), 1, want, fp);
+        if (got > 0 && EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return false;
+        if (got < want) break;
+        left -= got;
+    }
+    return !std::ferror(fp) && FinishHex(ctx.get(), hex);
+}
+
+// The bytes of the stream, searched (and digested, when `digest`) as they pass: the last
+// marker, the digest state there, the lines before it and the first zero byte.
 class CheckCodeScan {
 public:
-    explicit CheckCodeScan(TCheckCodeReport& report) : m_report(report) {}
+    CheckCodeScan(TCheckCodeReport& report, bool digest) : m_report(report), m_bDigest(digest) {}
 
     bool Run(FILE* fp, std::string& error) {
-        m_ctx = NewDigest();
-        if (!m_ctx) {
+        if (m_bDigest) m_ctx = NewDigest();
+        if (m_bDigest && !m_ctx) {
             error = "no SHA-256 digest available";
             return false;
         }
@@ -92,8 +108,13 @@ public:
         return true;
     }
 
-    // The digest of the bytes before the last marker; false when there is none.
-    bool MarkerDigest(std::string& hex) { return m_marked && FinishHex(m_marked.get(), hex); }
+    bool HasMarker() const { return m_bHasMarker; }
+    // The digest of the bytes before the last marker (read again when they were only
+    // searched); false when it fails.
+    bool MarkerDigest(FILE* fp, std::string& hex) {
+        if (m_bDigest) return m_marked && FinishHex(m_marked.get(), hex);
+        return ::fseeko(fp, 0, SEEK_SET) == 0 && DigestUpTo(fp, m_ulMarker, hex);
+    }
     uint64_t MarkerOffset() const { return m_ulMarker; }
     unsigned long MarkerLine() const { return m_ulMarkerLines + 2; }
     uint64_t Size() const { return m_ulSize; }
@@ -112,8 +133,9 @@ private:
             n -= part;
             m_nScanned += part;
             if (atMarker) {
-                if (!m_marked) m_marked.reset(EVP_MD_CTX_new());
-                if (!m_marked || EVP_MD_CTX_copy_ex(m_marked.get(), m_ctx.get()) != 1) return false;
+                if (m_bDigest && !m_marked) m_marked.reset(EVP_MD_CTX_new());
+                if (m_bDigest && (!m_marked || EVP_MD_CTX_copy_ex(m_marked.get(), m_ctx.get()) != 1)) return false;
+                m_bHasMarker = true;
                 m_ulMarker = m_ulNextMarker;
                 m_ulMarkerLines = m_ulLines;
                 m_bMarkerAhead = false;
@@ -136,7 +158,7 @@ private:
                 break;
             }
         }
-        return EVP_DigestUpdate(m_ctx.get(), p, n) == 1;
+        return !m_bDigest || EVP_DigestUpdate(m_ctx.get(), p, n) == 1;
     }
 
     void NoteZero(const char* p, ptrdiff_t at) {
@@ -181,7 +203,9 @@ private:
     }
 
     TCheckCodeReport& m_report;
+    const bool m_bDigest;
     DigestContext m_ctx, m_marked;
+    bool m_bHasMarker = false;
     uint64_t m_ulBase = 0;            // file offset of the buffer's first byte
     size_t m_nScanned = 0;            // bytes of the buffer digested
     size_t m_nSearchFrom = 0;         // where the marker search goes on in the buffer
@@ -228,19 +252,7 @@ bool ClassifyAfterMarker(const std::string& after, uint64_t total, TCheckCodeRep
 
 }  // namespace
 
-bool DigestStreamHex(FILE* fp, std::string& hex) {
-    if (!fp) return false;
-    DigestContext ctx = NewDigest();
-    if (!ctx) return false;
-    std::vector<unsigned char> block(kDigestBlock);
-    for (;;) {
-        size_t got = std::fread(block.data(), 1, block.size(), fp);
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), block.data(), got) != 1) return false;
-        if (got < block.size()) break;
-    }
-    if (std::ferror(fp)) return false;
-    return FinishHex(ctx.get(), hex);
-}
+bool DigestStreamHex(FILE* fp, std::string& hex) { return fp && DigestUpTo(fp, UINT64_MAX, hex); }
 
 std::string CheckCodeLine(const std::string& hex) { return kCheckCodeMarker + hex; }
 
@@ -271,13 +283,21 @@ bool CheckScriptStream(FILE* fp, TCheckCodeReport& report, std::string& error) {
         error = "cannot be read from its start";
         return false;
     }
-    CheckCodeScan scan(report);
+    // The digest is needed only when there is a marker, which a file that does not end with a
+    // check code seldom holds: such a file is only searched, and digested again up to a
+    // marker found inside it.
+    CheckCodeScan scan(report, EndsWithCheckCode(fp));
     if (!scan.Run(fp, error)) {
         report = TCheckCodeReport();
         return false;
     }
+    if (!scan.HasMarker()) return true;  // no marker: no check code
     std::string computed;
-    if (!scan.MarkerDigest(computed)) return true;  // no marker: no check code
+    if (!scan.MarkerDigest(fp, computed)) {
+        error = "digest failed";
+        report = TCheckCodeReport();
+        return false;
+    }
     report.computed = computed;
     report.line = scan.MarkerLine();
     report.contentBytes = scan.MarkerOffset();

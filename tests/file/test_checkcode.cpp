@@ -21,6 +21,12 @@ namespace {
 
 const char kMarker[] = "\n// FileCheckCode = ";
 
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 class CheckCode : public xqtest::ScriptWriteFixture {
 protected:
     // Seals a type-1 file holding `content`; the file's bytes afterwards.
@@ -191,6 +197,9 @@ TEST_F(CheckCode, VerdictOfAFile) {
          "byte 0x0D is no lower-case hexadecimal digit", 6, true, false, 0, 0},
         {"line feed after the code", sealed + "\n", CheckCodeState::kMatches, "", 6, true, false, 0, 0},
         {"command appended", sealed + "\n:cfg-a:{p=2};\n", CheckCodeState::kMatches, "", 6, false, true, 0, 0},
+        // The end of the file holds no marker: the one found inside is digested up to again.
+        {"many commands appended", sealed + "\n" + Repeated(":cfg-a:{p=2};\n", 40), CheckCodeState::kMatches, "", 6,
+         false, true, 0, 0},
         {"code line far too long", body + kMarker + digest + digest + digest, CheckCodeState::kMalformed,
          "more than 128 characters", 6, false, false, 0, 0},
         {"marker across two blocks", longBody + kMarker + longDigest, CheckCodeState::kMatches, "", 3, false, false, 0,
