@@ -154,8 +154,14 @@ std::atomic<XQSCGuageMgr*> g_pGaugeMgr{nullptr};
 struct __attribute__((visibility("hidden"))) XQSCGuageMgr::Impl {
     // Counts and total to 0, default shares, no detail; the report time is the caller's.
     void Reset() { *this = Impl(); }
-    // Adds `percent` to the total and reports it.
-    void Send(double percent, const char* detail);
+    // Adds `percent` to the total (driven by one import at a time), then reports it.
+    void Send(double percent, const char* detail) {
+        m_TotalGuage += percent;
+        Report(detail);
+    }
+    // Reports the total unless the detail repeats within the second; only reads the total,
+    // so that reports may come from several threads.
+    void Report(const char* detail);
 
     unsigned long m_ulNeFileCount = 0;
     unsigned long m_ulPortFileCount = 0;
@@ -239,10 +245,9 @@ void XQSCGuageMgr::SendStepPercent(double percent, const char* detail) {
     m_pImpl->Send(percent, detail);
 }
 
-void XQSCGuageMgr::SendGuageToC(const char* detail) { m_pImpl->Send(0, detail); }
+void XQSCGuageMgr::SendGuageToC(const char* detail) { m_pImpl->Report(detail); }
 
-void XQSCGuageMgr::Impl::Send(double percent, const char* detail) {
-    m_TotalGuage += percent;
+void XQSCGuageMgr::Impl::Report(const char* detail) {
     int64_t seconds = 0;
     NSXQ_util::GetSysTime(seconds);
     struct tm now {};
