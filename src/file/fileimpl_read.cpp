@@ -150,8 +150,10 @@ unsigned long TScriptStreamCut::Take(TScriptStream& stream, Source& source, RWCS
                 stream.TracedSourceName().c_str(), stream.m_ulLineNum);
         if (places) places->End(raw, stream.m_ulLineNum, false, false);
     } else {
-        if (places) places->NoteRawText(raw);
-        const bool declared = ConvertToUTF8(raw, stream.m_strEncoding);
+        // A text that is its own conversion cannot fail it: the recorder need not look at it.
+        const bool same = SameInUtf8(raw.data(), raw.size(), stream.m_strEncoding);
+        if (places && !same) places->NoteRawText(raw);
+        const bool declared = same || ConvertToUTF8(raw, stream.m_strEncoding);
         if (places) places->End(raw, stream.m_ulLineNum, inString, !declared);
         StripBlanks(raw);
     }

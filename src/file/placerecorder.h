@@ -52,7 +52,8 @@ public:
     // Gives the bytes appended since the last call their places; called once more when the
     // cut is over, before the text is converted.
     void Sync();
-    // The cut `raw` before its conversion: notes where a conversion would fail first.
+    // The cut `raw` before its conversion: notes where a conversion would fail first. Told
+    // only of a text that is not its own conversion: no other can fail it.
     void NoteRawText(const std::string& raw);
     // The cut is over: `text` is the converted text before its blanks were stripped, the
     // reader is on line `line`; `inString` when it ended inside a string, `invalid` when the
