@@ -46,11 +46,14 @@ using nlohmann::ordered_json;
 // Views, so that a name of another length is told apart without comparing its bytes.
 constexpr std::string_view kIdentifyingNames[] = {"neid", "id", "slot", "subslot", "port", "index"};
 
-// A command held whole, with the script version its texts are escaped by.
+// A command held whole, with the script version its texts are escaped by, and each
+// parameter's name as it reads and content as compared (ParameterChanges pairs the commands
+// of a key many times over).
 struct WholeCommand {
     std::string name;
     NSXQ_script::MMLParaList list;
     unsigned long version = 0;
+    std::vector<std::string> names, contents;
 };
 
 // One command in compact form.
@@ -82,6 +85,18 @@ std::string ParameterText(const NSXQ_script::MMLParaStruct& para, unsigned long 
 
 std::string NameText(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
     return ReadText(para.paraName, TextsOf{true, version});
+}
+
+WholeCommand Whole(const std::string& name, const NSXQ_script::MMLParaList& list, unsigned long version) {
+    WholeCommand whole{name, list, version, {}, {}};
+    CanonicalForm form;
+    for (const auto& para : list) {
+        whole.names.push_back(NameText(para, version));
+        form.Clear();
+        form.AddContent(para, TextsOf{true, version});
+        whole.contents.emplace_back(form.Bytes());
+    }
+    return whole;
 }
 
 // The first eight bytes of `s` as a number that orders as the bytes do (zeros after a shorter
@@ -217,7 +232,7 @@ public:
             out.contents.push_back(digest);
             out.entries.push_back({XXH3_64bits(out.keys.data() + keyAt, keyLength), cmd.GetLineNO(), keyAt,
                                    static_cast<uint32_t>(keyLength), reader.Start()});
-            if (keep(index, digest)) out.whole[index] = WholeCommand{name, cmd.GetParaList(), version};
+            if (keep(index, digest)) out.whole[index] = Whole(name, cmd.GetParaList(), version);
         }
         Report(out, reader.TakeFindings());
         return !reader.ReadFailed();
@@ -251,7 +266,7 @@ public:
                 if (!reader.ReadFailed()) Error(out.file + " changed while it was compared");
                 return false;
             }
-            out.whole[i] = WholeCommand{name, cmd.GetParaList(), version};
+            out.whole[i] = Whole(name, cmd.GetParaList(), version);
             started = true;
             previous = i;
         }
@@ -275,28 +290,21 @@ struct ParameterChange {
     const NSXQ_script::MMLParaStruct* b = nullptr;
 };
 
-std::string ParameterContent(const NSXQ_script::MMLParaStruct& para, unsigned long version) {
-    CanonicalForm form;
-    form.AddContent(para, TextsOf{true, version});
-    return std::string(form.Bytes());
-}
-
 // Parameters matched by name (the n-th of a name with the n-th of that name), whatever their
 // order: those whose values differ, then those of A alone, then those of B alone.
 std::vector<ParameterChange> ParameterChanges(const WholeCommand& a, const WholeCommand& b) {
     std::vector<ParameterChange> changed, onlyA, onlyB;
     std::vector<bool> used(b.list.size(), false);
-    for (const auto& pa : a.list) {
-        const std::string name = NameText(pa, a.version);
+    for (size_t i = 0; i < a.list.size(); ++i) {
+        const auto& pa = a.list[i];
         size_t j = 0;
-        while (j < b.list.size() && (used[j] || NameText(b.list[j], b.version) != name)) ++j;
+        while (j < b.list.size() && (used[j] || b.names[j] != a.names[i])) ++j;
         if (j == b.list.size()) {
             onlyA.push_back({&pa, nullptr});
             continue;
         }
         used[j] = true;
-        if (ParameterContent(pa, a.version) != ParameterContent(b.list[j], b.version))
-            changed.push_back({&pa, &b.list[j]});
+        if (a.contents[i] != b.contents[j]) changed.push_back({&pa, &b.list[j]});
     }
     for (size_t j = 0; j < b.list.size(); ++j)
         if (!used[j]) onlyB.push_back({nullptr, &b.list[j]});
