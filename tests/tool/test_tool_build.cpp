@@ -184,6 +184,12 @@ TEST(ToolBuild, RefusedInputLeavesNoFile) {
          "\\u4f60\\u597d\"]}]}\n",
          {"build", "--encoding", "ISO8859-1"},
          "<stdin>:2: error: /parameters/1/values/0: the text has characters that ISO8859-1 cannot hold\n"},
+        {"does_not_read_back",
+         "{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]}]}\n"
+         "{\"name\":\"CFG-board\",\"parameters\":[{\"name\":\"neid\",\"values\":[1]}]}\n",
+         {},
+         "<stdin>:2: warning: /name: command \"CFG-board\" is not in the catalogue\n<stdin>:2: error: /name: the "
+         "written command does not read back as given (its encoding or the script form cannot carry this value)\n"},
         {"not_commands",
          "{\"file\": \"x\"}",
          {},

@@ -49,14 +49,23 @@ struct BuildArgs {
 // pointer only when something is refused there.
 class ValuePath {
 public:
-    // The steps below the "parameters" of the command at `command`.
-    explicit ValuePath(const Place& command) : m_command(command) {}
-    void Push(const char* key, size_t index) { m_steps.push_back({key, index}); }
-    void Pop() { m_steps.pop_back(); }
-    void Last(size_t index) { m_steps.back().index = index; }
+    // From now on the steps below the "parameters" of the command at `command` (borrowed).
+    void Start(const Place& command) {
+        m_command = &command;
+        m_nSteps = 0;  // the room of the steps is kept from one command to the next
+    }
+    void Push(const char* key, size_t index) {
+        if (m_nSteps == m_steps.size()) m_steps.resize(2 * m_nSteps + 8);
+        m_steps[m_nSteps++] = {key, index};
+    }
+    void Pop() { --m_nSteps; }
+    void Last(size_t index) { m_steps[m_nSteps - 1].index = index; }
     Place Here(const char* last = nullptr) const {
-        Place at = Below(m_command, "parameters");
-        for (const auto& step : m_steps) at = step.key ? Below(Below(at, step.key), step.index) : Below(at, step.index);
+        Place at = Below(*m_command, "parameters");
+        for (size_t i = 0; i < m_nSteps; ++i) {
+            const Step& step = m_steps[i];
+            at = step.key ? Below(Below(at, step.key), step.index) : Below(at, step.index);
+        }
         return last ? Below(at, last) : at;
     }
 
@@ -65,8 +74,9 @@ private:
         const char* key;  // null for a parameter of a list
         size_t index;
     };
-    const Place& m_command;
-    std::vector<Step> m_steps;
+    const Place* m_command = nullptr;
+    std::vector<Step> m_steps;  // the first m_nSteps
+    size_t m_nSteps = 0;
 };
 
 // Names and values as the writers take them, by the library's value rule: what reads back as
@@ -87,6 +97,7 @@ public:
                 Value(para.paraValues[v], path);
             }
             path.Pop();
+            if (para.objectGroups.empty()) continue;
             path.Push("groups", 0);
             for (size_t g = 0; g < para.objectGroups.size(); ++g) {
                 path.Last(g);
@@ -98,19 +109,19 @@ public:
     }
 
 private:
+    // The value in its written form; `m_out` and `m_reason` keep their room from one value to
+    // the next.
     void Value(XQValue& value, const ValuePath& path) {
-        std::string reason;
-        XQValue out;
         bool made = false;
         switch (value.type()) {
         case RWDBValue::Int:
-            made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), out, reason);
+            made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), m_out, m_reason);
             break;
-        case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), out, reason); break;
-        default: made = NSXQ_script::MakeScriptValue(value.text(), m_target, out, reason); break;
+        case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), m_out, m_reason); break;
+        default: made = NSXQ_script::MakeScriptValue(value.text(), m_target, m_out, m_reason); break;
         }
-        if (!made) throw InputFault(path.Here(), reason);
-        value = std::move(out);
+        if (!made) throw InputFault(path.Here(), m_reason);
+        std::swap(value, m_out);
     }
 
     // A parameter's name in its written form; names repeat from command to command, so the
@@ -134,6 +145,8 @@ private:
     static constexpr size_t kKeptNames = 4096;
     const NSXQ_script::TScriptTextTarget& m_target;
     std::unordered_map<std::string, XQValue> m_names;
+    XQValue m_out;
+    std::string m_reason;
 };
 
 // The code of the command's name. A name the catalogue lacks is read back under a code of the
@@ -348,8 +361,8 @@ private:
         m_form.AddName(c.name);
         m_form.AddList(c.parameters, kRestoredTexts);
         const WrittenRecord record{m_form.Digest(), c.offset, c.place.line, m_log.Count()};
-        ValuePath path(c.place);
-        m_forms->Apply(c.parameters, path);
+        m_path.Start(c.place);
+        m_forms->Apply(c.parameters, m_path);
         NSXQ_script::TScriptCmd cmd(CodeOf(c, m_name), std::move(c.parameters), 0);
         errno = 0;
         if (!m_out->WriteCommand(cmd)) {
@@ -373,10 +386,19 @@ private:
         return kExitError;
     }
 
-    // The written file read back: each command against the digest of what the input gave.
+    // The written file read back: each command against the digest of what the input gave. The
+    // first reading keeps no source places; at the first sign of a fault the file is read again
+    // with them, and that reading says what and where.
     void ReadBack() {
+        if (!ReadBackWith(false) && !Stopped()) ReadBackWith(true);
+    }
+
+    // True when every command read back as given (or the reading was stopped). Without
+    // `places`, false at the first fault; with them, the fault is thrown.
+    bool ReadBackWith(bool places) {
         ImportReader reader;
-        if (!reader.Open(m_target.Path())) Fail("cannot read back " + m_target.Path() + ": " + SystemReason(errno));
+        if (!reader.Open(m_target.Path(), places))
+            Fail("cannot read back " + m_target.Path() + ": " + SystemReason(errno));
         NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), 50);
         m_log.Rewind();
         const TextsOf texts{true, reader.Header().version};
@@ -384,22 +406,30 @@ private:
         NSXQ_script::TSourcePlace place;
         WrittenRecord want{};
         CanonicalForm form;
+        std::string name;
         while (!Stopped() && reader.Next(cmd, place)) {
             const bool refused = Refused(reader);
-            if (!m_log.Next(want)) Fail("the written script holds more commands than the input");
+            if (!m_log.Next(want)) {
+                if (!places) return false;
+                Fail("the written script holds more commands than the input");
+            }
             if (refused)
                 throw InputFault(PlaceOf(want), "the written command is refused when read back (see xqscript check)");
-            std::string name;
             NSXQ_script::CmdNameConvert::GetCorrespondCmdName(name, cmd.GetCmdCode());
             form.Clear();
             form.AddName(name);
             form.AddList(cmd.GetParaList(), texts);
-            if (form.Digest() != want.digest) Differs(want, name, cmd, texts);
+            if (form.Digest() == want.digest) continue;
+            if (!places) return false;
+            Differs(want, name, cmd, texts);
         }
-        if (Stopped()) return;
+        if (Stopped()) return true;
         if (reader.ReadFailed()) Fail("");  // the reader said why
-        if (m_log.Next(want) || Refused(reader))
+        if (m_log.Next(want) || Refused(reader) || reader.RefusedAny()) {
+            if (!places) return false;
             throw InputFault(PlaceOf(want), "the written command is refused when read back (see xqscript check)");
+        }
+        return true;
     }
 
     static bool Refused(ImportReader& reader) {
@@ -436,6 +466,7 @@ private:
     ScriptTarget& m_target;
     WrittenLog m_log;
     CanonicalForm m_form;  // its room kept from one command to the next
+    ValuePath m_path;      // the same
     std::string m_encoding;
     NSXQ_script::TScriptTextTarget m_texts;
     std::unique_ptr<ScriptForms> m_forms;

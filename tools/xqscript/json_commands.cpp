@@ -61,8 +61,11 @@ public:
     }
     // Takes `size` bytes of the line Line() gave.
     void Skip(size_t size) {
+        // Characters are the bytes that are no UTF-8 continuation (0x80 to 0xBF, below -64 as
+        // signed bytes): a loop the compiler makes vector code of.
         unsigned long characters = 0;
-        for (size_t i = 0; i < size; ++i) characters += (static_cast<unsigned char>(m_at[i]) & 0xC0) != 0x80;
+        const signed char* bytes = reinterpret_cast<const signed char*>(m_at);
+        for (size_t i = 0; i < size; ++i) characters += bytes[i] >= -64;
         m_at += size;
         m_offset += size;
         m_lastLine = m_line;

@@ -40,12 +40,12 @@ bool ImportReader::Open(const InputFile& input) {
     return false;
 }
 
-bool ImportReader::Open(const std::string& path) {
+bool ImportReader::Open(const std::string& path, bool places) {
     m_strName = path;
     std::string dir, name;
     SplitPath(path, dir, name);
     m_file = std::make_unique<NSXQ_script::TScriptFileImpl>();
-    m_file->SetReadObserver(this);
+    if (places) m_file->SetReadObserver(this);
     if (!m_file->OpenForRead(8, dir.c_str(), name.c_str())) return false;
     struct stat st {};
     m_lSize = ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;

@@ -41,8 +41,10 @@ struct TextStart {
 // reader's source places: one reading pass gives the commands and every finding.
 class ImportReader : private NSXQ_script::TScriptReadObserver {
 public:
-    // False when the file cannot be opened.
-    bool Open(const std::string& path);
+    // False when the file cannot be opened. Without `places` the reader keeps no source places
+    // (it reads faster): Next() gives no place, TakeFindings() nothing, and RefusedAny() tells
+    // whether the reader refused a command text.
+    bool Open(const std::string& path, bool places = true);
     // Opens what `input` made readable; false, with "cannot open NAME: reason" said, when the
     // reader cannot open it.
     bool Open(const InputFile& input);
@@ -70,6 +72,9 @@ public:
     void SetTextListener(TextListener listener) { m_listener = std::move(listener); }
     // During the listener's call: the command name the reader's parser read from the text.
     const RWCString& CommandName() const { return m_file->GetLastCommandName(); }
+    // True when the reader refused a command text so far (refusals, too long texts; not
+    // commands of unknown name).
+    bool RefusedAny() const { return m_file && !m_file->GetCmdAnalyzedResult().empty(); }
     // A read of the file failed: the reading ended before its end.
     bool ReadFailed() const { return m_file && m_file->GetReadError() != 0; }
     // What the reader took from the header.
