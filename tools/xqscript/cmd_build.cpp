@@ -22,7 +22,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "catalogue.h"
@@ -79,6 +78,45 @@ private:
     size_t m_nSteps = 0;
 };
 
+// The written forms of the parameter names seen so far (up to kMost of them), in a table of
+// open addressing on a hash of the name's bytes: names repeat from command to command, and
+// most are a few bytes.
+class KeptNames {
+public:
+    const XQValue* Find(const std::string& name) const {
+        for (size_t at = Hash(name);; at = (at + 1) & (kSlots - 1)) {
+            const Slot& slot = m_slots[at];
+            if (!slot.used) return nullptr;
+            if (slot.name == name) return &slot.written;
+        }
+    }
+    // Keeps `written` for `name` (not kept yet) while there is room.
+    void Keep(const std::string& name, const XQValue& written) {
+        if (m_nKept == kMost) return;
+        size_t at = Hash(name);
+        while (m_slots[at].used) at = (at + 1) & (kSlots - 1);
+        m_slots[at] = Slot{name, written, true};
+        ++m_nKept;
+    }
+
+private:
+    static constexpr size_t kMost = 4096;
+    static constexpr size_t kSlots = 2 * kMost;  // half empty at most: a search ends soon
+    struct Slot {
+        std::string name;
+        XQValue written;
+        bool used = false;
+    };
+    // FNV-1a of the bytes.
+    static size_t Hash(const std::string& name) {
+        uint64_t h = 14695981039346656037ull;
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<size_t>(h ^ (h >> 32)) & (kSlots - 1);
+    }
+    std::vector<Slot> m_slots = std::vector<Slot>(kSlots);
+    size_t m_nKept = 0;
+};
+
 // Names and values as the writers take them, by the library's value rule: what reads back as
 // exactly that value, or the rule's reason at the value's place.
 class ScriptForms {
@@ -121,15 +159,14 @@ private:
         default: made = NSXQ_script::MakeScriptValue(value.text(), m_target, m_out, m_reason); break;
         }
         if (!made) throw InputFault(path.Here(), m_reason);
-        std::swap(value, m_out);
+        value = std::move(m_out);
     }
 
     // A parameter's name in its written form; names repeat from command to command, so the
     // forms of those seen are kept.
     void Name(XQValue& name, const ValuePath& path) {
-        auto known = m_names.find(name.text());
-        if (known != m_names.end()) {
-            name = known->second;
+        if (const XQValue* known = m_names.Find(name.text())) {
+            name = *known;
             return;
         }
         std::string text, reason;
@@ -138,13 +175,12 @@ private:
         std::string escaped;
         NSXQ_script::ConvertSpecialCharInStr(escaped, name.text());
         XQValue written(WrittenValue(XQValue(std::move(escaped), false)), false);
-        if (m_names.size() < kKeptNames) m_names.emplace(name.text(), written);
+        m_names.Keep(name.text(), written);
         name = std::move(written);
     }
 
-    static constexpr size_t kKeptNames = 4096;
     const NSXQ_script::TScriptTextTarget& m_target;
-    std::unordered_map<std::string, XQValue> m_names;
+    KeptNames m_names;
     XQValue m_out;
     std::string m_reason;
 };
