@@ -35,6 +35,12 @@ struct XQ_API TScriptTextTarget {
 // the type has a header title (ScriptTypeTitle).
 XQ_API TScriptTextTarget ScriptTextTargetFor(unsigned int scriptType, const std::string& encoding);
 
+// True when a whole number has a script text (it is within signed 32 bits): what
+// ScriptValueText and MakeScriptValue decide for it, asked without making the text. A caller
+// with millions of numbers asks this first; MakeScriptValue of such a number gives it back as
+// the same whole number.
+inline bool ScriptHoldsWholeNumber(long long value) { return value >= -2147483648LL && value <= 2147483647LL; }
+
 // The script text of a value; false with the reason (a phrase such as "whole number beyond
 // signed 32 bits") and `text` unchanged when there is none.
 XQ_API bool ScriptValueText(long long value, std::string& text, std::string& reason);

@@ -36,7 +36,7 @@ TScriptTextTarget ScriptTextTargetFor(unsigned int scriptType, const std::string
 }
 
 bool ScriptValueText(long long value, std::string& text, std::string& reason) {
-    if (value < INT32_MIN || value > INT32_MAX)
+    if (!ScriptHoldsWholeNumber(value))
         return Refused(reason, "whole number beyond signed 32 bits (scripts hold -2147483648 to 2147483647)");
     text = std::to_string(value);
     return true;

@@ -45,6 +45,7 @@ TEST(ScriptValue, WholeNumbers) {
         SCOPED_TRACE(c.value);
         std::string text = "unchanged", reason;
         EXPECT_EQ(ScriptValueText(c.value, text, reason), c.text != nullptr);
+        EXPECT_EQ(NSXQ_script::ScriptHoldsWholeNumber(c.value), c.text != nullptr);
         if (!c.text) {
             EXPECT_EQ(text, "unchanged");
             EXPECT_NE(reason.find("beyond signed 32 bits"), std::string::npos);

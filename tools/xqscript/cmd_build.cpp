@@ -153,6 +153,8 @@ private:
         bool made = false;
         switch (value.type()) {
         case RWDBValue::Int:
+            // A whole number the script holds stays as it is.
+            if (NSXQ_script::ScriptHoldsWholeNumber(value.wholeNumber())) return;
             made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), m_out, m_reason);
             break;
         case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), m_out, m_reason); break;

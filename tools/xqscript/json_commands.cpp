@@ -61,11 +61,16 @@ public:
     }
     // Takes `size` bytes of the line Line() gave.
     void Skip(size_t size) {
-        // Characters are the bytes that are no UTF-8 continuation (0x80 to 0xBF, below -64 as
-        // signed bytes): a loop the compiler makes vector code of.
-        unsigned long characters = 0;
-        const signed char* bytes = reinterpret_cast<const signed char*>(m_at);
-        for (size_t i = 0; i < size; ++i) characters += bytes[i] >= -64;
+        // Characters are the bytes that are no UTF-8 continuation (10xxxxxx), counted eight
+        // bytes at a time: a continuation byte has its high bit set and the next one clear.
+        size_t continuations = 0, i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, m_at + i, sizeof word);
+            continuations += static_cast<size_t>(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull));
+        }
+        for (; i < size; ++i) continuations += (static_cast<unsigned char>(m_at[i]) & 0xC0) == 0x80;
+        const unsigned long characters = size - continuations;
         m_at += size;
         m_offset += size;
         m_lastLine = m_line;
