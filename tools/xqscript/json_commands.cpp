@@ -62,12 +62,14 @@ public:
     // Takes `size` bytes of the line Line() gave.
     void Skip(size_t size) {
         // Characters are the bytes that are no UTF-8 continuation (10xxxxxx), counted eight
-        // bytes at a time: a continuation byte has its high bit set and the next one clear.
+        // bytes at a time: a continuation byte has its high bit set and the next one clear,
+        // and the multiplication adds up the eight marks in the top byte.
         size_t continuations = 0, i = 0;
         for (; i + 8 <= size; i += 8) {
             uint64_t word;
             std::memcpy(&word, m_at + i, sizeof word);
-            continuations += static_cast<size_t>(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull));
+            const uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+            continuations += static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
         }
         for (; i < size; ++i) continuations += (static_cast<unsigned char>(m_at[i]) & 0xC0) == 0x80;
         const unsigned long characters = size - continuations;
