@@ -34,6 +34,10 @@ XQ_API void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::str
 XQ_API bool UsesCurrentEscapeScheme(unsigned long scriptVersion);
 // Replaces `out` by `in` restored under the scheme `scriptVersion` selects (no task flag read).
 XQ_API void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in, unsigned long scriptVersion);
+// True when `stored`, restored under the scheme `scriptVersion` selects and escaped again
+// (ConvertSpecialCharInStr), is `stored` itself: one look at its bytes, for a rewriter that
+// copies only the texts whose escapes change.
+XQ_API bool ReescapesToItself(const std::string& stored, unsigned long scriptVersion);
 
 // Written forms. The writer (TScriptFileImpl::WriteCommand) prints a stored text bare when the
 // reader scans it back as the same text, and quotes it otherwise.

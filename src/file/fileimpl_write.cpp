@@ -20,6 +20,7 @@
 #include "scriptutil/slotconvert.h"
 #include "scriptutil/tscriptfileimpl.h"
 #include "xqplatform/hostapi.h"
+#include "textescape.h"
 #include "utf8check.h"
 #include "writtenform.h"
 
@@ -92,17 +93,18 @@ bool IsOneQuotedString(const std::string& t) {
 // Any other text in double quotes, with its untaken double quotes (and a last lone backslash)
 // escaped, so that it stays one value and cannot end its command.
 const std::string& QuotedText(const std::string& text, std::string& quoted) {
+    quoted.reserve(text.size() + 2);
     quoted.assign(1, '"');
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\\') {
-            quoted += c;
-            if (i + 1 < text.size()) quoted += text[++i];
-            else quoted += '\\';
-        } else {
-            if (c == '"') quoted += '\\';
-            quoted += c;
-        }
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; ++at) {
+        const char* special = NextEscapable(at, end);
+        quoted.append(at, static_cast<size_t>(special - at));
+        if (special == end) break;
+        // A backslash keeps what it takes; a double quote gets one.
+        at = special;
+        quoted += '\\';
+        if (*at == '"') quoted += '"';
+        else quoted += at + 1 < end ? *++at : '\\';
     }
     quoted += '"';
     return quoted;

@@ -42,8 +42,7 @@ void AppendEscapedText(std::string& out, const char* text, size_t length) {
     // Runs without a special character go in whole.
     const char* end = text + length;
     while (text < end) {
-        const char* special = text;
-        while (special < end && *special != '\\' && *special != '"') ++special;
+        const char* special = NextEscapable(text, end);
         out.append(text, static_cast<size_t>(special - text));
         if (special == end) break;
         out += '\\';
@@ -135,6 +134,25 @@ void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::string& in
 }
 
 void UnConvertSpecialCharInStrForOld(std::string& out, const std::string& in) { RestoreInPlace(out, in, RestoreOld); }
+
+bool ReescapesToItself(const std::string& stored, unsigned long scriptVersion) {
+    // By the run of backslashes before each other character (or the end): escaping gives
+    // back an even run before anything but a double quote, and an odd one before that. Both
+    // schemes restore such runs to what gives them back, and so does the old scheme a run of
+    // two before a single quote, whose escape it takes away first; any other run changes.
+    const bool current = UsesCurrentEscapeScheme(scriptVersion);
+    size_t run = 0;
+    for (const char c : stored) {
+        if (c == '\\') {
+            ++run;
+            continue;
+        }
+        const bool kept = c == '"' ? run % 2 == 1 : !current && c == '\'' ? run == 0 || run == 2 : run % 2 == 0;
+        if (!kept) return false;
+        run = 0;
+    }
+    return run % 2 == 0;
+}
 
 // The written forms (writtenform.h).
 ScriptTextForm ClassifyScriptText(const std::string& text, bool name) {

@@ -11,4 +11,11 @@ namespace NSXQ_script {
 // double quote; the same bytes ConvertSpecialCharInStr appends.
 void AppendEscapedText(std::string& out, const char* text, size_t length);
 
+// The first backslash or double quote from `text` on, or `end`: the bytes before it are
+// written as they are, as one run.
+inline const char* NextEscapable(const char* text, const char* end) {
+    while (text < end && *text != '\\' && *text != '"') ++text;
+    return text;
+}
+
 }  // namespace NSXQ_script

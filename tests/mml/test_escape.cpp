@@ -153,6 +153,30 @@ TEST(Escape, RoundTripOfRandomTexts) {
     }
 }
 
+// Every text of up to eight characters of a letter, a backslash, a double and a single quote:
+// the one look agrees with restoring and escaping again, under both schemes.
+TEST(Escape, ReescapesToItselfAsRestoringAndEscapingDo) {
+    const char kChars[] = {'a', '\\', '"', '\''};
+    for (unsigned long version : {kDefaultScriptVersion, kCurrentEscapeVersion}) {
+        size_t same = 0, total = 0;
+        for (size_t length = 0; length <= 8; ++length) {
+            size_t count = 1;
+            for (size_t i = 0; i < length; ++i) count *= 4;
+            for (size_t n = 0; n < count; ++n, ++total) {
+                std::string text;
+                for (size_t i = 0, k = n; i < length; ++i, k /= 4) text += kChars[k % 4];
+                std::string restored, escaped;
+                UnConvertSpecialCharInStrForVersion(restored, text, version);
+                ConvertSpecialCharInStr(escaped, restored);
+                ASSERT_EQ(ReescapesToItself(text, version), escaped == text) << text << " " << version;
+                same += escaped == text;
+            }
+        }
+        EXPECT_GT(same, total / 100);  // both answers are met many times
+        EXPECT_LT(same, total);
+    }
+}
+
 TEST(Escape, OldSchemeLosesABackslashBeforeASingleQuote) {
     std::string escaped, old;
     ConvertSpecialCharInStr(escaped, T("BBS"));

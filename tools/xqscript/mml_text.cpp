@@ -1,6 +1,5 @@
 #include "mml_text.h"
 
-#include <cstring>
 #include <string>
 
 namespace xqscript {
@@ -56,11 +55,6 @@ std::string WrittenValue(const XQValue& value) {
 
 namespace {
 
-// Only a text with a backslash or a double quote changes when it is restored and escaped again.
-bool HoldsEscapable(const std::string& t) {
-    return std::memchr(t.data(), '\\', t.size()) || std::memchr(t.data(), '"', t.size());
-}
-
 // The texts one command's values pass through, kept from one value to the next.
 struct WrittenScratch {
     std::string restored, escaped;
@@ -72,11 +66,11 @@ struct WrittenScratch {
 // quotes itself, as the form does, so that it is copied only when its escapes change.
 void ToWrittenText(XQValue& v, bool name, unsigned long fromVersion, WrittenScratch& s) {
     const std::string* text = &v.text();
-    if (HoldsEscapable(*text)) {
+    if (!NSXQ_script::ReescapesToItself(*text, fromVersion)) {
         NSXQ_script::UnConvertSpecialCharInStrForVersion(s.restored, *text, fromVersion);
         s.escaped.clear();
         NSXQ_script::ConvertSpecialCharInStr(s.escaped, s.restored);
-        if (s.escaped != *text) text = &s.escaped;
+        text = &s.escaped;
     }
     if (StaysBare(*text) || !NSXQ_script::IsBareScriptText(*text, !name)) {
         if (text != &v.text()) v = XQValue(*text, false);
@@ -133,9 +127,9 @@ std::string Reescaped(const std::string& stored, unsigned long fromVersion) {
 
 namespace {
 
-// A text without backslash or double quote restores and escapes to itself: it is not copied.
+// A text that restores and escapes to itself is not copied.
 void Reescape(XQValue& v, unsigned long fromVersion) {
-    if (v.type() != RWDBValue::String || v.text().find_first_of("\\\"") == std::string::npos) return;
+    if (v.type() != RWDBValue::String || NSXQ_script::ReescapesToItself(v.text(), fromVersion)) return;
     v = XQValue(Reescaped(v.text(), fromVersion), false);
 }
 
