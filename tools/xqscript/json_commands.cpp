@@ -204,7 +204,8 @@ const char kNotCommands[] = "expected a document with an array \"commands\" or J
 // The SAX handler: a stack of what is open, each level knowing what it may hold.
 class JsonCommands::Sax : public nlohmann::json_sax<json> {
 public:
-    Sax(FILE* file, bool encodingGiven) : m_source(file), m_bEncodingGiven(encodingGiven) {
+    Sax(FILE* file, bool encodingGiven, bool lineParser)
+        : m_source(file), m_bEncodingGiven(encodingGiven), m_bLineParser(lineParser) {
         m_frames.reserve(kMaxJsonDepth + 1);  // frames stay where they are while deeper ones open
     }
 
@@ -218,7 +219,7 @@ public:
                 break;
             }
             if (m_mode == Mode::kDocument) Refuse(HerePlace(), "unexpected text after the document");
-            if (m_mode == Mode::kLines && FastLine()) continue;
+            if (m_mode == Mode::kLines && m_bLineParser && FastLine()) continue;
             m_source.BoundFromHere();
             ParseOneValue();
             if (m_mode == Mode::kLines) EndOfLine();
@@ -592,6 +593,7 @@ private:
     Source m_source;
     JsonLine m_line{NSXQ_script::ReadScriptLimits().maxCommandValues};
     bool m_bEncodingGiven;
+    bool m_bLineParser;
     Mode m_mode = Mode::kUndecided;
     std::vector<Frame> m_frames;
     size_t m_depth = 0;
@@ -608,7 +610,8 @@ private:
     std::function<void(JsonCommand&)> m_each;
 };
 
-JsonCommands::JsonCommands(FILE* file, bool encodingGiven) : m_sax(std::make_unique<Sax>(file, encodingGiven)) {}
+JsonCommands::JsonCommands(FILE* file, bool encodingGiven, bool lineParser)
+    : m_sax(std::make_unique<Sax>(file, encodingGiven, lineParser)) {}
 JsonCommands::~JsonCommands() = default;
 void JsonCommands::ReadAll(const std::function<void(JsonCommand&)>& each) { m_sax->ReadAll(each); }
 JsonCommand JsonCommands::ReadAgain(const JsonCommand& seen) { return m_sax->ReadAgain(seen); }

@@ -42,7 +42,8 @@ class JsonCommands {
 public:
     // Reads `file` (borrowed) from its start. With `encodingGiven` a document's "encoding" may
     // stand after its commands (else that is refused: the header is written before them).
-    JsonCommands(FILE* file, bool encodingGiven);
+    // Without `lineParser` every line goes to the SAX parser (the two must agree).
+    JsonCommands(FILE* file, bool encodingGiven, bool lineParser = true);
     ~JsonCommands();
     JsonCommands(const JsonCommands&) = delete;
     JsonCommands& operator=(const JsonCommands&) = delete;
