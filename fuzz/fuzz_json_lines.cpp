@@ -61,9 +61,7 @@ std::string Outcome(const std::string& input, bool lineParser) {
             out += '\n';
         });
         out += "end " + commands.DocumentEncoding() + (commands.DocumentFromFailedSeal() ? "!" : "");
-    } catch (const xqscript::InputFault& fault) {
-        out += fault.Text("in");
-    }
+    } catch (const xqscript::InputFault& fault) { out += fault.Text("in"); }
     std::fclose(file);
     return out;
 }
@@ -73,8 +71,9 @@ std::string Outcome(const std::string& input, bool lineParser) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xqfuzz::Root();  // the quiet host
     // A first command makes the input JSON Lines: every line after it goes to the line parser.
-    const std::string input = std::string("{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}\n") +
-                              std::string(reinterpret_cast<const char*>(data), size);
+    const std::string input =
+        std::string("{\"name\":\"cfg-board\",\"parameters\":[{\"name\":\"v\",\"values\":[1]}]}\n") +
+        std::string(reinterpret_cast<const char*>(data), size);
     Require(Outcome(input, true) == Outcome(input, false));
     return 0;
 }
