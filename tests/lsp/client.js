@@ -10,8 +10,9 @@ const children = [];
 const running = (c) => c.exitCode === null && c.signalCode === null;
 process.on('exit', () => { for (const c of children) if (running(c)) c.kill('SIGTERM'); });
 
-function spawnServer(tool, stdio) {
-  const child = cp.spawn(tool, ['lsp'], { stdio });
+// `args`: the tool's global options, before "lsp".
+function spawnServer(tool, stdio, args = []) {
+  const child = cp.spawn(tool, [...args, 'lsp'], { stdio });
   children.push(child);
   return child;
 }
@@ -25,8 +26,9 @@ function killAll() {
   })));
 }
 
-function start(tool, positionEncodings) {
-  const child = spawnServer(tool, ['pipe', 'pipe', 'pipe']);
+// `options.capabilities`: more of the client's capabilities; `options.args`: global options.
+function start(tool, positionEncodings, options = {}) {
+  const child = spawnServer(tool, ['pipe', 'pipe', 'pipe'], options.args);
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const connection = rpc.createProtocolConnection(new rpc.StreamMessageReader(child.stdout),
@@ -42,7 +44,8 @@ function start(tool, positionEncodings) {
   const client = {
     child, connection, diagnostics, stderr: () => stderr,
     async initialize() {
-      const capabilities = positionEncodings ? { general: { positionEncodings } } : {};
+      const capabilities = { ...(positionEncodings ? { general: { positionEncodings } } : {}),
+                             ...(options.capabilities || {}) };
       const result = await connection.sendRequest(rpc.InitializeRequest.type,
                                                    { processId: process.pid, rootUri: null, capabilities });
       connection.sendNotification(rpc.InitializedNotification.type, {});
@@ -75,6 +78,10 @@ function start(tool, positionEncodings) {
     },
     symbols(uri) { return connection.sendRequest(rpc.DocumentSymbolRequest.type, { textDocument: { uri } }); },
     folding(uri) { return connection.sendRequest(rpc.FoldingRangeRequest.type, { textDocument: { uri } }); },
+    codeActions(uri, range, diagnostics = [], only) {
+      const context = only ? { diagnostics, only } : { diagnostics };
+      return connection.sendRequest(rpc.CodeActionRequest.type, { textDocument: { uri }, range, context });
+    },
     async stop() {
       await connection.sendRequest(rpc.ShutdownRequest.type);
       connection.sendNotification(rpc.ExitNotification.type);

@@ -143,3 +143,46 @@ test('a 50 MB script is read without blocking, and a newer change cancels the re
   assert.ok(!(c.diagnostics.get(u) || []).some((p) => p.version === 1), 'the first reading was not cancelled');
   await c.stop();
 });
+
+test('code actions: bad parameters get the protocol\'s error, and the work is bounded', { timeout: 120000 }, async () => {
+  const s = raw();
+  const caps = { textDocument: { codeAction: { codeActionLiteralSupport: { codeActionKind: { valueSet: ['quickfix'] } } } } };
+  s.send({ jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: caps } });
+  await s.reply(1);
+  const td = { uri: 'file:///NEData_1_a.txt' };
+  const range = { start: { line: 0, character: 0 }, end: { line: 0, character: 1 } };
+  const bad = [
+    {},
+    { textDocument: td, range },                                            // no context
+    { textDocument: td, range: { start: { line: 0 } }, context: { diagnostics: [] } },
+    { textDocument: td, range: { start: { line: -1, character: 0 }, end: range.end }, context: { diagnostics: [] } },
+    { textDocument: td, range: { start: { line: 0.5, character: 0 }, end: range.end }, context: { diagnostics: [] } },
+    { textDocument: td, range: { start: range.end, end: range.start }, context: { diagnostics: [] } },
+    { textDocument: td, range, context: { diagnostics: {} } },
+    { textDocument: td, range, context: { diagnostics: [7] } },
+    { textDocument: td, range, context: { diagnostics: [], only: 'quickfix' } },
+    { textDocument: { uri: 3 }, range, context: { diagnostics: [] } },
+  ];
+  bad.forEach((params, i) => s.send({ jsonrpc: '2.0', id: 10 + i, method: 'textDocument/codeAction', params }));
+  for (let i = 0; i < bad.length; ++i) assert.strictEqual((await s.reply(10 + i)).error.code, -32602, JSON.stringify(bad[i]));
+  // A document never opened: no actions.
+  s.send({ jsonrpc: '2.0', id: 30, method: 'textDocument/codeAction', params: { textDocument: td, range, context: { diagnostics: [] } } });
+  assert.deepStrictEqual((await s.reply(30)).result, []);
+  s.send({ jsonrpc: '2.0', id: 31, method: 'shutdown' });
+  await s.reply(31);
+  s.send({ jsonrpc: '2.0', method: 'exit' });
+  assert.deepStrictEqual(await s.exited(), { code: 0, signal: null });
+
+  // Thousands of fixable findings: 1000 diagnostics, actions for at most 100 of them.
+  const c = start(tool, undefined, { capabilities: caps });
+  await c.initialize();
+  const u = 'file:///NEData_1_many.txt';
+  c.open(u, head + ':cfg-board:{neid=1, admstate=lockd, bdtype=lin};\n'.repeat(3000), 1);
+  const diags = await c.diagnosticsOf(u, 1);
+  assert.strictEqual(diags.length, 1001);
+  const actions = await c.codeActions(u, { start: { line: 0, character: 0 }, end: { line: 5000, character: 0 } }, []);
+  const fixed = new Set(actions.map((a) => JSON.stringify(a.diagnostics[0].range)));
+  assert.strictEqual(fixed.size, 100);
+  assert.ok(actions.length <= 1000);
+  await c.stop();
+});

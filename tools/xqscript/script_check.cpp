@@ -33,6 +33,17 @@ std::string AllowedTexts(const NSXQ_script::XQEnumPairList& pairs) {
     return out;
 }
 
+FindingFix FixOf(FindingFix::Kind kind, const std::string& text, const MMLTextItem& item,
+                 const NSXQ_script::TCommandTextPlaces& places) {
+    FindingFix fix;
+    fix.kind = kind;
+    fix.first = places.Locate(text, item.offset);
+    fix.end = places.Locate(text, item.offset + item.length);
+    fix.word = ItemText(text, item);
+    fix.quoted = item.kind == MMLTextItem::String;
+    return fix;
+}
+
 }  // namespace
 
 std::string ItemText(const std::string& text, const MMLTextItem& item) {
@@ -63,7 +74,10 @@ void EnumChecker::Check(unsigned long cmdCode, const std::string& text, const st
         if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.str == value; })) continue;
         out.push_back({places.Locate(text, item.offset), Options().strict,
                        "\"" + value + "\" is not a text of parameter " + para + " of " + command +
-                           " in the enumeration table (allowed: " + AllowedTexts(pairs) + ")"});
+                           " in the enumeration table (allowed: " + AllowedTexts(pairs) + ")",
+                       FixOf(FindingFix::Kind::kEnumText, text, item, places)});
+        out.back().fix.command = cmdCode;
+        out.back().fix.para = para;
     }
 }
 
@@ -92,15 +106,19 @@ bool CheckScript(const InputFile& input, CheckObserver& observer, CheckSummary& 
         const bool built = outcome == NSXQ_script::CommandTextOutcome::kBuilt;
         CommandSpan span{places.First(), places.Locate(text.std(), text.length()), reader.CommandName().std(), built};
         if (built) {
-            NoteUnknownCommand(span.name, span.first, found);
-            // The names and values are listed again only for a command the tables enumerate.
+            const bool unknown = NoteUnknownCommand(span.name, span.first, found);
+            // The names and values are listed again only for a command the tables enumerate,
+            // or whose name a fix would replace.
             const unsigned long code = CodeOfName(span.name);
-            if (!enums.NamesOf(code).empty()) {
+            const bool enumerated = !enums.NamesOf(code).empty();
+            if (unknown || enumerated) {
                 NSXQ_script::MMLParseError error;
                 NSXQ_script::MMLExpected next;
                 NSXQ_script::ListCommandItems(text, items, error, next);
-                enums.Check(code, text.std(), items, places, found);
             }
+            if (unknown && !items.empty() && items[0].role == MMLTextItem::CommandName)
+                found.back().fix = FixOf(FindingFix::Kind::kCommandName, text.std(), items[0], places);
+            if (enumerated) enums.Check(code, text.std(), items, places, found);
         }
         observer.OnCommand(span);
         report(reader.TakeFindings());

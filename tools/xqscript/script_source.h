@@ -20,11 +20,25 @@ std::string VersionText(unsigned long version);
 // Parses "a.b.c.d" (each 0..255); false for anything else.
 bool ParseVersionText(const std::string& text, unsigned long& version);
 
+// The text of a finding that one other text may mend, when the finding has such a fix: an
+// enumerated text the table lacks, or a command name the catalogue lacks.
+struct FindingFix {
+    enum class Kind { kNone, kEnumText, kCommandName };
+    Kind kind = Kind::kNone;
+    NSXQ_script::TSourcePlace first;  // the text's first character
+    NSXQ_script::TSourcePlace end;    // just after its last
+    std::string word;                 // the text as read (a string without its quotes)
+    bool quoted = false;              // written as a string
+    unsigned long command = 0;        // kEnumText: the command's code
+    std::string para;                 // kEnumText: the parameter
+};
+
 // A finding about the input at a place of the file.
 struct Finding {
     NSXQ_script::TSourcePlace place;
     bool error;
     std::string text;
+    FindingFix fix = {};
 };
 
 // Prints "FILE:LINE:COL: error|warning: TEXT" for each finding, in the order of their places

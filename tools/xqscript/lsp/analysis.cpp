@@ -112,6 +112,12 @@ std::shared_ptr<const Analysis> Analyzer::Latest(const std::string& uri) const {
     return it == m_latest.end() ? nullptr : it->second;
 }
 
+bool Analyzer::IsCurrent(const std::string& uri, const Analysis& analysis) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_generation.find(uri);
+    return it != m_generation.end() && it->second == analysis.generation;
+}
+
 void Analyzer::PublishOnly(const std::string& uri, int version, const std::string& message) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -159,7 +165,7 @@ namespace {
 class Collector : public CheckObserver {
 public:
     Collector(const DocumentText& doc, PositionEncoding enc, Analysis& analysis, std::function<bool()> stale)
-        : m_diags(doc, enc), m_analysis(analysis), m_stale(std::move(stale)) {}
+        : m_diags(doc, enc, analysis.version), m_analysis(analysis), m_stale(std::move(stale)) {}
     void OnFindings(std::vector<Finding> findings) override {
         for (const auto& f : findings) m_diags.Add(f);
     }
@@ -203,6 +209,7 @@ void Analyzer::Read(const Job& job) {
     if (!WriteBytes(path, EncodeForReader(job.text, encoding)) || Stale(job)) return;
     auto analysis = std::make_shared<Analysis>();
     analysis->version = job.version;
+    analysis->generation = job.generation;
     const DocumentText doc(job.text);
     Collector collector(doc, m_enc, *analysis, [&] { return Stale(job); });
     CheckSummary summary;
@@ -210,6 +217,7 @@ void Analyzer::Read(const Job& job) {
     const bool read = input.Open(path, "check") && CheckScript(input, collector, summary);
     if (!read || summary.stopped || Stale(job)) return;
     analysis->header = summary.header;
+    analysis->fixable = collector.Diagnostics().TakeFixable();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_generation.count(job.uri) == 0 || m_generation[job.uri] != job.generation) return;

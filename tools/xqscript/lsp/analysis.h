@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "lsp/diagnostics.h"
 #include "lsp/document_text.h"
 #include "lsp/framing.h"
 
@@ -27,12 +28,14 @@ struct CommandPlace {
     bool built;
 };
 
-// What one reading of a document found, for hover, symbols and folding.
+// What one reading of a document found, for hover, symbols, folding and code actions.
 struct Analysis {
     int version = 0;
+    uint64_t generation = 0;  // of the text read (Analyzer::Submit)
     NSXQ_script::TScriptHeaderFacts header;
     std::vector<CommandPlace> commands;
     std::vector<std::string> names;  // each command name once
+    std::vector<FixableDiagnostic> fixable;
     const std::string& NameOf(const CommandPlace& c) const { return names[c.name]; }
 };
 
@@ -52,6 +55,8 @@ public:
     void Close(const std::string& uri);
     // The last complete reading of `uri`, or null.
     std::shared_ptr<const Analysis> Latest(const std::string& uri) const;
+    // True when `analysis` read the text of `uri` submitted last (no change came since).
+    bool IsCurrent(const std::string& uri, const Analysis& analysis) const;
     // Publishes one diagnostic for `uri` without reading it (a document the server refuses).
     void PublishOnly(const std::string& uri, int version, const std::string& message);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "lsp/analysis.h"
@@ -11,6 +12,13 @@ namespace xqscript::lsp {
 using nlohmann::json;
 
 json ToJson(const Position& pos) { return {{"line", pos.line}, {"character", pos.character}}; }
+
+Position PositionFromJson(const json& pos) {
+    if (!pos.is_object() || !pos.contains("line") || !pos.contains("character") || !pos["line"].is_number_unsigned() ||
+        !pos["character"].is_number_unsigned())
+        throw std::invalid_argument("a position is {line, character}, whole numbers from 0");
+    return {pos["line"].get<size_t>(), pos["character"].get<size_t>()};
+}
 
 json RangeAt(const DocumentText& doc, PositionEncoding enc, unsigned long line, unsigned long column) {
     const Position start = doc.FromPlace(line, column, enc);
@@ -36,10 +44,28 @@ void DiagnosticList::Add(const Finding& finding) {
         ++m_ulLeftOut;
         return;
     }
-    m_list.push_back({{"range", RangeAt(m_doc, m_enc, finding.place.line, finding.place.column)},
-                      {"severity", finding.error ? 1 : 2},
-                      {"source", "xqscript"},
-                      {"message", finding.text}});
+    json d = {{"range", RangeAt(m_doc, m_enc, finding.place.line, finding.place.column)},
+              {"severity", finding.error ? 1 : 2},
+              {"source", "xqscript"},
+              {"message", finding.text}};
+    const FindingFix& fix = finding.fix;
+    if (fix.kind != FindingFix::Kind::kNone) {
+        const Position start = m_doc.FromPlace(fix.first.line, fix.first.column, m_enc);
+        const Position end = m_doc.FromPlace(fix.end.line, fix.end.column, m_enc);
+        d["range"]["end"] = ToJson(end);
+        d["data"] = {{"version", m_version}};
+        m_fixable.push_back({start, end, d, fix});
+    }
+    m_list.push_back(std::move(d));
+}
+
+std::vector<FixableDiagnostic> DiagnosticList::TakeFixable() {
+    std::vector<FixableDiagnostic> out = std::move(m_fixable);
+    m_fixable.clear();
+    std::stable_sort(out.begin(), out.end(), [](const FixableDiagnostic& a, const FixableDiagnostic& b) {
+        return a.start.line != b.start.line ? a.start.line < b.start.line : a.start.character < b.start.character;
+    });
+    return out;
 }
 
 json DiagnosticList::Take() {

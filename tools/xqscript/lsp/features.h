@@ -18,7 +18,8 @@ struct FeatureContext {
     const DocumentText& doc;
     const Analysis* analysis;  // null before the first reading
     PositionEncoding enc;
-    std::string scratch;  // a file the features may overwrite
+    std::string scratch;   // a file the features may overwrite
+    bool current = false;  // `analysis` read the document's present text
 };
 
 nlohmann::json Hover(const FeatureContext& ctx, const Position& pos);

@@ -8,10 +8,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "lsp/analysis.h"
+#include "lsp/code_actions.h"
 #include "lsp/document_text.h"
 #include "lsp/features.h"
+#include "lsp/diagnostics.h"
 #include "lsp/framing.h"
 #include "temp_file.h"
 
@@ -63,11 +66,17 @@ private:
     }
     json OnSymbols(const json& params) { return WithDocument(params, DocumentSymbols); }
     json OnFolding(const json& params) { return WithDocument(params, FoldingRanges); }
-
-    json WithDocument(const json& params, const std::function<json(const FeatureContext&)>& feature);
-    static Position PositionIn(const json& params) {
-        return {params.at("position").at("line").get<size_t>(), params.at("position").at("character").get<size_t>()};
+    json OnCodeAction(const json& params) {
+        const CodeActionRequest req = ParseCodeActionParams(params, m_bVersionedEdits);
+        if (!m_bCodeActionLiterals) return json::array();
+        return WithDocument(
+            params, [&](const FeatureContext& c) { return CodeActions(c, req); }, json::array());
     }
+
+    // The feature's answer on the document; `closed` for a document that is not open.
+    json WithDocument(const json& params, const std::function<json(const FeatureContext&)>& feature,
+                      const json& closed = nullptr);
+    static Position PositionIn(const json& params) { return PositionFromJson(params.at("position")); }
     void Keep(const std::string& uri, int version);
 
     MessageWriter m_out;
@@ -76,6 +85,8 @@ private:
     std::unique_ptr<Analyzer> m_analyzer;
     TempFile m_scratch;  // where hover and completion cut a command again
     bool m_bInitialized = false;
+    bool m_bCodeActionLiterals = false;  // the client takes code actions, not only commands
+    bool m_bVersionedEdits = false;      // the client takes workspace edits as documentChanges
     bool m_bShutdown = false;
 
     static const std::map<std::string, Handler>& Requests();
@@ -90,6 +101,7 @@ const std::map<std::string, Server::Handler>& Server::Requests() {
         {"textDocument/completion", &Server::OnCompletion},
         {"textDocument/documentSymbol", &Server::OnSymbols},
         {"textDocument/foldingRange", &Server::OnFolding},
+        {"textDocument/codeAction", &Server::OnCodeAction},
     };
     return s_table;
 }
@@ -103,6 +115,13 @@ const std::map<std::string, Server::Handler>& Server::Notifications() {
     return s_table;
 }
 
+// True when the client's capabilities hold `true` at `path`.
+bool ClientCan(const json& params, std::initializer_list<const char*> path) {
+    const json* at = params.contains("capabilities") ? &params["capabilities"] : nullptr;
+    for (const char* key : path) at = at && at->is_object() && at->contains(key) ? &(*at)[key] : nullptr;
+    return at && (at->is_object() || (at->is_boolean() && at->get<bool>()));
+}
+
 json Server::Initialize(const json& params) {
     // UTF-8 positions when the client offers them; UTF-16, the protocol's default, otherwise.
     const json* offered = nullptr;
@@ -112,19 +131,22 @@ json Server::Initialize(const json& params) {
     if (offered && offered->is_array())
         for (const auto& e : *offered)
             if (e == "utf-8") m_enc = PositionEncoding::kUtf8;
+    m_bCodeActionLiterals = ClientCan(params, {"textDocument", "codeAction", "codeActionLiteralSupport"});
+    m_bVersionedEdits = ClientCan(params, {"workspace", "workspaceEdit", "documentChanges"});
     m_analyzer = std::make_unique<Analyzer>(m_out, m_enc);
     std::string error;
     if (!m_scratch.Exists() && !m_scratch.Create("cut.txt", "a command the language server cuts", error))
         Log(error + ": no hover nor completion");
     m_bInitialized = true;
-    return {{"capabilities",
-             {{"positionEncoding", m_enc == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
-              {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-              {"hoverProvider", true},
-              {"completionProvider", {{"triggerCharacters", {":", "{", ",", "=", "&"}}}},
-              {"documentSymbolProvider", true},
-              {"foldingRangeProvider", true}}},
-            {"serverInfo", {{"name", "xqscript"}, {"version", XQSCRIPT_VERSION}}}};
+    json capabilities = {{"positionEncoding", m_enc == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
+                         {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+                         {"hoverProvider", true},
+                         {"completionProvider", {{"triggerCharacters", {":", "{", ",", "=", "&"}}}},
+                         {"documentSymbolProvider", true},
+                         {"foldingRangeProvider", true}};
+    // The fixes are code actions with edits: a client that takes only commands gets none.
+    if (m_bCodeActionLiterals) capabilities["codeActionProvider"] = {{"codeActionKinds", {"quickfix"}}};
+    return {{"capabilities", capabilities}, {"serverInfo", {{"name", "xqscript"}, {"version", XQSCRIPT_VERSION}}}};
 }
 
 void Server::Keep(const std::string& uri, int version) {
@@ -139,40 +161,55 @@ void Server::Keep(const std::string& uri, int version) {
     m_analyzer->Submit(uri, version, doc.Text());
 }
 
+// Every part of a notification is read before the document changes: one that is not the
+// protocol's shape leaves the text as it was, and its last reading current.
 json Server::DidOpen(const json& params) {
     const json& td = params.at("textDocument");
     const std::string uri = td.at("uri").get<std::string>();
+    const int version = td.value("version", 0);
     m_docs[uri].Assign(td.at("text").get<std::string>());
-    Keep(uri, td.value("version", 0));
+    Keep(uri, version);
     return nullptr;
 }
 
 json Server::DidChange(const json& params) {
     const json& td = params.at("textDocument");
     const std::string uri = td.at("uri").get<std::string>();
-    auto it = m_docs.find(uri);
+    const int version = td.value("version", 0);
     const json& changes = params.at("contentChanges");
+    struct Change {
+        const std::string* text;
+        bool ranged;
+        Position from, to;
+    };
+    std::vector<Change> read;
+    for (const auto& change : changes) {
+        Change c{&change.at("text").get_ref<const std::string&>(), change.contains("range"), {}, {}};
+        if (c.ranged) {
+            c.from = PositionFromJson(change["range"].at("start"));
+            c.to = PositionFromJson(change["range"].at("end"));
+        }
+        read.push_back(c);
+    }
+    auto it = m_docs.find(uri);
     if (it == m_docs.end()) {
         // A document refused for its size, or never opened: only a full text brings it back.
-        if (changes.empty() || changes.back().contains("range")) return nullptr;
+        if (read.empty() || read.back().ranged) return nullptr;
         it = m_docs.emplace(uri, DocumentText()).first;
     }
     DocumentText& doc = it->second;
-    for (const auto& change : changes) {
-        const std::string& text = change.at("text").get_ref<const std::string&>();
-        if (!change.contains("range")) {
-            doc.Assign(text);
+    for (const Change& change : read) {
+        if (!change.ranged) {
+            doc.Assign(*change.text);
             continue;
         }
-        if (doc.Text().size() + text.size() > kMaxDocumentBytes + (size_t(1) << 20)) {
+        if (doc.Text().size() + change.text->size() > kMaxDocumentBytes + (size_t(1) << 20)) {
             doc.Assign(std::string(kMaxDocumentBytes + 1, ' '));  // refused below
             break;
         }
-        const json& r = change.at("range");
-        doc.Replace({r.at("start").at("line").get<size_t>(), r.at("start").at("character").get<size_t>()},
-                    {r.at("end").at("line").get<size_t>(), r.at("end").at("character").get<size_t>()}, text, m_enc);
+        doc.Replace(change.from, change.to, *change.text, m_enc);
     }
-    Keep(uri, td.value("version", 0));
+    Keep(uri, version);
     return nullptr;
 }
 
@@ -183,12 +220,14 @@ json Server::DidClose(const json& params) {
     return nullptr;
 }
 
-json Server::WithDocument(const json& params, const std::function<json(const FeatureContext&)>& feature) {
+json Server::WithDocument(const json& params, const std::function<json(const FeatureContext&)>& feature,
+                          const json& closed) {
     const std::string uri = params.at("textDocument").at("uri").get<std::string>();
     auto it = m_docs.find(uri);
-    if (it == m_docs.end()) return nullptr;
+    if (it == m_docs.end()) return closed;
     const std::shared_ptr<const Analysis> analysis = m_analyzer->Latest(uri);
-    return feature(FeatureContext{it->second, analysis.get(), m_enc, m_scratch.Path()});
+    const bool current = analysis && m_analyzer->IsCurrent(uri, *analysis);
+    return feature(FeatureContext{it->second, analysis.get(), m_enc, m_scratch.Path(), current});
 }
 
 bool Server::Handle(const std::string& body) {
