@@ -2,9 +2,10 @@
 
 #include <scriptutil/scriptutil.h>
 
+#include <algorithm>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "tool.h"
@@ -16,7 +17,7 @@ const char* const kCatalogueFile = NSXQ_script::kCommandCatalogueFile;
 namespace {
 
 bool g_bHaveCatalogue = false;
-std::set<std::string> g_known;
+std::unordered_set<std::string> g_known;  // looked up for every command read
 
 }  // namespace
 
@@ -48,7 +49,11 @@ bool HaveCatalogue() { return g_bHaveCatalogue; }
 
 size_t CatalogueSize() { return g_known.size(); }
 
-std::vector<std::string> CatalogueNames() { return std::vector<std::string>(g_known.begin(), g_known.end()); }
+std::vector<std::string> CatalogueNames() {
+    std::vector<std::string> names(g_known.begin(), g_known.end());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 bool IsKnownCommand(const std::string& name) { return !g_bHaveCatalogue || g_known.count(name) > 0; }
 
