@@ -58,7 +58,7 @@ struct WholeCommand {
 
 // One command in compact form.
 struct Entry {
-    uint64_t key;  // digest of the key's text
+    uint64_t key;  // digest of the key's text (of B only for the commands held whole)
     unsigned long line;
     uint64_t keyAt;  // the key's text in Script::keys
     uint32_t keyLength;
@@ -205,8 +205,10 @@ class ScriptReading {
 public:
     ScriptReading(InputFile& input, float share) : m_input(input), m_share(share) {}
 
+    // With `allKeys` every command's key is kept (A's are shown), else only the keys of those
+    // held whole (only B's leftovers are paired by their keys).
     template <class Keep>
-    bool Read(Script& out, const Keep& keep) {
+    bool Read(Script& out, const Keep& keep, bool allKeys) {
         ImportReader reader;
         if (!reader.Open(m_input)) return false;
         NSXQ_script::ResetTotalCount(static_cast<unsigned long>(std::max(reader.Size(), 1L)), m_share);
@@ -226,13 +228,14 @@ public:
             Report(out, std::move(findings));
             const NSXQ_script::MMLParaList& list = cmd.GetParaList();
             digest = ContentDigest(name, list, version, names, form);
+            const bool whole = keep(index, digest);
             const size_t keyAt = out.keys.size();
-            AppendKeyText(out.keys, name, list, names, version);
+            if (allKeys || whole) AppendKeyText(out.keys, name, list, names, version);
             const size_t keyLength = out.keys.size() - keyAt;
             out.contents.push_back(digest);
             out.entries.push_back({XXH3_64bits(out.keys.data() + keyAt, keyLength), cmd.GetLineNO(), keyAt,
                                    static_cast<uint32_t>(keyLength), reader.Start()});
-            if (keep(index, digest)) out.whole[index] = Whole(name, cmd.GetParaList(), version);
+            if (whole) out.whole[index] = Whole(name, cmd.GetParaList(), version);
         }
         Report(out, reader.TakeFindings());
         return !reader.ReadFailed();
@@ -368,7 +371,7 @@ void PairLeftovers(const Script& a, const Script& b, const std::vector<size_t>& 
 // Reads both scripts and pairs their commands; false when one cannot be read.
 bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOrder, Comparison& out) {
     const auto none = [](size_t, const CommandDigest&) { return false; };
-    if (!ScriptReading(inA, 45).Read(a, none)) return false;
+    if (!ScriptReading(inA, 45).Read(a, none, true)) return false;
     IdenticalMatcher identical(a.contents);
     std::vector<size_t> partnerOfA(a.contents.size(), kNoPartner);
     std::vector<size_t> leftB;
@@ -378,7 +381,7 @@ bool Compare(InputFile& inA, InputFile& inB, Script& a, Script& b, bool ignoreOr
         else leftB.push_back(j);
         return i == kNoPartner;
     };
-    if (StopRequested() || !ScriptReading(inB, 45).Read(b, matchB)) return false;
+    if (StopRequested() || !ScriptReading(inB, 45).Read(b, matchB, false)) return false;
     std::vector<size_t> leftA;
     for (size_t i = 0; i < partnerOfA.size(); ++i)
         if (partnerOfA[i] == kNoPartner) leftA.push_back(i);
