@@ -1,7 +1,8 @@
 // xqscript lsp as an editor meets it: a 1 MB script is open, one character changes, and the
 // time until its diagnostics are published is measured (the whole path: the message, the
-// edit, the reading on the worker thread, the diagnostics on the wire). The server is the
-// built tool, run as a child process on pipes.
+// edit, the reading on the worker thread, the diagnostics on the wire); the quick fixes of a
+// whole document of findings; and the nearest names among a large catalogue. The server is
+// the built tool, run as a child process on pipes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "name_distance.h"
 
 namespace {
 
@@ -69,6 +73,13 @@ public:
             const ssize_t n = ::read(m_out, chunk, sizeof chunk);
             if (n <= 0) throw std::runtime_error("the server ended");
             m_buffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // Waits for the answer to request `id`.
+    json ReplyTo(int id) {
+        for (;;) {
+            json m = Receive();
+            if (m.value("id", -1) == id) return m;
         }
     }
     // Waits for the diagnostics of `version`; their number.
@@ -135,6 +146,52 @@ void BM_LspDiagnosticsAfterAChange(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_LspDiagnosticsAfterAChange)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Code actions asked over a whole document of 3000 commands with two enumerated texts and an
+// unknown command name each: 1000 diagnostics, actions for the first 100 (the bound).
+void BM_LspCodeActionsOverADocument(benchmark::State& state) {
+    ::signal(SIGPIPE, SIG_IGN);
+    Server server;
+    const json caps = {{"textDocument", {{"codeAction", {{"codeActionLiteralSupport", json::object()}}}}}};
+    server.Send({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", {{"capabilities", caps}}}});
+    const std::string uri = "file:///bench/NEData_65537_fixes.txt";
+    std::string text = "// encoding=\"UTF-8\"\n";
+    for (int i = 0; i < 3000; ++i)
+        text += i % 3 == 2 ? ":cfg-bord:{neid=1};\n" : ":cfg-board:{neid=1, admstate=lockd, bdtype=lin};\n";
+    server.Send(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didOpen"},
+         {"params", {{"textDocument", {{"uri", uri}, {"languageId", "xqscript"}, {"version", 1}, {"text", text}}}}}});
+    server.DiagnosticsOf(1);
+    const json params = {
+        {"textDocument", {{"uri", uri}}},
+        {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 4000}, {"character", 0}}}}},
+        {"context", {{"diagnostics", json::array()}}}};
+    int id = 1;
+    size_t actions = 0;
+    for (auto _ : state) {
+        server.Send({{"jsonrpc", "2.0"}, {"id", ++id}, {"method", "textDocument/codeAction"}, {"params", params}});
+        actions = server.ReplyTo(id)["result"].size();
+    }
+    state.counters["actions"] = static_cast<double>(actions);
+}
+BENCHMARK(BM_LspCodeActionsOverADocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The ten nearest of `range(0)` catalogue names to a mistyped one, most of them near it.
+void BM_NearestNames(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string n = std::to_string(100000 + i).substr(1);
+        names.push_back("cfg-generated-" + n);
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        found = xqscript::NearestWords("cfg-generatd-0123x", names, 6, 10).size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_NearestNames)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // language server's fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,48 @@ TEST(NameDistance, NearestFirstTiesInOrderEachOnceBounded) {
     EXPECT_EQ(NearestWords("lockd", texts, 2, 10).size(), 2u);  // lock, block
     EXPECT_EQ(NearestWords("lockd", texts, 10, 1).size(), 1u);
     EXPECT_TRUE(NearestWords("lockd", {}, 10, 10).empty());
+    EXPECT_TRUE(NearestWords("lockd", texts, 10, 0).empty());
+    // A nearer one after the list is full still gets in; of a tie, the earlier stays.
+    const auto two = NearestWords("lock", {"shutdown", "unlock", "block", "lock2", "lock", "lock"}, 10, 2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].word, "lock");
+    EXPECT_EQ(two[0].edits, 0u);
+    EXPECT_EQ(two[1].word, "block");
+}
+
+// Words of whole characters (ASCII, a CJK character, one outside the BMP), up to 70 long so
+// that both the one-word and the longer path are taken, against the plain table.
+TEST(NameDistance, AgreesWithThePlainTable) {
+    const char* const alphabet[] = {"a", "b", "c", "-", "\xE5\x8C\x97", "\xF0\x9F\x98\x80"};
+    std::mt19937 random(7);
+    auto make = [&](std::vector<int>& pieces) {
+        pieces.resize(random() % 71);
+        std::string word;
+        for (int& p : pieces) word += alphabet[p = static_cast<int>(random() % 6)];
+        return word;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<int> x, y;
+        const std::string a = make(x), b = make(y);
+        std::vector<size_t> row(y.size() + 1);
+        for (size_t j = 0; j <= y.size(); ++j) row[j] = j;
+        for (size_t i = 1; i <= x.size(); ++i) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= y.size(); ++j) {
+                const size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        const size_t want = row[y.size()];
+        ASSERT_EQ(EditDistance(a, b), want) << a << " / " << b;
+        for (size_t bound : {want, want == 0 ? 0 : want - 1}) {
+            const auto near = NearestWords(a, {b}, bound, 1);
+            ASSERT_EQ(near.size(), want <= bound ? 1u : 0u) << a << " / " << b << " within " << bound;
+            if (!near.empty()) { ASSERT_EQ(near[0].edits, want); }
+        }
+    }
 }
 
 }  // namespace

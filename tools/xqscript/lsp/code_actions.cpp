@@ -61,13 +61,13 @@ std::vector<Replacement> EnumReplacements(const FindingFix& fix, const NSXQ_scri
     return out;
 }
 
-// Catalogue names within a third of the name's length in edits (two at least): a typo, not
-// another command.
-std::vector<Replacement> CommandReplacements(const FindingFix& fix) {
+// Names of the catalogue (`names`) within a third of the name's length in edits (two at
+// least): a typo, not another command.
+std::vector<Replacement> CommandReplacements(const FindingFix& fix, const std::vector<std::string>& names) {
     std::vector<Replacement> out;
     const size_t characters = EditDistance(fix.word, std::string());
     const size_t maxEdits = std::max<size_t>(2, characters / 3);
-    for (const auto& near : NearestWords(fix.word, CatalogueNames(), maxEdits, kMaxFixTexts))
+    for (const auto& near : NearestWords(fix.word, names, maxEdits, kMaxFixTexts))
         if (NSXQ_script::ClassifyScriptText(near.word, true) == NSXQ_script::ScriptTextForm::kWord)
             out.push_back({near.word, "Replace \"" + fix.word + "\" with \"" + near.word + "\"", near.edits});
     return out;
@@ -119,12 +119,15 @@ json CodeActions(const FeatureContext& ctx, const CodeActionRequest& req) {
     if (std::any_of(req.shownVersions.begin(), req.shownVersions.end(), [&](int v) { return v != a->version; }))
         return out;
     size_t fixed = 0;
+    std::vector<std::string> catalogue;  // read once, at the first command name
     for (const FixableDiagnostic& d : a->fixable) {
         if (Before(req.end, d.start)) break;
         if (Before(d.end, req.start) || d.fix.word.size() > kMaxFixWordBytes) continue;
         if (++fixed > kMaxFixedDiagnostics) break;
-        const std::vector<Replacement> texts =
-            d.fix.kind == FindingFix::Kind::kEnumText ? EnumReplacements(d.fix, a->header) : CommandReplacements(d.fix);
+        if (d.fix.kind == FindingFix::Kind::kCommandName && catalogue.empty()) catalogue = CatalogueNames();
+        const std::vector<Replacement> texts = d.fix.kind == FindingFix::Kind::kEnumText
+                                                   ? EnumReplacements(d.fix, a->header)
+                                                   : CommandReplacements(d.fix, catalogue);
         // Preferred only when one text is nearer than every other.
         const bool single = texts.size() == 1 || (texts.size() > 1 && texts[0].edits < texts[1].edits);
         for (size_t i = 0; i < texts.size(); ++i) {
