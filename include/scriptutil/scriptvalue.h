@@ -47,6 +47,10 @@ XQ_API bool ScriptValueText(long long value, std::string& text, std::string& rea
 XQ_API bool ScriptValueText(double value, std::string& text, std::string& reason);
 XQ_API bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& text,
                             std::string& reason);
+// The script text of a text appended to `out` (whose room a caller with millions of texts
+// keeps from one to the next); false with the reason and `out` as it was when there is none.
+XQ_API bool AppendScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& out,
+                                  std::string& reason);
 
 // The same as a value for a command record: whole numbers as numbers, fractions as texts
 // marked to be written as they stand, texts as one quoted string that the writer converts into

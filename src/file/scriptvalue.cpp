@@ -56,7 +56,8 @@ bool ScriptValueText(double value, std::string& text, std::string& reason) {
     return true;
 }
 
-bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& text, std::string& reason) {
+bool AppendScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& out,
+                           std::string& reason) {
     if (utf8.find('\0') != std::string::npos) return Refused(reason, "a zero byte in a text ends it in a script");
     if (utf8.find('\r') != std::string::npos)
         return Refused(reason, "a carriage return in a text does not read back (the reader skips it)");
@@ -74,10 +75,20 @@ bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, s
                                        ? "the text has characters that GBK cannot hold"
                                        : "the text has characters that ISO8859-1 cannot hold");
     }
-    std::string out = "\"";
+    const size_t start = out.size();
+    out += '"';
     ConvertSpecialCharInStr(out, utf8);
     out += '"';
-    if (out.size() > kMaxTokenLength) return Refused(reason, "the text is longer than the reader reads in one piece");
+    if (out.size() - start > kMaxTokenLength) {
+        out.resize(start);
+        return Refused(reason, "the text is longer than the reader reads in one piece");
+    }
+    return true;
+}
+
+bool ScriptValueText(const std::string& utf8, const TScriptTextTarget& target, std::string& text, std::string& reason) {
+    std::string out;
+    if (!AppendScriptValueText(utf8, target, out, reason)) return false;
     text = std::move(out);
     return true;
 }

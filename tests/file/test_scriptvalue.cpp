@@ -138,6 +138,11 @@ TEST(ScriptValue, Texts) {
         EXPECT_EQ(ScriptValueText(c.text, c.target, text, reason), c.written != nullptr) << reason;
         EXPECT_EQ(text, c.written ? c.written : "unchanged");
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        // Appended after what the buffer holds, which a refusal leaves as it was.
+        std::string appended = "kept ", why;
+        EXPECT_EQ(AppendScriptValueText(c.text, c.target, appended, why), c.written != nullptr) << why;
+        EXPECT_EQ(appended, c.written ? std::string("kept ") + c.written : "kept ");
+        EXPECT_EQ(why, c.written ? "" : reason);
     }
 }
 

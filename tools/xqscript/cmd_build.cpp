@@ -118,37 +118,44 @@ private:
 };
 
 // Names and values as the writers take them, by the library's value rule: what reads back as
-// exactly that value, or the rule's reason at the value's place.
+// exactly that value, or the rule's reason at the value's place. What the input gave goes
+// into a canonical form on the way, before each name and value is made over.
 class ScriptForms {
 public:
     explicit ScriptForms(const NSXQ_script::TScriptTextTarget& target) : m_target(target) {}
 
-    void Apply(NSXQ_script::MMLParaList& list, ValuePath& path) {
+    void Apply(NSXQ_script::MMLParaList& list, ValuePath& path, CanonicalForm& given) {
         path.Push(nullptr, 0);
         for (size_t i = 0; i < list.size(); ++i) {
             path.Last(i);
             NSXQ_script::MMLParaStruct& para = list[i];
+            given.OpenParameter(para.paraName, kRestoredTexts);
             Name(para.paraName, path);
             path.Push("values", 0);
             for (size_t v = 0; v < para.paraValues.size(); ++v) {
                 path.Last(v);
+                given.AddValue(para.paraValues[v], kRestoredTexts);
                 Value(para.paraValues[v], path);
             }
             path.Pop();
-            if (para.objectGroups.empty()) continue;
-            path.Push("groups", 0);
-            for (size_t g = 0; g < para.objectGroups.size(); ++g) {
-                path.Last(g);
-                Apply(para.objectGroups[g], path);
+            if (!para.objectGroups.empty()) {
+                path.Push("groups", 0);
+                for (size_t g = 0; g < para.objectGroups.size(); ++g) {
+                    path.Last(g);
+                    given.OpenGroup();
+                    Apply(para.objectGroups[g], path, given);
+                    given.Close();
+                }
+                path.Pop();
             }
-            path.Pop();
+            given.Close();
         }
         path.Pop();
     }
 
 private:
-    // The value in its written form; `m_out` and `m_reason` keep their room from one value to
-    // the next.
+    // The value in its written form; `m_text` and `m_reason` keep their room from one value
+    // to the next.
     void Value(XQValue& value, const ValuePath& path) {
         bool made = false;
         switch (value.type()) {
@@ -158,7 +165,13 @@ private:
             made = NSXQ_script::MakeScriptValue(static_cast<long long>(value.wholeNumber()), m_out, m_reason);
             break;
         case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), m_out, m_reason); break;
-        default: made = NSXQ_script::MakeScriptValue(value.text(), m_target, m_out, m_reason); break;
+        default:
+            // The quoted text made in kept room, then into the value at its own size.
+            m_text.clear();
+            if (!NSXQ_script::AppendScriptValueText(value.text(), m_target, m_text, m_reason))
+                throw InputFault(path.Here(), m_reason);
+            value = XQValue(m_text.data(), m_text.size(), false);  // converted as it is written
+            return;
         }
         if (!made) throw InputFault(path.Here(), m_reason);
         value = std::move(m_out);
@@ -184,7 +197,7 @@ private:
     const NSXQ_script::TScriptTextTarget& m_target;
     KeptNames m_names;
     XQValue m_out;
-    std::string m_reason;
+    std::string m_text, m_reason;
 };
 
 // The code of the command's name. A name the catalogue lacks is read back under a code of the
@@ -397,10 +410,9 @@ private:
             throw InputFault(Below(c.place, "check_code_failed"), kFailedSeal);
         m_form.Clear();
         m_form.AddName(c.name);
-        m_form.AddList(c.parameters, kRestoredTexts);
-        const WrittenRecord record{m_form.Digest(), c.offset, c.place.line, m_log.Count()};
         m_path.Start(c.place);
-        m_forms->Apply(c.parameters, m_path);
+        m_forms->Apply(c.parameters, m_path, m_form);
+        const WrittenRecord record{m_form.Digest(), c.offset, c.place.line, m_log.Count()};
         NSXQ_script::TScriptCmd cmd(CodeOf(c, m_name), std::move(c.parameters), 0);
         errno = 0;
         if (!m_out->WriteCommand(cmd)) {

@@ -19,8 +19,6 @@ enum Tag : char {
     kDouble = 'd',
     kText = 't',
     kOther = 'o',
-    kGroup = '{',
-    kEnd = '}'
 };
 
 uint64_t ProcessSeed() {
@@ -67,8 +65,8 @@ void CanonicalForm::AddText(const std::string& text, TextsOf texts) {
     AddSized(kText, m_scratch.data(), m_scratch.size());
 }
 
-// Inline: the form holds millions of values, most of them whole numbers.
-inline void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
+// The form holds millions of values, most of them whole numbers.
+void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
     switch (value.type()) {
     // The 32 bits asInt gives, without its call.
     case RWDBValue::Int: AddTagged(kInt, static_cast<int64_t>(static_cast<int>(value.wholeNumber()))); return;
@@ -78,31 +76,35 @@ inline void CanonicalForm::AddValue(const XQValue& value, TextsOf texts) {
     }
 }
 
-void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
+void CanonicalForm::OpenParameter(const XQValue& name, TextsOf texts) {
     AddTag(kParam);
-    if (IsString(para.paraName)) {
-        AddText(para.paraName.text(), texts);
+    if (IsString(name)) {
+        AddText(name.text(), texts);
     } else {
-        const std::string name = para.paraName.asString().std();  // a numeric name reads as its text
-        AddSized(kText, name.data(), name.size());
+        const std::string text = name.asString().std();  // a numeric name reads as its text
+        AddSized(kText, text.data(), text.size());
     }
+}
+
+void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
+    OpenParameter(para.paraName, texts);
     AddContent(para, texts);
-    AddTag(kEnd);
+    Close();
 }
 
 void CanonicalForm::AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts, const std::string& readName) {
     AddTag(kParam);
     AddSized(kText, readName.data(), readName.size());
     AddContent(para, texts);
-    AddTag(kEnd);
+    Close();
 }
 
 void CanonicalForm::AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts) {
     for (const auto& v : para.paraValues) AddValue(v, texts);
     for (const auto& group : para.objectGroups) {
-        AddTag(kGroup);
+        OpenGroup();
         AddList(group, texts);
-        AddTag(kEnd);
+        Close();
     }
 }
 

@@ -40,6 +40,13 @@ public:
     void AddParameter(const NSXQ_script::MMLParaStruct& para, TextsOf texts, const std::string& readName);
     // A parameter's values and groups, without its name.
     void AddContent(const NSXQ_script::MMLParaStruct& para, TextsOf texts);
+    // The same form a piece at a time, for a caller that walks the list anyway: a parameter
+    // opened with its name, its values (all before its groups), each group opened, and each
+    // parameter and group closed, give the bytes of AddParameter.
+    void OpenParameter(const XQValue& name, TextsOf texts);
+    void AddValue(const XQValue& value, TextsOf texts);
+    void OpenGroup() { AddTag(kGroupTag); }
+    void Close() { AddTag(kEndTag); }
     std::string_view Bytes() const { return {m_bytes.data(), m_size}; }
     CommandDigest Digest() const;
 
@@ -58,7 +65,7 @@ private:
     void AddTagged(char tag, const T& value);
     void AddSized(char tag, const char* data, size_t size);
     void AddText(const std::string& text, TextsOf texts);
-    void AddValue(const XQValue& value, TextsOf texts);
+    static constexpr char kGroupTag = '{', kEndTag = '}';
     std::string m_bytes;  // the form is its first m_size bytes
     size_t m_size = 0;
     std::string m_scratch;
