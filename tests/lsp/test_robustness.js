@@ -5,6 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const rpc = require('vscode-languageserver-protocol/node');
 const { start, spawnServer, killAll } = require('./client');
 
 const tool = process.env.XQSCRIPT;
@@ -101,6 +102,29 @@ test('SIGTERM ends the server and removes its scratch directory', { timeout: 120
   c.child.kill('SIGTERM');
   assert.deepStrictEqual(await exited, { code: null, signal: 'SIGTERM' });
   assert.deepStrictEqual(scratch(), before);
+});
+
+test('SIGTERM in the middle of readings leaves no scratch directory', { timeout: 120000 }, async () => {
+  const before = scratch();
+  const u = 'file:///NEData_1_a.txt';
+  for (let round = 0; round < 40; ++round) {
+    const c = start(tool);
+    await c.initialize();
+    c.open(u, head + ':cfg-board:{slot=1};\n', 1);
+    await c.diagnosticsOf(u, 1);
+    // Each change starts a reading, which makes and removes a scratch directory of its own.
+    // Changes still on their way when the server ends find the pipe closed: that is expected.
+    for (let v = 2; v < 60; ++v) {
+      c.connection.sendNotification(rpc.DidChangeTextDocumentNotification.type,
+        { textDocument: { uri: u, version: v }, contentChanges: [{ text: head + `:cfg-board:{slot=${v}};\n` }] })
+        .catch(() => {});
+    }
+    await new Promise((r) => setTimeout(r, round % 10));
+    const exited = new Promise((r) => c.child.on('exit', (code, signal) => r({ code, signal })));
+    c.child.kill('SIGTERM');
+    assert.deepStrictEqual(await exited, { code: null, signal: 'SIGTERM' });
+    assert.deepStrictEqual(scratch(), before, `round ${round}`);
+  }
 });
 
 test('huge and binary documents', { timeout: 120000 }, async () => {

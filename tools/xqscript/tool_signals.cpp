@@ -1,12 +1,15 @@
 #include "tool_signals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "pending_file.h"
 
@@ -29,6 +32,27 @@ Slot g_slots[16];
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free,
               "the handler reads the slots' states");
 
+// Threads inside a SignalSafeSection, and whether a signal is ending the tool: each side
+// announces itself before it looks at the other (sequentially consistent), so either the
+// section sees the end coming or the handler sees the section and waits for it.
+std::atomic<int> g_busy{0};
+std::atomic<bool> g_ending{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the handler reads them");
+
+void WaitForSections() {
+    const timespec pause{0, 1000000};
+    for (int i = 0; i < 2000 && g_busy.load() > 0; ++i) ::nanosleep(&pause, nullptr);
+}
+
+// A file still being written may be made again between the two steps: then once more.
+void RemoveFileAndDir(const char* file, const char* dir) {
+    for (int i = 0; i < 100; ++i) {
+        ::unlink(file);
+        if (::rmdir(dir) == 0 || errno != ENOTEMPTY) return;
+    }
+}
+
 volatile std::sig_atomic_t g_interrupted = 0;
 volatile std::sig_atomic_t g_cooperative = 0;
 
@@ -40,12 +64,14 @@ extern "C" void OnToolSignal(int sig) {
     // The pending output file first: it may stand in one of the directories removed below
     // (the script kept for standard output).
     NSXQ_script::RemovePendingReplacements();
+    const int savedErrno = errno;
+    g_ending.store(true);
+    WaitForSections();
     bool sizeSaid = false;
     for (Slot& slot : g_slots) {
         int armed = kArmed;
         if (!slot.state.compare_exchange_strong(armed, kFree)) continue;
-        ::unlink(slot.file);
-        ::rmdir(slot.dir);
+        RemoveFileAndDir(slot.file, slot.dir);
         const size_t len = slot.sizeMessageLen.load();
         if (sig == SIGXFSZ && len > 0) {
             ssize_t ignored = ::write(STDERR_FILENO, slot.sizeMessage, len);
@@ -53,6 +79,7 @@ extern "C" void OnToolSignal(int sig) {
             sizeSaid = true;
         }
     }
+    errno = savedErrno;
     // The pending output file, then the end the signal asks for; the file size limit is said
     // once, by the file still being filled.
     LeaveOnSignal(sig, sizeSaid);
@@ -78,6 +105,21 @@ void InstallSignalHandlers() {
 }
 
 bool Interrupted() { return g_interrupted != 0; }
+
+SignalSafeSection::SignalSafeSection() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int sig : kHandledSignals) sigaddset(&handled, sig);
+    ::pthread_sigmask(SIG_BLOCK, &handled, &m_previous);
+    g_busy.fetch_add(1);
+}
+
+SignalSafeSection::~SignalSafeSection() {
+    g_busy.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+}
+
+bool SignalSafeSection::Ending() const { return g_ending.load(); }
 
 CooperativeInterrupt::CooperativeInterrupt() { g_cooperative = g_cooperative + 1; }
 CooperativeInterrupt::~CooperativeInterrupt() { g_cooperative = g_cooperative - 1; }

@@ -8,6 +8,7 @@
 // Signals the tool was started with ignored stay ignored.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace xqscript {
@@ -24,6 +25,22 @@ public:
     ~CooperativeInterrupt();
     CooperativeInterrupt(const CooperativeInterrupt&) = delete;
     CooperativeInterrupt& operator=(const CooperativeInterrupt&) = delete;
+};
+
+// Where a thread makes or removes what a signal would remove (TempFile): the handled signals
+// wait while one is open (blocked on its thread; the handler, on another thread, lets it
+// finish before it removes what is armed), so that nothing is made after the handler looked.
+// Ending() is true once a signal ends the tool: make nothing then.
+class SignalSafeSection {
+public:
+    SignalSafeSection();
+    ~SignalSafeSection();
+    SignalSafeSection(const SignalSafeSection&) = delete;
+    SignalSafeSection& operator=(const SignalSafeSection&) = delete;
+    bool Ending() const;
+
+private:
+    sigset_t m_previous;
 };
 
 // A file and the directory holding it that a handled signal removes while armed (up to 16 at a
