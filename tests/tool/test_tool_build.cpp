@@ -427,6 +427,36 @@ TEST(ToolBuild, JsonLinesReadersAgree) {
     }
 }
 
+// The line parser fills the records of the line before again: commands of more and fewer
+// parameters, values and groups, one after the other, give what the full reader gives.
+TEST(ToolBuild, CommandsOfChangingShapesFromLineToLine) {
+    const std::string lines[] = {
+        Board(
+            "{\"name\":\"v\",\"values\":[1,\"two\",3.5]},{\"name\":\"a\",\"groups\":[[{\"name\":\"x\",\"values\":[1]},"
+            "{\"name\":\"y\",\"groups\":[[{\"name\":\"z\",\"values\":[\"deep\"]}]]}],[{\"name\":\"w\","
+            "\"values\":[2]}]]},{\"name\":\"b\",\"values\":[4]},{\"name\":\"c\",\"values\":[5,6]}"),
+        Board("{\"name\":\"only\",\"values\":[\"one\"]}"),
+        Board("{\"name\":\"a\",\"groups\":[[{\"name\":\"x\",\"values\":[7]}]]},{\"name\":\"b\",\"values\":[8]}"),
+        Board("{\"name\":\"a\",\"values\":[9]},{\"name\":\"b\",\"groups\":[[{\"name\":\"q\",\"values\":[1]}],"
+              "[{\"name\":\"r\",\"values\":[2]}],[{\"name\":\"s\",\"values\":[3]}]]}"),
+        Board("{\"name\":\"a\",\"values\":[10]}"),
+    };
+    std::string fast, full;
+    for (const auto& line : lines) {
+        fast += line;
+        full += line.substr(0, line.size() - 1) + std::string(1 << 21, ' ') + "\n";
+    }
+    ScratchDir dir;
+    const std::string out = dir.Path() + "/out.txt";
+    auto byFull = RunTool({"build", "-", "-o", out}, full);
+    ASSERT_EQ(byFull.rc, 0) << byFull.err;
+    const std::string fullCommands = RunTool({"dump", "--jsonl", out}).out;
+    auto byLines = RunTool({"build", "-", "-o", out}, fast);
+    ASSERT_EQ(byLines.rc, 0) << byLines.err;
+    EXPECT_EQ(RunTool({"dump", "--jsonl", out}).out, fullCommands);
+    EXPECT_NE(fullCommands.find("\"deep\""), std::string::npos) << fullCommands;
+}
+
 // Blanks between commands are no command's bytes: a run longer than one command may take
 // neither ends the input nor drops the commands after it.
 TEST(ToolBuild, LongBlanksBetweenCommands) {

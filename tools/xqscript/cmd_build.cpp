@@ -422,6 +422,7 @@ private:
                              "the writer refuses this text in a script of this kind (see --trace for why)");
         }
         m_log.Add(record);
+        c.parameters = std::move(cmd.m_paraList);  // its room serves the next line (json_line.h)
         Progress(m_input.BytesRead());
     }
 

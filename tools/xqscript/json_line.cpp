@@ -55,9 +55,9 @@ bool JsonLine::Read(const char* data, size_t size, JsonCommand& out) {
     if (m_parser.parse(data, size, false).get(root) || root.get_object().get(command)) return false;
     m_nValues = 0;
     out.name.clear();
-    out.parameters.clear();
     out.fromFailedSeal = false;
     Keys keys;
+    bool listed = false;
     for (const auto member : command) {
         if (!keys.Add(member.key)) return false;
         if (member.key == "name") {
@@ -67,27 +67,36 @@ bool JsonLine::Read(const char* data, size_t size, JsonCommand& out) {
         } else if (member.key == "parameters") {
             array list;
             if (member.value.get_array().get(list) || !List(list, out.parameters, 0)) return false;
+            listed = true;
         } else if (member.key == "check_code_failed" && member.value.is_bool()) {
             out.fromFailedSeal = out.fromFailedSeal || member.value.get_bool().value_unsafe();
         } else if (!Unused(member.value)) {
             return false;
         }
     }
-    return !out.name.empty() && !out.parameters.empty();
+    return !out.name.empty() && listed && !out.parameters.empty();
 }
 
+// The records of `list` and its parameters' values and groups are used again where a line
+// before left them: the command goes to the writer and comes back, and its vectors keep their
+// room (allocating them anew was a tenth of the line's time).
 bool JsonLine::List(array array, NSXQ_script::MMLParaList& list, size_t groupDepth) {
-    list.reserve(array.size());
+    size_t n = 0;
     for (const element item : array) {
         object parameter;
-        if (item.get_object().get(parameter) || !Parameter(parameter, list.emplace_back(), groupDepth)) return false;
+        if (item.get_object().get(parameter)) return false;
+        if (n == list.size()) list.emplace_back();
+        if (!Parameter(parameter, list[n++], groupDepth)) return false;
     }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end());
     return true;
 }
 
 bool JsonLine::Parameter(object object, NSXQ_script::MMLParaStruct& para, size_t groupDepth) {
     Keys keys;
     bool named = false;
+    size_t nGroups = 0;
+    para.paraValues.clear();
     for (const auto member : object) {
         if (!keys.Add(member.key)) return false;
         if (member.key == "name") {
@@ -102,16 +111,17 @@ bool JsonLine::Parameter(object object, NSXQ_script::MMLParaStruct& para, size_t
             array groups;
             if (member.value.get_array().get(groups)) return false;
             if (groups.size() > 0 && groupDepth + 1 > NSXQ_script::kMaxNestingDepth) return false;
-            para.objectGroups.reserve(groups.size());
             for (const element group : groups) {
                 array list;
-                if (group.get_array().get(list) || !List(list, para.objectGroups.emplace_back(), groupDepth + 1))
-                    return false;
+                if (group.get_array().get(list)) return false;
+                if (nGroups == para.objectGroups.size()) para.objectGroups.emplace_back();
+                if (!List(list, para.objectGroups[nGroups++], groupDepth + 1)) return false;
             }
         } else if (!Unused(member.value)) {
             return false;
         }
     }
+    para.objectGroups.resize(nGroups);
     return named && (!para.paraValues.empty() || !para.objectGroups.empty());
 }
 

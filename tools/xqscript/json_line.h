@@ -31,6 +31,8 @@ public:
 
     // The command of the `size` bytes at `data` (followed by kPadding readable bytes) in
     // `out`'s name, parameters and fromFailedSeal; false when the full reader must read it.
+    // The records `out` holds already (a caller's command of the line before, given back)
+    // are filled again in place, keeping their room.
     bool Read(const char* data, size_t size, JsonCommand& out);
 
 private:
