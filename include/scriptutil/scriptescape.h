@@ -33,6 +33,7 @@ XQ_API void UnConvertSpecialCharInStrForCurrent(std::string& out, const std::str
 // version, compared as a signed 32-bit number, is at least kCurrentEscapeVersion.
 XQ_API bool UsesCurrentEscapeScheme(unsigned long scriptVersion);
 // Replaces `out` by `in` restored under the scheme `scriptVersion` selects (no task flag read).
+// Both schemes give back a text without a backslash as it stands.
 XQ_API void UnConvertSpecialCharInStrForVersion(std::string& out, const std::string& in, unsigned long scriptVersion);
 // True when `stored`, restored under the scheme `scriptVersion` selects and escaped again
 // (ConvertSpecialCharInStr), is `stored` itself: one look at its bytes, for a rewriter that

@@ -123,10 +123,11 @@ public:
         m_anyIdentifying = false;
         for (size_t i = 0; i < list.size(); ++i) {
             const XQValue& name = list[i].paraName;
-            m_names[i].clear();
-            if (name.type() == RWDBValue::String)
-                NSXQ_script::UnConvertSpecialCharInStrForVersion(m_names[i], name.text(), version);
-            else m_names[i] = name.asString().std();
+            const std::string& text = name.text();
+            // A name without a backslash reads as it stands.
+            if (name.type() != RWDBValue::String) m_names[i] = name.asString().std();
+            else if (!std::memchr(text.data(), '\\', text.size())) m_names[i].assign(text);
+            else NSXQ_script::UnConvertSpecialCharInStrForVersion(m_names[i], text, version);
             m_prefixes[i] = OrderPrefix(m_names[i]);
             m_identifying[i] = name.type() == RWDBValue::String ? IdentifyingIndex(i) : kNotIdentifying;
             m_anyIdentifying = m_anyIdentifying || m_identifying[i] != kNotIdentifying;

@@ -55,11 +55,11 @@ std::string ReadText(const XQValue& value, TextsOf texts) {
 void CanonicalForm::AddName(const std::string& commandName) { AddSized(kName, commandName.data(), commandName.size()); }
 
 void CanonicalForm::AddText(const std::string& text, TextsOf texts) {
-    if (!texts.escaped) {
+    // Most texts hold no backslash: their stored form is what they read as.
+    if (!texts.escaped || !std::memchr(text.data(), '\\', text.size())) {
         AddSized(kText, text.data(), text.size());
         return;
     }
-    // Most texts hold no escape: their stored form is what they read as.
     m_scratch.clear();
     NSXQ_script::UnConvertSpecialCharInStrForVersion(m_scratch, text, texts.scriptVersion);
     AddSized(kText, m_scratch.data(), m_scratch.size());
