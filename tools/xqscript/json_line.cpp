@@ -39,6 +39,24 @@ bool Unused(element value) { return !value.is_array() && !value.is_object(); }
 // keeps it as a whole number: such a double is left to it.
 bool MaybeWholeNumberText(double d) { return std::fabs(d) >= 9.2e18 && std::trunc(d) == d; }
 
+// A record from `spares`, else a new one.
+template <class T>
+T Spare(std::vector<T>& spares) {
+    if (spares.empty()) return T();
+    T taken = std::move(spares.back());
+    spares.pop_back();
+    return taken;
+}
+
+// The records of `records` from `used` on, moved to `spares`.
+template <class T>
+void Unneeded(std::vector<T>& records, size_t used, std::vector<T>& spares) {
+    while (records.size() > used) {
+        spares.push_back(std::move(records.back()));
+        records.pop_back();
+    }
+}
+
 }  // namespace
 
 JsonLine::JsonLine(size_t maxValues) : m_parser(kMaxBytes), m_maxValues(maxValues) {
@@ -79,16 +97,17 @@ bool JsonLine::Read(const char* data, size_t size, JsonCommand& out) {
 
 // The records of `list` and its parameters' values and groups are used again where a line
 // before left them: the command goes to the writer and comes back, and its vectors keep their
-// room (allocating them anew was a tenth of the line's time).
+// room (allocating them anew was a tenth of the line's time). Records a shorter line does not
+// need wait in the spares for a longer one.
 bool JsonLine::List(array array, NSXQ_script::MMLParaList& list, size_t groupDepth) {
     size_t n = 0;
     for (const element item : array) {
         object parameter;
         if (item.get_object().get(parameter)) return false;
-        if (n == list.size()) list.emplace_back();
+        if (n == list.size()) list.push_back(Spare(m_spareParameters));
         if (!Parameter(parameter, list[n++], groupDepth)) return false;
     }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end());
+    Unneeded(list, n, m_spareParameters);
     return true;
 }
 
@@ -114,14 +133,14 @@ bool JsonLine::Parameter(object object, NSXQ_script::MMLParaStruct& para, size_t
             for (const element group : groups) {
                 array list;
                 if (group.get_array().get(list)) return false;
-                if (nGroups == para.objectGroups.size()) para.objectGroups.emplace_back();
+                if (nGroups == para.objectGroups.size()) para.objectGroups.push_back(Spare(m_spareLists));
                 if (!List(list, para.objectGroups[nGroups++], groupDepth + 1)) return false;
             }
         } else if (!Unused(member.value)) {
             return false;
         }
     }
-    para.objectGroups.resize(nGroups);
+    Unneeded(para.objectGroups, nGroups, m_spareLists);
     return named && (!para.paraValues.empty() || !para.objectGroups.empty());
 }
 

@@ -42,6 +42,9 @@ private:
     bool Counted();
 
     simdjson::dom::parser m_parser;
+    // Records a line before had and the current one does not need (json_line.cpp).
+    std::vector<NSXQ_script::MMLParaStruct> m_spareParameters;
+    std::vector<NSXQ_script::MMLParaList> m_spareLists;
     size_t m_nValues = 0;
     const size_t m_maxValues;
 };
