@@ -293,8 +293,9 @@ bool CheckScriptStream(FILE* fp, TCheckCodeReport& report, std::string& error) {
     }
     if (!scan.HasMarker()) return true;  // no marker: no check code
     std::string computed;
+    errno = 0;
     if (!scan.MarkerDigest(fp, computed)) {
-        error = "digest failed";
+        error = std::ferror(fp) ? std::strerror(errno ? errno : EIO) : "digest failed";
         report = TCheckCodeReport();
         return false;
     }

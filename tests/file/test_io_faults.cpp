@@ -267,25 +267,34 @@ TEST_F(IoFaults, WritingAndSealingReportEveryFault) {
 }
 
 // Verifying a sealed file: a failed read is an error with the system's reason, never a state.
+// A sealed file, and one with commands after its code, which is searched first and digested
+// up to the code in a second reading.
 TEST_F(IoFaults, VerifyingReportsEveryFailedRead) {
     ASSERT_TRUE(WriteSealed(m_dir.Path(), "NEData_1_v.txt", 3000));
     const std::string path = m_dir.Path() + "NEData_1_v.txt";
-    const int reads = xqtest::SweepFaults(m_host, IoOp::kRead, EIO, [&](int k) {
-        FILE* fp = ORB_OS::fopen(path.c_str(), "r");
-        ASSERT_NE(fp, nullptr);
-        NSXQ_script::TCheckCodeReport report;
-        std::string error;
-        const bool ok = NSXQ_script::CheckScriptStream(fp, report, error);
-        std::fclose(fp);
-        if (k == 0) { EXPECT_TRUE(ok); }
-        if (ok) {
-            EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kMatches);
-        } else {
-            EXPECT_EQ(error, std::strerror(EIO));
-            EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kNone);
-        }
-    });
-    EXPECT_GE(reads, 10);
+    std::string after = xqtest::TempDir::Read(path) + "\n";
+    for (int i = 0; i < 40; ++i) after += ":cfg-a:{p=2};\n";
+    const std::string appended = m_dir.Write("NEData_1_w.txt", after);
+    for (const std::string& file : {path, appended}) {
+        SCOPED_TRACE(file);
+        const int reads = xqtest::SweepFaults(m_host, IoOp::kRead, EIO, [&](int k) {
+            FILE* fp = ORB_OS::fopen(file.c_str(), "r");
+            ASSERT_NE(fp, nullptr);
+            NSXQ_script::TCheckCodeReport report;
+            std::string error;
+            const bool ok = NSXQ_script::CheckScriptStream(fp, report, error);
+            std::fclose(fp);
+            if (k == 0) { EXPECT_TRUE(ok); }
+            if (ok) {
+                EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kMatches);
+                EXPECT_EQ(report.contentAfter, file == appended);
+            } else {
+                EXPECT_EQ(error, std::strerror(EIO));
+                EXPECT_EQ(report.state, NSXQ_script::CheckCodeState::kNone);
+            }
+        });
+        EXPECT_GE(reads, 10);
+    }
 }
 
 // The error list: true only for a complete file.
