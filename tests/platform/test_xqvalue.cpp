@@ -94,6 +94,23 @@ TEST(XQValue, PlainMarkGoesWithTheTextAndNoFurther) {
     }
 }
 
+TEST(XQValue, AssignTextOverEveryKindInTheRoomItHas) {
+    const XQValue kinds[] = {XQValue(), XQValue(5), XQValue(1.5),
+                             XQValue(std::string("1&2"), false, XQValue::kMarkedPlain),
+                             XQValue(std::string(100, 'x'), false)};
+    for (const XQValue& kind : kinds) {
+        XQValue value(kind);
+        value.AssignText("ab-cd", 2);
+        EXPECT_EQ(value.type(), RWDBValue::String);
+        EXPECT_EQ(value.text(), "ab");
+        EXPECT_FALSE(value.markedPlain());
+    }
+    XQValue longText(std::string(100, 'x'), false);
+    const char* room = longText.text().data();
+    longText.AssignText("a text of more than the string's own small room", 47);
+    EXPECT_EQ(longText.text().data(), room);  // no new room for a text that fits
+}
+
 TEST(XQValue, FloatOfTextAndNumber) {
     EXPECT_FLOAT_EQ(XQValue(std::string("2.5"), false).asFloat(), 2.5f);
     EXPECT_FLOAT_EQ(XQValue(3).asFloat(), 3.0f);

@@ -166,11 +166,11 @@ private:
             break;
         case RWDBValue::Double: made = NSXQ_script::MakeScriptValue(value.asDouble(), m_out, m_reason); break;
         default:
-            // The quoted text made in kept room, then into the value at its own size.
+            // The quoted text made in kept room, then into the value's own room.
             m_text.clear();
             if (!NSXQ_script::AppendScriptValueText(value.text(), m_target, m_text, m_reason))
                 throw InputFault(path.Here(), m_reason);
-            value = XQValue(m_text.data(), m_text.size(), false);  // converted as it is written
+            value.AssignText(m_text.data(), m_text.size());  // converted as it is written
             return;
         }
         if (!made) throw InputFault(path.Here(), m_reason);

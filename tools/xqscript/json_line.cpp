@@ -115,17 +115,18 @@ bool JsonLine::Parameter(object object, NSXQ_script::MMLParaStruct& para, size_t
     Keys keys;
     bool named = false;
     size_t nGroups = 0;
-    para.paraValues.clear();
+    bool valued = false;
     for (const auto member : object) {
         if (!keys.Add(member.key)) return false;
         if (member.key == "name") {
             std::string_view name;
             if (member.value.get_string().get(name) || name.empty() || !Counted()) return false;
-            para.paraName = XQValue(name.data(), name.size(), false);
+            para.paraName.AssignText(name.data(), name.size());
             named = true;
         } else if (member.key == "values") {
             array values;
             if (member.value.get_array().get(values) || !Values(values, para.paraValues)) return false;
+            valued = true;
         } else if (member.key == "groups") {
             array groups;
             if (member.value.get_array().get(groups)) return false;
@@ -140,30 +141,35 @@ bool JsonLine::Parameter(object object, NSXQ_script::MMLParaStruct& para, size_t
             return false;
         }
     }
+    if (!valued) para.paraValues.clear();
     Unneeded(para.objectGroups, nGroups, m_spareLists);
     return named && (!para.paraValues.empty() || !para.objectGroups.empty());
 }
 
+// Values are filled again in place too: a text keeps the room of the text before it.
 bool JsonLine::Values(array array, std::vector<XQValue>& values) {
-    values.reserve(array.size());
+    size_t n = 0;
     for (const element item : array) {
         if (!Counted()) return false;
+        if (n == values.size()) values.emplace_back();
+        XQValue& value = values[n++];
         switch (item.type()) {
         case element_type::STRING: {
             const std::string_view text = item.get_string().value_unsafe();
-            values.emplace_back(text.data(), text.size(), false);
+            value.AssignText(text.data(), text.size());
             break;
         }
-        case element_type::INT64: values.emplace_back(static_cast<long>(item.get_int64().value_unsafe())); break;
+        case element_type::INT64: value = XQValue(static_cast<long>(item.get_int64().value_unsafe())); break;
         case element_type::DOUBLE: {
             const double d = item.get_double().value_unsafe();
             if (MaybeWholeNumberText(d)) return false;
-            values.emplace_back(d);
+            value = XQValue(d);
             break;
         }
         default: return false;  // beyond 63 bits, or no number or text: the full reader says which
         }
     }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(n), values.end());
     return true;
 }
 

@@ -171,6 +171,9 @@ public:
     XQValue(int value) { SetLong(value); }
     XQValue(long value) { SetLong(value); }
     XQValue(double value) { SetDouble(value); }
+    // The value made the text of `length` bytes at `text` (unmarked), in the room a text value
+    // has already: for a caller that fills the same records again, text after text.
+    void AssignText(const char* text, size_t length) { SetText(text, length); }
     ~XQValue() override = default;
     XQValue(const XQValue&) = default;
     XQValue(XQValue&&) noexcept = default;
