@@ -61,8 +61,11 @@ bool AppendScriptValueText(const std::string& utf8, const TScriptTextTarget& tar
     if (utf8.find('\0') != std::string::npos) return Refused(reason, "a zero byte in a text ends it in a script");
     if (utf8.find('\r') != std::string::npos)
         return Refused(reason, "a carriage return in a text does not read back (the reader skips it)");
-    if (!IsUtf8(utf8)) return Refused(reason, "the text is no well-formed UTF-8");
-    if (!IsAscii(utf8)) {
+    // One look at the ASCII run: well-formed UTF-8 is checked from where it ends.
+    const size_t ascii = AsciiPrefixLength(utf8.data(), utf8.size());
+    const auto* rest = reinterpret_cast<const unsigned char*>(utf8.data()) + ascii;
+    if (!IsUtf8(rest, utf8.size() - ascii)) return Refused(reason, "the text is no well-formed UTF-8");
+    if (ascii != utf8.size()) {
         if (!target.encodingNamed)
             return Refused(reason,
                            "a non-ASCII text in a script type whose header names no encoding (it has no header "
