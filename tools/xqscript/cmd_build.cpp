@@ -256,20 +256,45 @@ public:
     WrittenLog& operator=(const WrittenLog&) = delete;
 
     void Add(const WrittenRecord& r) {
-        if (std::fwrite(&r, sizeof r, 1, m_file) != 1)
-            throw WriteFault{"cannot write a temporary file: " + SystemReason(errno)};
+        if (m_nHeld == kBlock) Flush();
+        m_block[m_nHeld++] = r;
         ++m_nCount;
     }
     uint64_t Count() const { return m_nCount; }
+    // From the first record again: every record added before is read; none is added after.
     void Rewind() {
+        if (!m_bReading) Flush();
+        m_bReading = true;
         if (std::fflush(m_file) != 0 || ::fseeko(m_file, 0, SEEK_SET) != 0)
             throw WriteFault{"cannot read a temporary file: " + SystemReason(errno)};
+        m_nHeld = m_nNext = 0;
     }
-    bool Next(WrittenRecord& r) { return std::fread(&r, sizeof r, 1, m_file) == 1; }
+    bool Next(WrittenRecord& r) {
+        if (m_nNext == m_nHeld) {
+            m_nHeld = std::fread(m_block.data(), sizeof r, kBlock, m_file);
+            m_nNext = 0;
+            if (m_nHeld == 0) return false;
+        }
+        r = m_block[m_nNext++];
+        return true;
+    }
 
 private:
+    // Records go to the file and come from it a block at a time: one call of the stream per
+    // command was a fiftieth of the time.
+    static constexpr size_t kBlock = 1024;
+    void Flush() {
+        if (m_nHeld != 0 && std::fwrite(m_block.data(), sizeof(WrittenRecord), m_nHeld, m_file) != m_nHeld)
+            throw WriteFault{"cannot write a temporary file: " + SystemReason(errno)};
+        m_nHeld = 0;
+    }
+
     FILE* m_file = nullptr;
     uint64_t m_nCount = 0;
+    std::vector<WrittenRecord> m_block = std::vector<WrittenRecord>(kBlock);
+    size_t m_nHeld = 0;  // records in m_block: to be written, or read and not taken yet
+    size_t m_nNext = 0;  // the next record of m_block to take, when reading
+    bool m_bReading = false;
 };
 
 // The first place at which `got` (read back) differs from `want` (given).
