@@ -32,4 +32,8 @@ if(NOT XQ_SANITIZE AND NOT XQ_TSAN AND NOT XQ_BUILD_FUZZ)
 endif()
 # The library's own objects, not the tests or benchmarks, are built at -O3 in the release
 # builds: reading and writing scripts ran 2 to 3 % faster than at the -O2 those builds give.
-set(XQ_LIBRARY_OPTIMISATION $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+# Every function starts on a 64-byte line, so that code added before a function moves its
+# loops by whole lines and fetch windows: with the link order of src/CMakeLists.txt, the read
+# and write paths ran within 2 % before and after a change that only moved them (3 % more
+# code; bench/README.md, "Code placement").
+set(XQ_LIBRARY_OPTIMISATION $<$<CONFIG:Release,RelWithDebInfo>:-O3;-falign-functions=64>)
