@@ -276,6 +276,65 @@ TEST(ToolCheck, BytesNotValidInTheDeclaredEncoding) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/out.txt"));
 }
 
+// A number the reader narrows to 32 bits reads as another number: a warning at its text (an
+// error with --strict), from check and from the commands that pass the data on.
+TEST(ToolCheck, NumbersBeyond32Bits) {
+    struct Case {
+        const char* value;   // of neid, at column 18 of its line
+        const char* number;  // the text that does not fit ("" when it fits)
+        const char* reads;
+        int column;
+    } cases[] = {
+        {"2147483647", "", "", 0},
+        {"-2147483648", "", "", 0},
+        {"0000000000001", "", "", 0},
+        {"0xffffffff", "", "", 0},  // a "0x" text stands for its 32 bits
+        {"2147483648", "2147483648", "-2147483648", 18},
+        {"-2147483649", "-2147483649", "2147483647", 18},
+        {"4294967297", "4294967297", "1", 18},
+        {"1234567890123456789012345", "1234567890123456789012345", "-1", 18},
+        {"0x1ffffffff", "0x1ffffffff", "-1", 18},
+        {"1&4294967297", "4294967297", "1", 20},
+        {"{slot=4294967297}", "4294967297", "1", 24},
+    };
+    std::string bytes = kUtf8Head;
+    std::string warnings;
+    ScratchDir dir;
+    const std::string path = dir.Path() + "/s.txt";
+    unsigned long line = 2;
+    for (const auto& c : cases) {
+        bytes += std::string(":cfg-board:{neid=") + c.value + "};\n";
+        if (*c.number)
+            warnings += path + ":" + std::to_string(line) + ":" + std::to_string(c.column) + ": warning: number " +
+                        c.number + " does not fit in 32 bits; the script reads it as " + c.reads + "\n";
+        ++line;
+    }
+    // A range bound is refused by the reader itself.
+    bytes += ":cfg-board:{neid=1&&4294967297};\n";
+    const std::string range = path + ":" + std::to_string(line) + ":18: error: range bound out of the 32-bit range\n";
+    dir.Write("s.txt", bytes);
+    std::string errors = warnings;
+    for (size_t at; (at = errors.find(": warning: ")) != std::string::npos;) errors.replace(at, 11, ": error: ");
+    xqtool::ExpectRuns({
+        {"warnings", {"check", path}, 1, warnings + range},
+        {"strict", {"--strict", "check", path}, 1, errors + range},
+        {"quiet", {"--quiet", "check", path}, 1, range},
+    });
+    const std::string fits = dir.Write("fits.txt", kUtf8Head + ":cfg-board:{neid=4294967297};\n");
+    const std::string fitsWarning =
+        fits + ":2:18: warning: number 4294967297 does not fit in 32 bits; the script reads it as 1\n";
+    xqtool::ExpectRuns({
+        {"one_warning", {"check", fits}, 0, fitsWarning},
+        {"one_strict", {"--strict", "check", fits}, 1, "*"},
+    });
+    auto dump = RunTool({"dump", "--jsonl", fits});
+    EXPECT_EQ(dump.rc, 0);
+    EXPECT_EQ(dump.err, fitsWarning);
+    auto convert = RunTool({"convert", fits, "-o", dir.Path() + "/out.txt"});
+    EXPECT_EQ(convert.rc, 0);
+    EXPECT_EQ(convert.err, fitsWarning);
+}
+
 }  // namespace
 
 // The reason of a command refused for its size follows the bound the settings give, lowered

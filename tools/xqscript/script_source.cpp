@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "number_check.h"
 #include "tool.h"
 
 namespace xqscript {
@@ -109,7 +110,10 @@ void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTe
                               "bytes not valid in the declared encoding " + m_file->GetEncoding() +
                                   " (read in another encoding or as they are)"});
     switch (outcome) {
-    case CommandTextOutcome::kBuilt: m_built.push_back({places.First(), start}); return;
+    case CommandTextOutcome::kBuilt:
+        m_built.push_back({places.First(), start});
+        NoteNarrowedNumbers(text, places);
+        return;
     case CommandTextOutcome::kTooLong:
         m_findings.push_back(
             {places.First(), true,
@@ -131,6 +135,15 @@ void ImportReader::NoteText(const RWCString& text, const NSXQ_script::TCommandTe
     // The reader's own reason, found under the bounds it applied.
     const NSXQ_script::MMLParseError& why = m_file->GetLastRefusal();
     m_findings.push_back({places.Locate(text.std(), why.offset), true, why.message});
+}
+
+// Only a text with a long run of digits is listed again.
+void ImportReader::NoteNarrowedNumbers(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places) {
+    if (!MayHoldWideNumber(text.std())) return;
+    NSXQ_script::MMLParseError error;
+    NSXQ_script::MMLExpected next;
+    NSXQ_script::ListCommandItems(text, m_items, error, next);
+    CheckNumbers(text.std(), m_items, places, m_findings);
 }
 
 bool PrintFindings(std::ostream& out, const std::string& file, std::vector<Finding> findings) {

@@ -102,6 +102,8 @@ private:
                        NSXQ_script::CommandTextOutcome outcome) override;
     void NoteText(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places,
                   NSXQ_script::CommandTextOutcome outcome);
+    // Whole numbers of a built text that the reader narrowed to another number.
+    void NoteNarrowedNumbers(const RWCString& text, const NSXQ_script::TCommandTextPlaces& places);
 
     std::unique_ptr<NSXQ_script::TScriptFileImpl> m_file;
     struct Built {
@@ -112,6 +114,7 @@ private:
     TextStart m_textEnd;        // where the last text told of ended
     TextStart m_start;          // of the command Next() last gave
     std::vector<Finding> m_findings;
+    std::vector<NSXQ_script::MMLTextItem> m_items;  // of the last text listed again
     TextListener m_listener;
     NSXQ_script::TSourcePlace m_zeroByte;
     long m_lSize = 0;
