@@ -49,12 +49,14 @@ test('diagnostics are check\'s findings, on open and on every change', { timeout
   assert.deepStrictEqual(asFindings(third), [[1, 29, 2,
     '"lockd" is not a text of parameter admstate of cfg-board in the enumeration table (allowed: unlock, lock, shutdown)']]);
   assert.deepStrictEqual(third[0].range.end, { line: 1, character: 34 });
-  // Unknown command, a string that never closes, a stale check code: the same messages as check.
+  // Unknown command, a string that never closes, a stale check code, a number beyond 32 bits:
+  // the same messages as check.
   const dir = fs.mkdtempSync('/tmp/xqlsp-');
   const sealedText = fs.readFileSync(path.join(examples, 'NEData_65537_ne-shanghai-01.txt'), 'utf8')
     .replace('state=online', 'state=offline');
   for (const [name, body] of [['unknown.txt', head + ':cfg-bogus:{a=1};\n:cfg-board:{name="open;\n'],
-                              ['NEData_65537_stale.txt', sealedText]]) {
+                              ['NEData_65537_stale.txt', sealedText],
+                              ['wide.txt', head + ':cfg-board:{neid=4294967297};\n']]) {
     fs.writeFileSync(path.join(dir, name), body);
     c.open(uri(name), body, 1);
     assert.deepStrictEqual(asFindings(await c.diagnosticsOf(uri(name), 1)), checkFindings(path.join(dir, name)));
@@ -211,7 +213,8 @@ test('code actions: none for refusals and check codes, nor for an old version or
   const damagedText = fs.readFileSync(damaged, 'utf8');
   const stale = fs.readFileSync(path.join(examples, 'NEData_65537_ne-shanghai-01.txt'), 'utf8')
     .replace('state=online', 'state=offline');
-  for (const [name, text] of [['NEData_65539_ne-damaged-03.txt', damagedText], ['NEData_65537_stale.txt', stale]]) {
+  for (const [name, text] of [['NEData_65539_ne-damaged-03.txt', damagedText], ['NEData_65537_stale.txt', stale],
+                              ['wide.txt', head + ':cfg-board:{neid=4294967297};\n']]) {
     c.open(uri(name), text, 1);
     const diags = await c.diagnosticsOf(uri(name), 1);
     assert.ok(diags.length > 0 && diags.every((d) => d.data === undefined), name);
