@@ -34,6 +34,7 @@
 #include "script_target.h"
 #include "standard_output.h"
 #include "tool.h"
+#include "tool_signals.h"
 
 namespace xqscript {
 namespace {
@@ -243,11 +244,23 @@ public:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/xqscript-build-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd < 0) throw WriteFault{"cannot make a temporary file: " + SystemReason(errno)};
-        ::unlink(name.data());  // gone with the descriptor, however the tool ends
+        int fd = -1;
+        int reason = 0;
+        {
+            // Named only inside the section, so that no signal ends the tool in between; then
+            // gone with the descriptor, however the tool ends.
+            SignalSafeSection section;
+            fd = ::mkstemp(name.data());
+            reason = errno;
+            if (fd >= 0) ::unlink(name.data());
+        }
+        if (fd < 0) throw WriteFault{"cannot make a temporary file: " + SystemReason(reason)};
         m_file = ::fdopen(fd, "w+b");
-        if (!m_file) throw WriteFault{"cannot make a temporary file: " + SystemReason(errno)};
+        if (!m_file) {
+            reason = errno;
+            ::close(fd);
+            throw WriteFault{"cannot make a temporary file: " + SystemReason(reason)};
+        }
     }
     ~WrittenLog() {
         if (m_file) std::fclose(m_file);
