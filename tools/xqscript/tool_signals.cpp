@@ -64,7 +64,6 @@ extern "C" void OnToolSignal(int sig) {
     // The pending output file first: it may stand in one of the directories removed below
     // (the script kept for standard output).
     NSXQ_script::RemovePendingReplacements();
-    const int savedErrno = errno;
     g_ending.store(true);
     WaitForSections();
     bool sizeSaid = false;
@@ -79,7 +78,6 @@ extern "C" void OnToolSignal(int sig) {
             sizeSaid = true;
         }
     }
-    errno = savedErrno;
     // The pending output file, then the end the signal asks for; the file size limit is said
     // once, by the file still being filled.
     LeaveOnSignal(sig, sizeSaid);
