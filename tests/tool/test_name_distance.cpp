@@ -11,6 +11,7 @@
 
 namespace {
 
+using xqscript::CharacterCount;
 using xqscript::EditDistance;
 using xqscript::NearestWords;
 
@@ -32,6 +33,25 @@ TEST(NameDistance, CountsCharactersNotBytes) {
     for (const auto& c : cases) {
         EXPECT_EQ(EditDistance(c.a, c.b), c.edits) << c.a << " / " << c.b;
         EXPECT_EQ(EditDistance(c.b, c.a), c.edits) << c.b << " / " << c.a;
+    }
+}
+
+// The characters a fix's bound of edits is taken from, counted as the distance counts them.
+TEST(NameDistance, CharacterCountAsTheDistanceCounts) {
+    const struct {
+        const char* word;
+        size_t characters;
+    } cases[] = {
+        {"", 0},
+        {"cfg-board", 9},
+        {"\xE5\x8C\x97\xE4\xBA\xAC", 2},  // two CJK characters
+        {"\xF0\x9F\x98\x80x", 2},         // one outside the BMP, then an ASCII letter
+        {"\xE5\x8C", 2},                  // cut short: each byte alone
+        {"\x80\xFF", 2},                  // bytes that start no character
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CharacterCount(c.word), c.characters) << c.word;
+        EXPECT_EQ(CharacterCount(c.word), EditDistance(c.word, "")) << c.word;
     }
 }
 

@@ -114,6 +114,12 @@ constexpr size_t kUnbounded = std::numeric_limits<size_t>::max() - 1;
 
 }  // namespace
 
+size_t CharacterCount(const std::string& word) {
+    std::u32string points;
+    CodePoints(word, points);
+    return points.size();
+}
+
 size_t EditDistance(const std::string& a, const std::string& b) {
     std::u32string x, y;
     CodePoints(a, x);

@@ -12,6 +12,9 @@ namespace xqscript {
 // that starts none counts as one) that make `a` into `b`.
 size_t EditDistance(const std::string& a, const std::string& b);
 
+// The number of characters of `word`, counted as EditDistance counts them.
+size_t CharacterCount(const std::string& word);
+
 struct RankedWord {
     std::string word;
     size_t edits;

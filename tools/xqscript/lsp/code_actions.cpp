@@ -65,7 +65,7 @@ std::vector<Replacement> EnumReplacements(const FindingFix& fix, const NSXQ_scri
 // least): a typo, not another command.
 std::vector<Replacement> CommandReplacements(const FindingFix& fix, const std::vector<std::string>& names) {
     std::vector<Replacement> out;
-    const size_t characters = EditDistance(fix.word, std::string());
+    const size_t characters = CharacterCount(fix.word);
     const size_t maxEdits = std::max<size_t>(2, characters / 3);
     for (const auto& near : NearestWords(fix.word, names, maxEdits, kMaxFixTexts))
         if (NSXQ_script::ClassifyScriptText(near.word, true) == NSXQ_script::ScriptTextForm::kWord)
