@@ -16,6 +16,9 @@ BASE16 = [(0x1d, 0x1f, 0x21), (0xcc, 0x66, 0x66), (0xb5, 0xbd, 0x68), (0xf0, 0xc
           (0x9e, 0xc4, 0x00), (0xe7, 0xc5, 0x47), (0x7a, 0xa6, 0xda), (0xb7, 0x7e, 0xe0), (0x54, 0xce, 0xd6),
           (0xff, 0xff, 0xff)]
 DEFAULT_FG, DEFAULT_BG = (0xd0, 0xd0, 0xd0), (0x1d, 0x1f, 0x21)
+# The SGR codes that set one attribute of the pen to a fixed value.
+SET_ATTRIBUTE = {1: ("bold", True), 22: ("bold", False), 4: ("underline", True), 24: ("underline", False),
+                 7: ("reverse", True), 27: ("reverse", False), 39: ("fg", None), 49: ("bg", None)}
 
 
 def xterm256(n):
@@ -43,18 +46,8 @@ class Pen:
             c = codes[i]
             if c == 0:
                 self.reset()
-            elif c == 1:
-                self.bold = True
-            elif c == 22:
-                self.bold = False
-            elif c == 4:
-                self.underline = True
-            elif c == 24:
-                self.underline = False
-            elif c == 7:
-                self.reverse = True
-            elif c == 27:
-                self.reverse = False
+            elif c in SET_ATTRIBUTE:
+                setattr(self, *SET_ATTRIBUTE[c])
             elif 30 <= c <= 37 or 90 <= c <= 97:
                 self.fg = BASE16[c - 30 if c < 90 else c - 90 + 8]
             elif 40 <= c <= 47 or 100 <= c <= 107:
@@ -70,10 +63,6 @@ class Pen:
                     self.fg = color
                 else:
                     self.bg = color
-            elif c == 39:
-                self.fg = None
-            elif c == 49:
-                self.bg = None
             i += 1
 
     def colors(self):
